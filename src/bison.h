@@ -1,0 +1,26 @@
+// The parser: LALR(1) driver over the dialect's grammar, the rule actions
+// that emit machine code in the same pass, and the jump stack they share
+// for back-patching IF, ELSE and FOR.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr int BISON_JMP_SIZE = 10;     // open IF/FOR constructs
+inline constexpr int BISON_STACK_SIZE = 200;  // parse stack entries
+
+struct BisonRecord {
+  std::uint16_t line;    // number of the last accepted numbered line
+  std::uint16_t jmpCnt;  // jump stack entries in use
+  std::uint16_t jmpBuf[BISON_JMP_SIZE];  // code indices of placeholders
+};
+
+extern BisonRecord Bison;
+
+void BisonInit();
+int BisonIsJmpBufFull();
+int BisonIsJmpBufEmpty();
+void BisonPushJmpBuf();
+std::uint16_t BisonPopJmpBuf();
+
+int yyparse();  // 0 accepted, 1 error reported, 2 parse stack exhausted
+void yyerror(const char *message);

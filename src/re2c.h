@@ -1,0 +1,88 @@
+// The scanner: cursor globals, the token text pool and yylex.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Token codes shared with the parser. 0 is the end of the input.
+#define RE2C_TOKENS(X) \
+  X(258, IF)           \
+  X(259, THEN)         \
+  X(260, GOTO)         \
+  X(261, ELSE)         \
+  X(262, FOR)          \
+  X(263, TO)           \
+  X(264, NEXT)         \
+  X(265, PRINT)        \
+  X(266, GOSUB)        \
+  X(267, RETURN)       \
+  X(268, CLS)          \
+  X(269, PSET)         \
+  X(270, LINE)         \
+  X(271, CIRCLE)       \
+  X(272, DIM)          \
+  X(273, RND)          \
+  X(274, REM)          \
+  X(275, END)          \
+  X(276, PLUS)         \
+  X(277, MINUS)        \
+  X(278, MULT)         \
+  X(279, DIV)          \
+  X(280, MOD)          \
+  X(281, GE)           \
+  X(282, GT)           \
+  X(283, LE)           \
+  X(284, LT)           \
+  X(285, EQ)           \
+  X(286, NE)           \
+  X(287, LPAREN)       \
+  X(288, RPAREN)       \
+  X(289, COMMA)        \
+  X(290, SEMICOLON)    \
+  X(291, COLON)        \
+  X(292, NOT)          \
+  X(293, AND)          \
+  X(294, OR)           \
+  X(295, XOR)          \
+  X(296, NUMBER)       \
+  X(297, IDENT)        \
+  X(298, STRING)       \
+  X(299, LF)           \
+  X(300, OVERFLOW)
+
+enum : int {
+  TK_EOF = 0,
+#define RE2C_TOKEN_ENUM(code, name) TK_##name = code,
+  RE2C_TOKENS(RE2C_TOKEN_ENUM)
+#undef RE2C_TOKEN_ENUM
+};
+
+inline constexpr int RE2C_TOKEN_FIRST = 258;
+inline constexpr int RE2C_TOKEN_LAST = 300;
+
+// "TK_IF", ...; "end of input" for 0; nullptr for a code that is no token.
+const char *Re2cTokenName(int code);
+
+// ---------------------------------------------------------------------------
+// Scanner state.
+
+inline constexpr int RE2C_BUF_SIZE = 256;  // 255 bytes usable
+inline constexpr int RE2C_TEXT_MAX = 62;   // characters per stored text
+
+struct Re2cRecord {
+  std::uint16_t bufCnt;      // bytes of buf in use
+  char buf[RE2C_BUF_SIZE];   // token texts, each followed by a zero byte
+};
+
+extern Re2cRecord Re2c;
+extern const char *yyin;    // cursor: the next character to examine
+extern const char *yyold;   // first character of the token being scanned
+extern const char *yyend;   // the terminating zero byte of the loaded text
+extern char *yylval;        // text of the last stored token, inside Re2c.buf
+
+void Re2cInit(const char *text, std::size_t size);  // text[size] == 0
+int Re2cBufFill();   // store yyold..yyin; 1 stored, 0 refused
+void Re2cBufClear();
+void Re2cSkipLF();   // move yyin onto the next line feed or zero byte
+
+int yylex();

@@ -1,0 +1,236 @@
+// The virtual stack machine: one global record holding the compiled word
+// code, the interned texts and variable storage, the variable table, the
+// line address table and the typed operand stack, plus the emitters the
+// compiler fills the code buffer with and the slice-wise execution loop.
+#pragma once
+
+#include <cstdint>
+
+using Word = std::uint16_t;
+
+// ---------------------------------------------------------------------------
+// Sizes of the fixed tables.
+
+inline constexpr int VSM_STACK_SIZE = 100;  // words, 49 entries usable
+inline constexpr int VSM_CODE_SIZE = 1000;  // code words
+inline constexpr int VSM_WORK_SIZE = 2000;  // work words
+inline constexpr int VSM_VAR_SIZE = 200;    // variable entries
+inline constexpr int VSM_ADR_SIZE = 200;    // line address entries
+inline constexpr int VSM_SLICE = 50;        // instructions per VsmExec call
+
+// The scratch word: the last work word, returned by failed allocations.
+inline constexpr Word ADR_ERR = VSM_WORK_SIZE - 1;
+
+// ---------------------------------------------------------------------------
+// Modes.
+
+enum : Word {
+  MODE_INIT = 0,  // code is being built
+  MODE_EXEC = 1,  // executing
+  MODE_ERR = 2,   // stopped by a run-time error; final
+  MODE_END = 3,   // stopped by END or by running off the code; final
+};
+
+// Variable kinds.
+enum : Word {
+  VAR_SCALAR = 2,
+  VAR_ARRAY = 3,
+};
+
+// Stack entry tags (the word on top of each two-word entry).
+enum : Word {
+  TYPE_NONE = 1,   // reported for an empty stack, never stored
+  TYPE_NUM = 2,    // a number
+  TYPE_VAR = 3,    // work address of a scalar's interned name
+  TYPE_ARRAY = 4,  // work address of an array's name; index entry below
+  TYPE_STR = 5,    // work address of an interned string entry
+  TYPE_FOR = 6,    // FOR frame marker
+  TYPE_GOSUB = 7,  // GOSUB frame marker
+};
+
+// ---------------------------------------------------------------------------
+// The instruction set: the one definition of every opcode.
+//
+//   X(number, NAME, emitter suffix, operand shape)
+//
+// Operand shapes: NONE (no operand word), JUMP (a code index emitted as the
+// placeholder 0 and patched later), LINE (the BASIC line number, recorded in
+// the line address table), NUM (a number), TEXT (the work address of an
+// interned text).
+#define VSM_OPCODES(X)                 \
+  X(1, END, End, NONE)                 \
+  X(2, NEXT, Next, NONE)               \
+  X(3, RETURN, Return, NONE)           \
+  X(4, CLS, Cls, NONE)                 \
+  X(5, GOSUB, Gosub, NONE)             \
+  X(6, GOTO, Goto, NONE)               \
+  X(7, RND, Rnd, NONE)                 \
+  X(8, BEQ, Beq, JUMP)                 \
+  X(9, JMP, Jmp, JUMP)                 \
+  X(10, PSET, Pset, NONE)              \
+  X(11, LINE, Line, NONE)              \
+  X(12, CIRCLE, Circle, NONE)          \
+  X(13, FORINIT, ForInit, NONE)        \
+  X(14, FOR, For, JUMP)                \
+  X(15, PRINT, Print, NONE)            \
+  X(16, PRINTLF, PrintLf, NONE)        \
+  X(17, VAR, Var, NONE)                \
+  X(18, ARRAY, Array, NONE)            \
+  X(19, DIM, Dim, NONE)                \
+  X(20, ADR, Adr, LINE)                \
+  X(21, GT, Gt, NONE)                  \
+  X(22, GE, Ge, NONE)                  \
+  X(23, LT, Lt, NONE)                  \
+  X(24, LE, Le, NONE)                  \
+  X(25, NE, Ne, NONE)                  \
+  X(26, EQ, Eq, NONE)                  \
+  X(27, PLUS, Plus, NONE)              \
+  X(28, MINUS, Minus, NONE)            \
+  X(29, MULT, Mult, NONE)              \
+  X(30, DIV, Div, NONE)                \
+  X(31, MOD, Mod, NONE)                \
+  X(32, PUSHNUM, PushNum, NUM)         \
+  X(33, PUSHVAR, PushVar, TEXT)        \
+  X(34, PUSHSTR, PushStr, TEXT)        \
+  X(35, PUSHARRAY, PushArray, TEXT)
+
+enum : Word {
+#define VSM_OPCODE_ENUM(num, name, fn, shape) OP_##name = num,
+  VSM_OPCODES(VSM_OPCODE_ENUM)
+#undef VSM_OPCODE_ENUM
+};
+
+inline constexpr int VSM_OP_COUNT = 35;  // opcodes 1..35; 0 and >35 illegal
+
+enum VsmShape { VSM_SHAPE_NONE, VSM_SHAPE_JUMP, VSM_SHAPE_LINE, VSM_SHAPE_NUM, VSM_SHAPE_TEXT };
+
+struct VsmOpInfo {
+  const char *name;  // "OP_END", ...; nullptr for a number that is no opcode
+  VsmShape shape;
+};
+
+// Indexed by opcode number, 0 to VSM_OP_COUNT.
+inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
+    {nullptr, VSM_SHAPE_NONE},
+#define VSM_OPCODE_INFO(num, name, fn, shape) {"OP_" #name, VSM_SHAPE_##shape},
+    VSM_OPCODES(VSM_OPCODE_INFO)
+#undef VSM_OPCODE_INFO
+};
+
+// Number of operand words that follow the opcode (0 or 1).
+constexpr int VsmOpOperandCnt(Word op) {
+  return op >= 1 && op <= VSM_OP_COUNT && VsmOpTable[op].shape != VSM_SHAPE_NONE;
+}
+
+// ---------------------------------------------------------------------------
+// The machine record.
+
+struct VsmVar {
+  Word kind;  // VAR_SCALAR or VAR_ARRAY
+  Word size;  // storage words: 1 for a scalar, the element count for an array
+  Word name;  // work address of the interned name
+  Word adr;   // work address of the first storage word, or ADR_ERR
+};
+
+struct VsmAdr {
+  Word line;  // BASIC line number
+  Word pc;    // code index of the line's OP_ADR word
+};
+
+struct VsmRecord {
+  Word mode;
+  std::int16_t pc;    // next code word to fetch
+  std::int16_t line;  // line number set by the last OP_ADR
+  std::int32_t flag;  // 1 when the last comparison did not hold
+  std::int16_t stackCnt;
+  Word stackBuf[VSM_STACK_SIZE];
+  std::int16_t codeCnt;
+  Word codeBuf[VSM_CODE_SIZE];
+  std::int16_t workCnt;
+  Word workBuf[VSM_WORK_SIZE];
+  std::int16_t varCnt;
+  VsmVar varBuf[VSM_VAR_SIZE];
+  std::int16_t adrCnt;
+  VsmAdr adrBuf[VSM_ADR_SIZE];
+};
+
+extern VsmRecord Vsm;
+
+// ---------------------------------------------------------------------------
+// Lifecycle and mode.
+
+void VsmInit();       // zero the whole record: MODE_INIT, all tables empty
+void VsmReset();      // after a successful parse: switch to MODE_EXEC
+int VsmIsExecEnd();   // 1 unless the machine is in MODE_EXEC
+void VsmDebugCodeBuf();
+void VsmDebugWorkBuf();
+void VsmDebugAdrBuf();
+
+// ---------------------------------------------------------------------------
+// Code buffer.
+
+void VsmCodeAdd(unsigned word);  // append the low 16 bits; dropped when full
+
+#define VSM_DECLARE_NONE(fn) void VsmCodeAdd##fn();
+#define VSM_DECLARE_JUMP(fn) void VsmCodeAdd##fn();
+#define VSM_DECLARE_LINE(fn) void VsmCodeAdd##fn(Word line);
+#define VSM_DECLARE_NUM(fn) void VsmCodeAdd##fn(unsigned value);
+#define VSM_DECLARE_TEXT(fn) void VsmCodeAdd##fn(const char *text);
+#define VSM_DECLARE_EMITTER(num, name, fn, shape) VSM_DECLARE_##shape(fn)
+VSM_OPCODES(VSM_DECLARE_EMITTER)
+#undef VSM_DECLARE_EMITTER
+
+void VsmCodePatchBeq(Word index);
+void VsmCodePatchJmp(Word index);
+void VsmCodePatchFor(Word index);
+Word VsmCodeGetCnt();
+int VsmCodeIsFull();
+
+// ---------------------------------------------------------------------------
+// Work buffer.
+
+Word VsmWorkAddStr(const char *text);
+Word VsmWorkAddVar(Word count);
+int VsmWorkIsReg(const char *text);
+Word VsmWrokGetAdr(const char *text);
+int VsmWorkIsFull();
+
+// Variable table.
+
+Word VsmVarReg(Word name, Word size);
+Word VsmVarAdd(Word name);
+Word VsmVarGetAdr(Word name, Word kind);
+Word VsmVarGetSize(Word name, Word kind);
+int VsmVarIsReg(Word name, Word kind);
+int VsmVarIsFull();
+
+// Line address table.
+
+void VsmAdrAdd(Word line, Word pc);
+Word VsmAdrGetPc(Word line);
+int VsmAdrIsPc(Word line);
+int VsmAdrIsFull();
+
+// ---------------------------------------------------------------------------
+// Operand stack.
+
+void VsmStackPush(Word type, Word value);
+Word VsmStackPop();
+Word VsmStackPopNum();
+const char *VsmStackPopStr();
+Word VsmStackPopAdr();
+Word VsmStackGetTopType();
+Word VsmStackGetTopNum();
+int VsmStackIsFull();
+
+// ---------------------------------------------------------------------------
+// Execution: one slice of at most VSM_SLICE instructions; MODE_EXEC only.
+
+void VsmExec();
+
+// ---------------------------------------------------------------------------
+// Human-readable dumps for tests and debugging ("index NAME operand" lines,
+// "line pc" lines). They write into the caller's buffer and never print.
+
+int VsmDumpCode(char *out, int size);
+int VsmDumpAdr(char *out, int size);

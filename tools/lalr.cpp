@@ -1,0 +1,1 @@
+// STUB: replaced by the real LALR(1) generator.
