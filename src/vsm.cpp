@@ -20,6 +20,7 @@ void VsmCodePatchJmp(Word) {}
 void VsmCodePatchFor(Word) {}
 Word VsmCodeGetCnt() { return 0; }
 int VsmCodeIsFull() { return 0; }
+int VsmCodeIsLost() { return 0; }
 Word VsmWorkAddStr(const char *) { return 0; }
 Word VsmWorkAddVar(Word) { return 0; }
 int VsmWorkIsReg(const char *) { return 0; }

@@ -152,6 +152,8 @@ struct VsmRecord {
   VsmVar varBuf[VSM_VAR_SIZE];
   std::int16_t adrCnt;
   VsmAdr adrBuf[VSM_ADR_SIZE];
+  // Bookkeeping beyond the tables above.
+  Word codeLost;  // 1 once VsmCodeAdd dropped a word because the buffer was full
 };
 
 extern VsmRecord Vsm;
@@ -185,6 +187,7 @@ void VsmCodePatchJmp(Word index);
 void VsmCodePatchFor(Word index);
 Word VsmCodeGetCnt();
 int VsmCodeIsFull();
+int VsmCodeIsLost();  // 1 when a word was dropped since VsmInit
 
 // ---------------------------------------------------------------------------
 // Work buffer.
