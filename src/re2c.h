@@ -70,19 +70,27 @@ inline constexpr int RE2C_BUF_SIZE = 256;  // 255 bytes usable
 inline constexpr int RE2C_TEXT_MAX = 62;   // characters per stored text
 
 struct Re2cRecord {
-  std::uint16_t bufCnt;      // bytes of buf in use
-  char buf[RE2C_BUF_SIZE];   // token texts, each followed by a zero byte
+  std::uint16_t bufCnt;     // bytes of buf in use
+  char buf[RE2C_BUF_SIZE];  // token texts, each followed by a zero byte
 };
 
 extern Re2cRecord Re2c;
-extern const char *yyin;    // cursor: the next character to examine
-extern const char *yyold;   // first character of the token being scanned
-extern const char *yyend;   // the terminating zero byte of the loaded text
-extern char *yylval;        // text of the last stored token, inside Re2c.buf
+extern const char *yyin;   // cursor: the next character to examine
+extern const char *yyold;  // first character of the token being scanned
+extern const char *yyend;  // the terminating zero byte of the loaded text
+extern char *yylval;       // text of the last stored token, inside Re2c.buf
 
-void Re2cInit(const char *text, std::size_t size);  // text[size] == 0
-int Re2cBufFill();   // store yyold..yyin; 1 stored, 0 refused
-void Re2cBufClear();
-void Re2cSkipLF();   // move yyin onto the next line feed or zero byte
+// Empties the pool and puts the cursor on text[0]; text[size] must be the
+// zero that ends the text, and no scan ever reads past it.
+void Re2cInit(const char *text, std::size_t size);
+// Stores the text yyold..yyin with a zero byte after it and points yylval
+// at it: 1 stored, 0 refused (longer than RE2C_TEXT_MAX, or the pool would
+// pass 255 bytes); a refusal changes nothing.
+int Re2cBufFill();
+void Re2cBufClear();  // bufCnt = 0; the bytes and yylval stay as they are
+void Re2cSkipLF();    // move yyin onto the next line feed or zero byte
 
+// The next token's code. 0 (end of input) for a zero byte outside a string,
+// for a character that begins no token, and for a string literal still open
+// at the end of the text; at the end of the text the cursor stays there.
 int yylex();
