@@ -57,41 +57,41 @@ enum : Word {
 // placeholder 0 and patched later), LINE (the BASIC line number, recorded in
 // the line address table), NUM (a number), TEXT (the work address of an
 // interned text).
-#define VSM_OPCODES(X)                 \
-  X(1, END, End, NONE)                 \
-  X(2, NEXT, Next, NONE)               \
-  X(3, RETURN, Return, NONE)           \
-  X(4, CLS, Cls, NONE)                 \
-  X(5, GOSUB, Gosub, NONE)             \
-  X(6, GOTO, Goto, NONE)               \
-  X(7, RND, Rnd, NONE)                 \
-  X(8, BEQ, Beq, JUMP)                 \
-  X(9, JMP, Jmp, JUMP)                 \
-  X(10, PSET, Pset, NONE)              \
-  X(11, LINE, Line, NONE)              \
-  X(12, CIRCLE, Circle, NONE)          \
-  X(13, FORINIT, ForInit, NONE)        \
-  X(14, FOR, For, JUMP)                \
-  X(15, PRINT, Print, NONE)            \
-  X(16, PRINTLF, PrintLf, NONE)        \
-  X(17, VAR, Var, NONE)                \
-  X(18, ARRAY, Array, NONE)            \
-  X(19, DIM, Dim, NONE)                \
-  X(20, ADR, Adr, LINE)                \
-  X(21, GT, Gt, NONE)                  \
-  X(22, GE, Ge, NONE)                  \
-  X(23, LT, Lt, NONE)                  \
-  X(24, LE, Le, NONE)                  \
-  X(25, NE, Ne, NONE)                  \
-  X(26, EQ, Eq, NONE)                  \
-  X(27, PLUS, Plus, NONE)              \
-  X(28, MINUS, Minus, NONE)            \
-  X(29, MULT, Mult, NONE)              \
-  X(30, DIV, Div, NONE)                \
-  X(31, MOD, Mod, NONE)                \
-  X(32, PUSHNUM, PushNum, NUM)         \
-  X(33, PUSHVAR, PushVar, TEXT)        \
-  X(34, PUSHSTR, PushStr, TEXT)        \
+#define VSM_OPCODES(X)          \
+  X(1, END, End, NONE)          \
+  X(2, NEXT, Next, NONE)        \
+  X(3, RETURN, Return, NONE)    \
+  X(4, CLS, Cls, NONE)          \
+  X(5, GOSUB, Gosub, NONE)      \
+  X(6, GOTO, Goto, NONE)        \
+  X(7, RND, Rnd, NONE)          \
+  X(8, BEQ, Beq, JUMP)          \
+  X(9, JMP, Jmp, JUMP)          \
+  X(10, PSET, Pset, NONE)       \
+  X(11, LINE, Line, NONE)       \
+  X(12, CIRCLE, Circle, NONE)   \
+  X(13, FORINIT, ForInit, NONE) \
+  X(14, FOR, For, JUMP)         \
+  X(15, PRINT, Print, NONE)     \
+  X(16, PRINTLF, PrintLf, NONE) \
+  X(17, VAR, Var, NONE)         \
+  X(18, ARRAY, Array, NONE)     \
+  X(19, DIM, Dim, NONE)         \
+  X(20, ADR, Adr, LINE)         \
+  X(21, GT, Gt, NONE)           \
+  X(22, GE, Ge, NONE)           \
+  X(23, LT, Lt, NONE)           \
+  X(24, LE, Le, NONE)           \
+  X(25, NE, Ne, NONE)           \
+  X(26, EQ, Eq, NONE)           \
+  X(27, PLUS, Plus, NONE)       \
+  X(28, MINUS, Minus, NONE)     \
+  X(29, MULT, Mult, NONE)       \
+  X(30, DIV, Div, NONE)         \
+  X(31, MOD, Mod, NONE)         \
+  X(32, PUSHNUM, PushNum, NUM)  \
+  X(33, PUSHVAR, PushVar, TEXT) \
+  X(34, PUSHSTR, PushStr, TEXT) \
   X(35, PUSHARRAY, PushArray, TEXT)
 
 enum : Word {
@@ -110,12 +110,14 @@ struct VsmOpInfo {
 };
 
 // Indexed by opcode number, 0 to VSM_OP_COUNT.
+// clang-format off
 inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
     {nullptr, VSM_SHAPE_NONE},
 #define VSM_OPCODE_INFO(num, name, fn, shape) {"OP_" #name, VSM_SHAPE_##shape},
     VSM_OPCODES(VSM_OPCODE_INFO)
 #undef VSM_OPCODE_INFO
 };
+// clang-format on
 
 // Number of operand words that follow the opcode (0 or 1).
 constexpr int VsmOpOperandCnt(Word op) {
@@ -154,6 +156,11 @@ struct VsmRecord {
   VsmAdr adrBuf[VSM_ADR_SIZE];
   // Bookkeeping beyond the tables above.
   Word codeLost;  // 1 once VsmCodeAdd dropped a word because the buffer was full
+  // Words taken by interned entries. They form a prefix of the work buffer
+  // (texts are interned only while compiling, before any storage exists),
+  // and the interning search walks exactly this prefix. It differs from
+  // workCnt once storage is allocated or an allocation failed.
+  std::int16_t workStrCnt;
 };
 
 extern VsmRecord Vsm;
@@ -161,9 +168,9 @@ extern VsmRecord Vsm;
 // ---------------------------------------------------------------------------
 // Lifecycle and mode.
 
-void VsmInit();       // zero the whole record: MODE_INIT, all tables empty
-void VsmReset();      // after a successful parse: switch to MODE_EXEC
-int VsmIsExecEnd();   // 1 unless the machine is in MODE_EXEC
+void VsmInit();      // zero the whole record: MODE_INIT, all tables empty
+void VsmReset();     // after a successful parse: switch to MODE_EXEC
+int VsmIsExecEnd();  // 1 unless the machine is in MODE_EXEC
 void VsmDebugCodeBuf();
 void VsmDebugWorkBuf();
 void VsmDebugAdrBuf();
@@ -190,7 +197,10 @@ int VsmCodeIsFull();
 int VsmCodeIsLost();  // 1 when a word was dropped since VsmInit
 
 // ---------------------------------------------------------------------------
-// Work buffer.
+// Work buffer. Storage blocks never take word 1998, and no allocation ever
+// takes ADR_ERR. An allocation that does not fit returns ADR_ERR, writes
+// nothing and sets workCnt to VSM_WORK_SIZE: the buffer counts as full from
+// then on, and the count never wraps.
 
 Word VsmWorkAddStr(const char *text);
 Word VsmWorkAddVar(Word count);
@@ -232,8 +242,19 @@ int VsmStackIsFull();
 void VsmExec();
 
 // ---------------------------------------------------------------------------
-// Human-readable dumps for tests and debugging ("index NAME operand" lines,
-// "line pc" lines). They write into the caller's buffer and never print.
+// Human-readable dumps for tests and debugging. They write into the caller's
+// buffer of `size` bytes, truncating the text to size - 1 characters and
+// always zero-terminating it (nothing is written when size is 0 or less),
+// return the number of characters stored, and never print.
+//
+// VsmDumpCode: one line per instruction, from index 0 to codeCnt, all numbers
+// in unsigned decimal:
+//   "<index> <NAME>\n"            an opcode without operand, e.g. "4 OP_PLUS"
+//   "<index> <NAME> <operand>\n"  an opcode with its operand, e.g. "0 OP_ADR 10"
+//   "<index> <NAME>\n"            also an operand opcode whose operand was lost
+//                                 at the end of the code
+//   "<index> ILLEGAL <word>\n"    a word that is no opcode, e.g. "7 ILLEGAL 0"
+// VsmDumpAdr: "<line> <pc>\n" per line address entry, in table order.
 
 int VsmDumpCode(char *out, int size);
 int VsmDumpAdr(char *out, int size);
