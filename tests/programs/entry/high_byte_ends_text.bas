@@ -1,0 +1,2 @@
+10 PRINT 1
+é 20 PRINT 2

@@ -1,0 +1,1 @@
+10 IF A > 1 AND B > 1 THEN END

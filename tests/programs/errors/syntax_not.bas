@@ -1,0 +1,1 @@
+10 IF NOT A > 1 THEN END

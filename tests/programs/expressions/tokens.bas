@@ -1,0 +1,10 @@
+10 print "lower"
+20 Print "mixed" : pRiNt "MiXeD"
+30PRINT"no blanks"
+40 X=1:Y=2:PRINT X+Y,X*Y
+50	PRINT	"tabs"	,	5
+60 IF X<=Y THEN PRINT "LE"
+70 IF X<>Y THEN PRINT "NE"
+80 IF Y>=X THEN PRINT "GE"
+90 FOR STEP = 1 TO 2 : PRINT STEP : NEXT
+100 IF X<Y THEN IF Y>X THEN PRINT "LT GT"

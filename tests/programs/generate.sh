@@ -1,0 +1,249 @@
+#!/usr/bin/env bash
+# Writes the program tests whose text is binary (carriage returns, zero bytes,
+# bytes above 127), lacks its final line feed, or is too long and repetitive
+# to keep by hand: the programs that fill each fixed table of the compiler and
+# the machine exactly to its limit, and one step past it.
+#
+#   generate.sh          write the files beside this script
+#   generate.sh --check  write them to a scratch directory and fail if any
+#                        committed file differs
+#
+# Every file is written by exactly one call of `put`, so the list of generated
+# files is this script itself.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+dest=$here
+check=0
+if [ "${1-}" = --check ]; then
+  check=1
+  dest=$(mktemp -d)
+  trap 'rm -rf "$dest"' EXIT
+fi
+written=()
+
+# put FILE: standard input becomes FILE, byte for byte.
+put() {
+  mkdir -p "$(dirname "$dest/$1")"
+  cat >"$dest/$1"
+  written+=("$1")
+}
+# rep TEXT N: TEXT repeated N times.
+rep() {
+  local s=""
+  for ((i = 0; i < $2; i++)); do s+=$1; done
+  printf '%s' "$s"
+}
+# clsline N K: line N holding K statements "CLS 0" (2 + 3K code words).
+clsline() {
+  local s="$1 CLS 0"
+  for ((i = 1; i < $2; i++)); do s+=" : CLS 0"; done
+  printf '%s\n' "$s"
+}
+
+# ---------------------------------------------------------------------------
+# Line ends and the end of the text.
+
+printf '10 PRINT 1\r\n20 REM a comment\r\n30 PRINT "A\r\nB", 2\r\n40 END\r\n' | put entry/crlf.bas
+printf '1 \n"A\r\nB" 2 \n' | put entry/crlf.out
+# A carriage return alone is a blank, not a line end.
+printf '10 PRINT 1\r20 PRINT 2\r' | put entry/cr_only.bas
+printf 'syntax error in 10 ' | put entry/cr_only.out
+printf '10 PRINT 1\n20 END' | put entry/no_final_line_feed.bas
+printf 'syntax error in 20 ' | put entry/no_final_line_feed.out
+# A zero byte at the start of a line ends the program there.
+printf '10 PRINT 1\n\0 20 PRINT 2\n' | put entry/zero_byte_ends_text.bas
+printf '1 \n' | put entry/zero_byte_ends_text.out
+printf '10 PRINT 1\n20 PRINT 2\0 + 3\n' | put entry/zero_byte_in_line.bas
+printf 'syntax error in 20 ' | put entry/zero_byte_in_line.out
+# Inside a string a zero byte belongs to it, and the text printed ends there.
+printf '10 PRINT "AB\0CD", 5\n' | put entry/zero_byte_in_string.bas
+printf '"AB 5 \n' | put entry/zero_byte_in_string.out
+# Only the real end of the file ends a string that has no closing quote.
+printf '10 PRINT 1\n20 PRINT "AB\0CD\n' | put entry/zero_byte_open_string.bas
+printf 'syntax error in 20 ' | put entry/zero_byte_open_string.out
+printf '10 PRINT 1\n\303\251 20 PRINT 2\n' | put entry/high_byte_ends_text.bas
+printf '1 \n' | put entry/high_byte_ends_text.out
+printf '10 PRINT\303\251 1\n' | put errors/syntax_keyword_high_byte.bas
+printf 'syntax error in 10 ' | put errors/syntax_keyword_high_byte.out
+printf '10 X = 1 \f+ 2\n' | put errors/syntax_form_feed.bas
+printf 'syntax error in 10 ' | put errors/syntax_form_feed.out
+
+# ---------------------------------------------------------------------------
+# Code buffer: 1000 words. Words per line: 2 for the line number, 4 for
+# "PRINT n", 3 for each "CLS 0"; a REM line takes 2.
+
+code_head() {
+  printf '1 REM %s\n' "$1"
+  printf '10 PRINT 1\n'                                   # 6 words, 8 in all
+  for ((n = 20; n <= 310; n += 10)); do clsline $n 10; done # 30 x 32, 968
+  clsline 320 8                                           # 26, 994
+}
+{
+  code_head "1000 words of code exactly fill the code buffer: this program runs."
+  printf '330 PRINT 2\n'                                  # 6, 1000
+} | put limits/code_exact.bas
+printf '1 \n2 \n' | put limits/code_exact.out
+{
+  code_head "The code buffer is full after line 330, so line 340 is refused."
+  printf '330 PRINT 2\n340 PRINT 3\n'
+} | put limits/code_full.bas
+printf 'CodeBuf Full! in 330 ' | put limits/code_full.out
+{
+  code_head "The last line needs 1001 words of code: refused although no line follows."
+  printf '330 PRINT 2 : END\n'                            # 7, 1001
+} | put limits/code_last_line.bas
+printf 'CodeBuf Full! in 330 ' | put limits/code_last_line.out
+{
+  code_head "Line 330 needs 1001 words of code, so line 340 is refused."
+  printf '330 PRINT 2 : END\n340 PRINT 3\n'
+} | put limits/code_over.bas
+printf 'CodeBuf Full! in 330 ' | put limits/code_over.out
+
+# ---------------------------------------------------------------------------
+# Work buffer: 2000 words, of which interned texts may use 1999. A string of
+# L bytes, its quotes included, takes (L + 1) / 2 + 2 words: 33 for 60
+# characters between the quotes, 19 for 32. Sixty strings of 60 characters and
+# one of 32 take 1980 + 19 = 1999 words.
+
+str60() { printf '"S%02d%s"' "$1" "$(rep x 57)"; }
+work_head() {
+  printf '1 REM %s\n' "$1"
+  printf '10 GOTO 230\n'
+  local n=20 k
+  for ((k = 1; k <= 60; k += 3)); do
+    printf '%d PRINT %s, %s, %s\n' $n "$(str60 $k)" "$(str60 $((k + 1)))" "$(str60 $((k + 2)))"
+    n=$((n + 10))
+  done
+  printf '220 PRINT "T%s"\n' "$(rep x 31)"
+}
+{
+  work_head "Strings fill 1999 work words; line 230 prints one that is already stored."
+  printf '230 PRINT %s\n' "$(str60 1)"
+} | put limits/work_exact.bas
+printf '%s \n' "$(str60 1)" | put limits/work_exact.out
+{
+  work_head "Strings fill 1999 work words, so the new string of line 230 has no room."
+  printf '230 PRINT "U"\n240 END\n'
+} | put limits/work_full.bas
+printf 'WorkBuf Full! in 230 ' | put limits/work_full.out
+{
+  work_head "Strings fill 1999 work words; the new string of the last line has no room."
+  printf '230 PRINT "U"\n'
+} | put limits/work_full_last_line.bas
+printf 'WorkBuf Full! in 230 ' | put limits/work_full_last_line.out
+
+# ---------------------------------------------------------------------------
+# Variable table: 200 entries. A program may create 199 variables; the one
+# that takes the 200th entry stops the run before the next instruction.
+
+sumline() { # sumline N FIRST LAST: line N reads the variables VFIRST to VLAST
+  local s="$1 CLS V$2" v
+  for ((v = $2 + 1; v <= $3; v++)); do s+=" + V$v"; done
+  printf '%s\n' "$s"
+}
+{
+  printf '1 REM 199 variables fit; the 200th stops the run.\n'
+  sumline 10 1 40
+  sumline 20 41 80
+  sumline 30 81 120
+  sumline 40 121 160
+  sumline 50 161 199
+  printf '60 PRINT 199\n70 CLS V200\n80 PRINT 200\n'
+} | put limits/variables.bas
+printf '199 \nVarBuf Full! in 70 ' | put limits/variables.out
+
+# ---------------------------------------------------------------------------
+# Line address table: 200 entries. The first 200 lines can be reached by GOTO
+# and GOSUB; later lines run, but jumping to them stops the run silently.
+
+{
+  printf '1 REM Lines 1 to 200 can be reached by GOTO; line 201 runs but cannot.\n'
+  printf '2 GOTO 200\n'
+  for ((n = 3; n <= 199; n++)); do printf '%d REM\n' $n; done
+  printf '200 PRINT 200\n'
+  printf '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201\n'
+} | put limits/line_addresses.bas
+printf '200 \n1 \n' | put limits/line_addresses.out
+
+# ---------------------------------------------------------------------------
+# Operand stack: 49 entries. In 1+(1+(...(1+1)...)) with M ones every one is
+# pushed before the first sum, so M entries are on the stack at once: 48 may
+# be, but with 49 the next instruction is not run.
+
+ones() { # ones M: the sum of M ones, nested to the right
+  local e="1+1" i
+  for ((i = 3; i <= $1; i++)); do e="1+($e)"; done
+  printf '%s' "$e"
+}
+{
+  printf '10 PRINT %s\n' "$(ones 48)"
+  printf '20 PRINT %s\n' "$(ones 49)"
+} | put limits/stack_exact.bas
+printf '48 \nStackBuf Full! in 20 ' | put limits/stack_exact.out
+# Each GOSUB leaves two entries. The 25th call finds 48 entries on the stack,
+# and N + 1 would need a 50th: the run stops after 24 has been printed.
+printf '10 N = N + 1 : PRINT N : GOSUB 10\n' | put limits/stack_gosub.bas
+{
+  for ((n = 1; n <= 24; n++)); do printf '%d \n' $n; done
+  printf 'StackBuf Full! in 10 '
+} | put limits/stack_gosub.out
+
+# ---------------------------------------------------------------------------
+# Token text pool: 255 bytes per line. Every number, name and string of a
+# line, its line number included, is kept with one zero byte until the line
+# ends: 2 + 3 x 63 + 32 + 32 = 255. The text of a comment is never kept.
+
+{
+  printf '1 PRINT %s, %s, %s, %s, %s : REM %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" \
+    "$(rep D 31)" "$(rep E 31)" "$(rep 'a comment takes no room ' 12)"
+  printf '2 PRINT "%s", %s, %s, %s, 7\n' "$(rep x 60)" "$(rep A 62)" "$(rep B 62)" "$(rep D 61)"
+} | put limits/pool_exact.bas
+printf '0 0 0 0 0 \n"%s" 0 0 0 7 \n' "$(rep x 60)" | put limits/pool_exact.out
+printf '1 PRINT %s, %s, %s, %s, %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" \
+  "$(rep D 31)" "$(rep E 32)" | put limits/pool_over.bas
+printf 'syntax error in 1 ' | put limits/pool_over.out
+
+# ---------------------------------------------------------------------------
+# Token length: 62 characters, quotes included for a string.
+
+id62=N$(rep x 61)
+{
+  printf '10 %s = 5 : PRINT %s\n' "$id62" "$id62"
+  printf '20 PRINT "%s"\n' "$(rep y 60)"
+  printf '30 PRINT %s\n' "$(rep 1234567890 6)12"
+} | put limits/token_exact.bas
+printf '5 \n"%s" \n14868 \n' "$(rep y 60)" | put limits/token_exact.out
+printf '10 %sx = 5\n' "$id62" | put limits/token_name_over.bas
+printf 'syntax error in 10 ' | put limits/token_name_over.out
+printf '10 PRINT "%s"\n' "$(rep y 61)" | put limits/token_string_over.bas
+printf 'syntax error in 10 ' | put limits/token_string_over.out
+printf '10 PRINT %s\n' "$(rep 1234567890 6)123" | put limits/token_number_over.bas
+printf 'syntax error in 10 ' | put limits/token_number_over.out
+# A line number that is too long is refused before it is accepted.
+printf '10 PRINT 1\n%s PRINT 2\n' "$(rep 1234567890 6)123" | put limits/token_line_number_over.bas
+printf 'syntax error in 10 ' | put limits/token_line_number_over.out
+
+# ---------------------------------------------------------------------------
+# Parse stack: 199 entries. On the first line a number may stand inside 192
+# pairs of parentheses; 193 make the stack reach 200 entries.
+
+printf '10 X = %s5%s\n20 PRINT X\n' "$(rep '(' 192)" "$(rep ')' 192)" | put limits/parse_exact.bas
+printf '5 \n' | put limits/parse_exact.out
+printf '10 X = %s5%s\n20 PRINT X\n' "$(rep '(' 193)" "$(rep ')' 193)" | put limits/parse_over.bas
+printf 'memory exhausted in 10 ' | put limits/parse_over.out
+
+# ---------------------------------------------------------------------------
+
+if [ $check = 1 ]; then
+  stale=0
+  for f in "${written[@]}"; do
+    if ! cmp -s "$dest/$f" "$here/$f"; then
+      echo "tests/programs/$f is not what generate.sh writes"
+      stale=1
+    fi
+  done
+  if [ $stale = 1 ]; then
+    echo "run tests/programs/generate.sh and review the changes"
+    exit 1
+  fi
+fi

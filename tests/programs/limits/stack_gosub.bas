@@ -1,0 +1,1 @@
+10 N = N + 1 : PRINT N : GOSUB 10

@@ -1,0 +1,3 @@
+10 PRINT 1
+20 DIM A(0 - 1)
+30 PRINT 2

@@ -1,0 +1,4 @@
+10 PRINT 1
+20 X = 0
+30 PRINT 5 / X
+40 PRINT 2

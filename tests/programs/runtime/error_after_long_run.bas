@@ -1,0 +1,3 @@
+10 FOR I = 1 TO 1000 : S = S + I : NEXT
+20 PRINT S
+30 PRINT S / (I - 1001)

@@ -1,0 +1,1 @@
+10 N = N + 1 : PRINT N : FOR I = 1 TO 2 : GOTO 10 : NEXT

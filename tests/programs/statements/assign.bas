@@ -1,0 +1,8 @@
+10 X = 5
+20 x = 7
+30 PRINT X, x, Y
+40 A1.B_2 = 3 : _under = 4 : PRINTX = 6 : GO = 8 : RETURNS = 9 : END. = 10 : STEP = 11
+50 PRINT A1.B_2, _under, PRINTX, GO, RETURNS, END., STEP
+60 X = X + 1 : X = X * 2
+70 PRINT X
+80 GOTO100 = 12 : REMARK = 13 : PRI = 14 : PRINT GOTO100, REMARK, PRI

@@ -1,0 +1,10 @@
+10 PRINT 1
+20 PRINT "HELLO"
+30 PRINT "A", 2, "B:C", 3 + 4
+40 PRINT ""
+50 PRINT "Hello, World"
+60 PRINT "TWO
+LINES", 9
+70 PRINT 0 - 5, 32767, 32768, 65535, 0
+80 PRINT "'!#$%&?@[]\^`{|}~;"
+90 PRINT "REM : IF X THEN"

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Runs one end-to-end program test and compares what basic does with what is
+# expected: standard output byte for byte, the exit status, and an empty
+# standard error.
+#
+#   run_program.sh BASIC DIR/NAME.out
+#
+# DIR/NAME.out   the exact expected standard output
+# DIR/NAME.bas   the program, run as `BASIC NAME.bas` from DIR
+# DIR/NAME.args  optional: the command-line arguments instead, one per line
+#                (an empty file gives no argument at all)
+# DIR/NAME.status optional: the expected exit status (0 when absent)
+set -u
+basic=$1
+expected=$2
+dir=$(dirname "$expected")
+name=$(basename "$expected" .out)
+cd "$dir" || exit 2
+
+if [ -f "$name.args" ]; then
+  mapfile -t args <"$name.args"
+else
+  args=("$name.bas")
+fi
+want_status=0
+if [ -f "$name.status" ]; then read -r want_status <"$name.status"; fi
+
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+"$basic" "${args[@]}" >"$tmp/stdout" 2>"$tmp/stderr" </dev/null
+status=$?
+
+fail=0
+if ! cmp -s "$name.out" "$tmp/stdout"; then
+  echo "FAIL $dir/$name: standard output differs"
+  echo "(- expected, + actual; \$ ends a line, ^M is a carriage return, ^@ a zero byte,"
+  echo " a line without \$ is the end of the output without a line feed)"
+  diff -u --label expected --label actual <(cat -A "$name.out") <(cat -A "$tmp/stdout")
+  fail=1
+fi
+if [ "$status" != "$want_status" ]; then
+  echo "FAIL $dir/$name: exit status $status, expected $want_status"
+  fail=1
+fi
+if [ -s "$tmp/stderr" ]; then
+  echo "FAIL $dir/$name: unexpected standard error:"
+  cat "$tmp/stderr"
+  fail=1
+fi
+exit "$fail"
