@@ -9,17 +9,20 @@ inline constexpr int BISON_JMP_SIZE = 10;     // open IF/FOR constructs
 inline constexpr int BISON_STACK_SIZE = 200;  // parse stack entries
 
 struct BisonRecord {
-  std::uint16_t line;    // number of the last accepted numbered line
-  std::uint16_t jmpCnt;  // jump stack entries in use
+  std::uint16_t line;                    // number of the last accepted numbered line
+  std::uint16_t jmpCnt;                  // jump stack entries in use
   std::uint16_t jmpBuf[BISON_JMP_SIZE];  // code indices of placeholders
 };
 
 extern BisonRecord Bison;
 
-void BisonInit();
+void BisonInit();  // line 0, jump stack empty
 int BisonIsJmpBufFull();
 int BisonIsJmpBufEmpty();
+// Pushes VsmCodeGetCnt() - 1, the placeholder operand just emitted; callers
+// test BisonIsJmpBufFull first.
 void BisonPushJmpBuf();
+// The newest entry; callers test BisonIsJmpBufEmpty first.
 std::uint16_t BisonPopJmpBuf();
 
 int yyparse();  // 0 accepted, 1 error reported, 2 parse stack exhausted
