@@ -188,8 +188,19 @@ static Word VsmWorkGetElem(Word adr, Word index) {
 // ---------------------------------------------------------------------------
 // Variable table.
 
+// The index slot of a name and kind, or nullptr for a pair that no compiled
+// program produces (a kind other than the two, a name outside the buffer).
+static Word *VsmVarSlot(Word name, Word kind) {
+  const unsigned k = kind - VAR_SCALAR;
+  if (k > 1 || name >= VSM_WORK_SIZE) return nullptr;
+  return &Vsm.varIndex[k][name];
+}
+
 // The first entry of that name and kind, or nullptr.
 static const VsmVar *VsmVarFind(Word name, Word kind) {
+  if (const Word *slot = VsmVarSlot(name, kind)) {
+    return *slot != 0 ? &Vsm.varBuf[*slot - 1] : nullptr;
+  }
   for (int i = 0; i < Vsm.varCnt; i++) {
     const VsmVar &var = Vsm.varBuf[i];
     if (var.name == name && var.kind == kind) return &var;
@@ -199,11 +210,14 @@ static const VsmVar *VsmVarFind(Word name, Word kind) {
 
 Word VsmVarReg(Word name, Word size) {
   if (VsmVarIsFull()) return ADR_ERR;
-  VsmVar &var = Vsm.varBuf[Vsm.varCnt++];
+  const int index = Vsm.varCnt++;
+  VsmVar &var = Vsm.varBuf[index];
   var.kind = size == 1 ? VAR_SCALAR : VAR_ARRAY;
   var.size = size;
   var.name = name;
   var.adr = VsmWorkAddVar(size);
+  Word *slot = VsmVarSlot(name, var.kind);
+  if (slot != nullptr && *slot == 0) *slot = static_cast<Word>(index + 1);
   return var.adr;
 }
 
@@ -233,18 +247,36 @@ int VsmVarIsFull() { return Vsm.varCnt >= VSM_VAR_SIZE; }
 // ---------------------------------------------------------------------------
 // Line address table.
 
-void VsmAdrAdd(Word line, Word pc) {
-  if (VsmAdrIsFull()) return;
-  Vsm.adrBuf[Vsm.adrCnt++] = VsmAdr{line, pc};
+// First slot of a line number's probe sequence in adrHash.
+static unsigned VsmAdrSlot(Word line) {
+  return (line * 2654435761u) >> (32 - 9) & (VSM_ADR_HASH - 1);
 }
+static_assert(VSM_ADR_HASH == 1 << 9);
 
 // The first entry of that line, or nullptr: a repeated line resolves to its
-// earliest occurrence.
+// earliest occurrence, the one the index keeps.
 static const VsmAdr *VsmAdrFind(Word line) {
-  for (int i = 0; i < Vsm.adrCnt; i++) {
-    if (Vsm.adrBuf[i].line == line) return &Vsm.adrBuf[i];
+  for (unsigned slot = VsmAdrSlot(line);; slot = (slot + 1) & (VSM_ADR_HASH - 1)) {
+    const Word index = Vsm.adrHash[slot];
+    if (index == 0) return nullptr;
+    if (Vsm.adrBuf[index - 1].line == line) return &Vsm.adrBuf[index - 1];
   }
-  return nullptr;
+}
+
+void VsmAdrAdd(Word line, Word pc) {
+  if (VsmAdrIsFull()) return;
+  const int index = Vsm.adrCnt++;
+  Vsm.adrBuf[index] = VsmAdr{line, pc};
+  // The table holds at most half as many entries as there are slots, so the
+  // probe always meets an empty slot.
+  for (unsigned slot = VsmAdrSlot(line);; slot = (slot + 1) & (VSM_ADR_HASH - 1)) {
+    Word &entry = Vsm.adrHash[slot];
+    if (entry == 0) {
+      entry = static_cast<Word>(index + 1);
+      return;
+    }
+    if (Vsm.adrBuf[entry - 1].line == line) return;  // an earlier entry wins
+  }
 }
 
 Word VsmAdrGetPc(Word line) {

@@ -17,6 +17,8 @@ inline constexpr int VSM_WORK_SIZE = 2000;  // work words
 inline constexpr int VSM_VAR_SIZE = 200;    // variable entries
 inline constexpr int VSM_ADR_SIZE = 200;    // line address entries
 inline constexpr int VSM_SLICE = 50;        // instructions per VsmExec call
+inline constexpr int VSM_ADR_HASH = 512;    // slots of the line number index
+static_assert(VSM_ADR_HASH >= 2 * VSM_ADR_SIZE && (VSM_ADR_HASH & (VSM_ADR_HASH - 1)) == 0);
 
 // The scratch word: the last work word, returned by failed allocations.
 inline constexpr Word ADR_ERR = VSM_WORK_SIZE - 1;
@@ -161,6 +163,15 @@ struct VsmRecord {
   // and the interning search walks exactly this prefix. It differs from
   // workCnt once storage is allocated or an allocation failed.
   std::int16_t workStrCnt;
+  // Lookup indices, kept up to date as entries are added. Entries are never
+  // removed or moved, so each index returns exactly what the first-match
+  // scan of its table returns.
+  //   varIndex[kind - VAR_SCALAR][name]: 1 + the index of the first entry of
+  //     that kind and name, 0 when there is none (names are work addresses).
+  //   adrHash: open-addressed slots, 1 + the index of the first entry of a
+  //     line number, 0 for an empty slot.
+  Word varIndex[2][VSM_WORK_SIZE];
+  Word adrHash[VSM_ADR_HASH];
 };
 
 extern VsmRecord Vsm;

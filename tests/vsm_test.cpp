@@ -1339,9 +1339,12 @@ TEST_F(VsmExecArrayTest, ArrayWithoutStorageUsesTheScratchWord) {
   Store("A", 3, 9);
   PrintElem("A", 4);
   VsmReset();
-  Vsm.varBuf[0] = VsmVar{VAR_ARRAY, 5, Name("A"), ADR_ERR};
-  Vsm.varCnt = 1;
+  // Register the array while the buffer counts as full, then lift the count
+  // again, so that the array without storage is in use before any guard.
   const std::int16_t workCnt = Vsm.workCnt;
+  Vsm.workCnt = VSM_WORK_SIZE;
+  ASSERT_EQ(VsmVarReg(Name("A"), 5), ADR_ERR);
+  Vsm.workCnt = workCnt;
   EXPECT_EQ(Slice(), "9 \n");
   EXPECT_EQ(Vsm.mode, MODE_END);
   EXPECT_EQ(Vsm.workBuf[ADR_ERR], 9);
