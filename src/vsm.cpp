@@ -244,6 +244,14 @@ int VsmVarIsReg(Word name, Word kind) { return VsmVarFind(name, kind) != nullptr
 
 int VsmVarIsFull() { return Vsm.varCnt >= VSM_VAR_SIZE; }
 
+// Element `index` of the array `name`: the scratch word for a name without
+// an array or an index outside it.
+static Word VsmVarReadElem(Word name, Word index) {
+  const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
+  if (array == nullptr || index >= array->size) return Vsm.workBuf[ADR_ERR];
+  return Vsm.workBuf[VsmWorkGetElem(array->adr, index)];
+}
+
 // ---------------------------------------------------------------------------
 // Line address table.
 
@@ -316,12 +324,8 @@ Word VsmStackPopNum() {
       return value;
     case TYPE_VAR:
       return Vsm.workBuf[VsmVarAdd(value)];
-    case TYPE_ARRAY: {
-      const Word index = VsmStackPopNum();
-      const VsmVar *array = VsmVarFind(value, VAR_ARRAY);
-      if (array == nullptr || index >= array->size) return Vsm.workBuf[ADR_ERR];
-      return Vsm.workBuf[VsmWorkGetElem(array->adr, index)];
-    }
+    case TYPE_ARRAY:
+      return VsmVarReadElem(value, VsmStackPopNum());
     default:
       BASIC_ASSERT(0 && "VsmStackPopNum Err!");
       return 0;
@@ -367,282 +371,448 @@ int VsmStackIsFull() { return Vsm.stackCnt + 2 > VSM_STACK_SIZE - 1; }
 
 // ---------------------------------------------------------------------------
 // Execution.
+//
+// The slice keeps the program counter and the stack top in locals and stores
+// them back into the record whenever it returns. Nothing it calls reads
+// either: variable registration, the host services and the error report work
+// on the tables, the output and `line` only.
 
-static void VsmExecStop(Word mode) { Vsm.mode = mode; }
+namespace {
 
-static void VsmExecErr(const char *message) {
-  BasicDrawErrStr(message, Vsm.line);
-  Vsm.mode = MODE_ERR;
+// The number of words below which the stack may start an instruction: at 98
+// words no room for one more entry would remain.
+constexpr int VSM_STACK_GUARD = VSM_STACK_SIZE - 2;
+
+// The hot state of one slice. It is only ever handed to functions that are
+// inlined into the loop, so that it lives in registers.
+struct VsmCpu {
+  Word *sp;     // one past the top word of the stack
+  int pc;       // next code word
+  Word *guard;  // the three table guards in one: an instruction may start
+                // only while sp is below it
+};
+
+// The guard for the current tables: the stack's own limit, or the bottom of
+// the stack, so that any sp trips it, once the work buffer or the variable
+// table is full. Only registering a variable can fill either while the
+// program runs, so it is recomputed after each registration.
+inline Word *VsmExecGuard() {
+  const bool full = Vsm.workCnt >= VSM_WORK_SIZE || Vsm.varCnt >= VSM_VAR_SIZE;
+  return Vsm.stackBuf + (full ? 0 : VSM_STACK_GUARD);
 }
 
-// A loop frame's variable address came from VsmStackPopAdr and so lies
+// The value word of a scalar, created on first use.
+[[gnu::always_inline]] inline Word &VsmExecScalar(VsmCpu &cpu, Word name) {
+  const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[0][name] : 0;
+  if (index != 0) return Vsm.workBuf[Vsm.varBuf[index - 1].adr];
+  const Word adr = VsmVarAdd(name);
+  cpu.guard = VsmExecGuard();
+  return Vsm.workBuf[adr];
+}
+
+// A number popped from the stack whose top is `sp`, and the new top.
+struct VsmPop {
+  Word value;
+  Word *sp;
+};
+
+// The pop of an array element, out of line: its index entry lies below the
+// reference and may itself be an element, to any depth. Scalars it creates
+// on the way are caught by the caller's guard update.
+[[gnu::noinline]] VsmPop VsmExecElem(Word *sp, Word name) {
+  sp -= 2;
+  Word index = sp[0];
+  switch (sp[1]) {
+    case TYPE_NUM:
+      break;
+    case TYPE_VAR:
+      index = Vsm.workBuf[VsmVarAdd(index)];
+      break;
+    case TYPE_ARRAY: {
+      const VsmPop inner = VsmExecElem(sp, index);
+      index = inner.value;
+      sp = inner.sp;
+      break;
+    }
+    default:
+      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
+  }
+  return VsmPop{VsmVarReadElem(name, index), sp};
+}
+
+// Pops a number: the typed pop of the stack, with the common cases inline.
+[[gnu::always_inline]] inline Word VsmExecNum(VsmCpu &cpu) {
+  cpu.sp -= 2;
+  const Word value = cpu.sp[0];
+  switch (cpu.sp[1]) {
+    case TYPE_NUM:
+      return value;
+    case TYPE_VAR:
+      return VsmExecScalar(cpu, value);
+    case TYPE_ARRAY: {
+      const VsmPop elem = VsmExecElem(cpu.sp, value);
+      cpu.sp = elem.sp;
+      cpu.guard = VsmExecGuard();
+      return elem.value;
+    }
+    default:
+      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
+      return 0;
+  }
+}
+
+[[gnu::always_inline]] inline void VsmExecPush(VsmCpu &cpu, Word type, Word value) {
+  cpu.sp[0] = value;
+  cpu.sp[1] = type;
+  cpu.sp += 2;
+}
+
+// Pops the address of a scalar's value word: compiled code presents only
+// TYPE_VAR entries here.
+[[gnu::always_inline]] inline Word VsmExecAdr(VsmCpu &cpu) {
+  cpu.sp -= 2;
+  if (cpu.sp[1] != TYPE_VAR) {
+    BASIC_ASSERT(0 && "VsmStackPopAdr Err!");
+    return ADR_ERR;
+  }
+  return static_cast<Word>(&VsmExecScalar(cpu, cpu.sp[0]) - Vsm.workBuf);
+}
+
+// A loop frame's variable address came from an address pop and so lies
 // inside the buffer.
-static Word &VsmExecFrameVar(Word adr) {
+inline Word &VsmExecFrameVar(Word adr) {
   BASIC_ASSERT(adr < VSM_WORK_SIZE);
   return Vsm.workBuf[adr];
 }
 
+// The operators with two operands: the comparisons, which leave flag 1 when
+// the relation does not hold so that OP_BEQ skips the THEN part, and the
+// arithmetic, which pushes its result.
+#define VSM_EXEC_OPERATORS(X) \
+  X(OP_GT)                    \
+  X(OP_GE)                    \
+  X(OP_LT)                    \
+  X(OP_LE)                    \
+  X(OP_NE)                    \
+  X(OP_EQ)                    \
+  X(OP_PLUS)                  \
+  X(OP_MINUS)                 \
+  X(OP_MULT)                  \
+  X(OP_DIV)                   \
+  X(OP_MOD)
+
+// Applies operator `op` to L, popped here, and the right operand R, popped by
+// the caller before. Ordering tests are unsigned; sums, differences and
+// products wrap to 16 bits (the product taken unsigned, as two words
+// multiplied as int can overflow); division and remainder are signed,
+// rounded toward zero, computed in int so that -32768 / -1 gives 32768,
+// whose low 16 bits are -32768 again. Returns false for a division by zero.
+[[gnu::always_inline]] inline bool VsmExecOperate(VsmCpu &cpu, Word op, Word r) {
+  const Word l = VsmExecNum(cpu);
+  unsigned result = 0;
+  switch (op) {
+    case OP_GT: Vsm.flag = !(l > r); return true;
+    case OP_GE: Vsm.flag = !(l >= r); return true;
+    case OP_LT: Vsm.flag = !(l < r); return true;
+    case OP_LE: Vsm.flag = !(l <= r); return true;
+    case OP_NE: Vsm.flag = !(l != r); return true;
+    case OP_EQ: Vsm.flag = !(l == r); return true;
+    case OP_PLUS: result = l + r; break;
+    case OP_MINUS: result = l - r; break;
+    case OP_MULT: result = std::uint32_t{l} * r; break;
+    case OP_DIV:
+    case OP_MOD: {
+      const int sr = static_cast<std::int16_t>(r);
+      const int sl = static_cast<std::int16_t>(l);
+      if (sr == 0) return false;
+      result = static_cast<unsigned>(op == OP_DIV ? sl / sr : sl % sr);
+      break;
+    }
+  }
+  VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(result));
+  return true;
+}
+
+// The FOR limit test, with the limit popped by the caller: leaves the loop
+// through the exit target when the variable exceeds the limit (unsigned), so
+// that the loop's entries are gone, or keeps the frame and steps over the
+// operand. The limit is read anew before every pass.
+[[gnu::always_inline]] inline void VsmExecFor(VsmCpu &cpu, const Word *code, Word limit) {
+  const Word adr = VsmExecNum(cpu);
+  const Word start = VsmExecNum(cpu);
+  if (VsmExecFrameVar(adr) > limit) {
+    cpu.pc = code[cpu.pc];
+    return;
+  }
+  VsmExecPush(cpu, TYPE_NUM, start);
+  VsmExecPush(cpu, TYPE_NUM, adr);
+  VsmExecPush(cpu, TYPE_FOR, 0);
+  cpu.pc++;
+}
+
+}  // namespace
+
 void VsmExec() {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
-  for (std::int16_t slice = 0; slice < VSM_SLICE; slice++) {
-    if (VsmWorkIsFull()) return VsmExecErr("WorkBuf Full!");
-    if (VsmStackIsFull()) return VsmExecErr("StackBuf Full!");
-    if (VsmVarIsFull()) return VsmExecErr("VarBuf Full!");
-    // pc is a code index, never negative in compiled code; comparing it
-    // unsigned keeps a stray jump target from reading outside the code.
-    if (static_cast<Word>(Vsm.pc) >= static_cast<Word>(Vsm.codeCnt)) return VsmExecStop(MODE_END);
-    const Word op = Vsm.codeBuf[Vsm.pc++];
-    // An operand cut off by a full code buffer: end as if the code ended.
-    if (Vsm.pc >= Vsm.codeCnt && VsmOpOperandCnt(op)) return VsmExecStop(MODE_END);
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
+  const Word *const code = Vsm.codeBuf;
+  // pc is a code index, never negative in compiled code; comparing it
+  // unsigned keeps a stray jump target from reading outside the code.
+  const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  // Only an opcode fetched from the last code word can lack its operand, and
+  // only if that word is one of the opcodes with an operand. Then fetches
+  // from there take the slow path below.
+  const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
+  const unsigned fastEnd = codeCnt - lastCut;
+  const char *error = nullptr;  // report of a run-time error
+  Word mode = MODE_EXEC;        // the mode the slice ends in
+
+  for (int slice = 0; slice < VSM_SLICE; slice++) {
+    // The three table guards, tested together and told apart only when one
+    // of them trips.
+    if (cpu.sp >= cpu.guard) {
+      error = Vsm.workCnt >= VSM_WORK_SIZE              ? "WorkBuf Full!"
+              : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
+                                                         : "VarBuf Full!";
+      break;
+    }
+    if (static_cast<unsigned>(cpu.pc) >= fastEnd) {
+      // The end of the code, or an opcode whose operand was cut off by a full
+      // code buffer: fetched, then the run ends as if the code ended there.
+      if (static_cast<unsigned>(cpu.pc) < codeCnt) cpu.pc++;
+      mode = MODE_END;
+      break;
+    }
+    const Word op = code[cpu.pc++];
 
     // An opcode with an operand finds pc at its operand word and either
     // steps over it or jumps.
     switch (op) {
       case OP_END:
-        return VsmExecStop(MODE_END);
+        mode = MODE_END;
+        break;
 
+      // The frame tests pop the marker first; on an empty stack they stop
+      // the run just as on a frame of the wrong kind.
       case OP_NEXT: {
-        if (Vsm.stackCnt < 2) return VsmExecStop(MODE_ERR);
-        const Word tag = VsmStackPop();
-        VsmStackPop();
-        if (tag != TYPE_FOR) return VsmExecStop(MODE_ERR);
-        const Word adr = VsmStackPopNum();
-        const Word start = VsmStackPopNum();
+        if (cpu.sp < Vsm.stackBuf + 2) {
+          mode = MODE_ERR;
+          break;
+        }
+        cpu.sp -= 2;
+        if (cpu.sp[1] != TYPE_FOR) {
+          mode = MODE_ERR;
+          break;
+        }
+        const Word adr = VsmExecNum(cpu);
+        const Word start = VsmExecNum(cpu);
         VsmExecFrameVar(adr)++;
-        Vsm.pc = static_cast<std::int16_t>(start);
-        VsmStackPush(TYPE_NUM, start);
-        VsmStackPush(TYPE_NUM, adr);
-        break;
+        cpu.pc = start;
+        VsmExecPush(cpu, TYPE_NUM, start);
+        VsmExecPush(cpu, TYPE_NUM, adr);
+        continue;
       }
 
-      case OP_RETURN: {
-        if (Vsm.stackCnt < 2) return VsmExecStop(MODE_ERR);
-        const Word tag = VsmStackPop();
-        VsmStackPop();
-        if (tag != TYPE_GOSUB) return VsmExecStop(MODE_ERR);
-        Vsm.pc = static_cast<std::int16_t>(VsmStackPopNum());
-        break;
-      }
+      case OP_RETURN:
+        if (cpu.sp < Vsm.stackBuf + 2) {
+          mode = MODE_ERR;
+          break;
+        }
+        cpu.sp -= 2;
+        if (cpu.sp[1] != TYPE_GOSUB) {
+          mode = MODE_ERR;
+          break;
+        }
+        cpu.pc = VsmExecNum(cpu);
+        continue;
 
       case OP_CLS:
-        VsmStackPopNum();
-        break;
+        VsmExecNum(cpu);
+        continue;
 
       case OP_GOSUB: {
-        const Word line = VsmStackPopNum();
-        if (!VsmAdrIsPc(line)) return VsmExecStop(MODE_ERR);
-        VsmStackPush(TYPE_NUM, static_cast<Word>(Vsm.pc));
-        VsmStackPush(TYPE_GOSUB, 0);
-        Vsm.pc = static_cast<std::int16_t>(VsmAdrGetPc(line));
-        break;
+        const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
+        if (target == nullptr) {
+          mode = MODE_ERR;
+          break;
+        }
+        VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+        VsmExecPush(cpu, TYPE_GOSUB, 0);
+        cpu.pc = target->pc;
+        continue;
       }
 
       case OP_GOTO: {
-        const Word line = VsmStackPopNum();
-        if (!VsmAdrIsPc(line)) return VsmExecStop(MODE_ERR);
-        Vsm.pc = static_cast<std::int16_t>(VsmAdrGetPc(line));
-        break;
+        const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
+        if (target == nullptr) {
+          mode = MODE_ERR;
+          break;
+        }
+        cpu.pc = target->pc;
+        continue;
       }
 
       case OP_RND:
-        VsmStackPush(TYPE_NUM, BasicGetRand(VsmStackPopNum()));
-        break;
+        VsmExecPush(cpu, TYPE_NUM, BasicGetRand(VsmExecNum(cpu)));
+        continue;
 
       case OP_BEQ:
-        Vsm.pc = Vsm.flag == 1 ? static_cast<std::int16_t>(Vsm.codeBuf[Vsm.pc]) : Vsm.pc + 1;
-        break;
+        cpu.pc = Vsm.flag == 1 ? code[cpu.pc] : cpu.pc + 1;
+        continue;
 
       case OP_JMP:
-        Vsm.pc = static_cast<std::int16_t>(Vsm.codeBuf[Vsm.pc]);
-        break;
+        cpu.pc = code[cpu.pc];
+        continue;
 
+      // The drawing calls take their arguments in source order, the last
+      // popped first.
       case OP_PSET: {
-        const Word c = VsmStackPopNum();
-        const Word b = VsmStackPopNum();
-        const Word a = VsmStackPopNum();
+        const Word c = VsmExecNum(cpu);
+        const Word b = VsmExecNum(cpu);
+        const Word a = VsmExecNum(cpu);
         BasicDrawPset(a, b, c);
-        break;
+        continue;
       }
 
       case OP_LINE: {
-        const Word e = VsmStackPopNum();
-        const Word d = VsmStackPopNum();
-        const Word c = VsmStackPopNum();
-        const Word b = VsmStackPopNum();
-        const Word a = VsmStackPopNum();
+        const Word e = VsmExecNum(cpu);
+        const Word d = VsmExecNum(cpu);
+        const Word c = VsmExecNum(cpu);
+        const Word b = VsmExecNum(cpu);
+        const Word a = VsmExecNum(cpu);
         BasicDrawLine(a, b, c, d, e);
-        break;
+        continue;
       }
 
       case OP_CIRCLE: {
-        const Word d = VsmStackPopNum();
-        const Word c = VsmStackPopNum();
-        const Word b = VsmStackPopNum();
-        const Word a = VsmStackPopNum();
+        const Word d = VsmExecNum(cpu);
+        const Word c = VsmExecNum(cpu);
+        const Word b = VsmExecNum(cpu);
+        const Word a = VsmExecNum(cpu);
         BasicDrawCircle(a, b, c, d);
-        break;
+        continue;
       }
 
       // The loop frame keeps the index of the limit expression, which follows
       // here, and the variable's address; OP_FOR adds the marker on top.
       case OP_FORINIT: {
-        const Word adr = VsmStackPopAdr();
-        Vsm.workBuf[adr] = VsmStackPopNum();
-        VsmStackPush(TYPE_NUM, static_cast<Word>(Vsm.pc));
-        VsmStackPush(TYPE_NUM, adr);
-        break;
+        const Word adr = VsmExecAdr(cpu);
+        Vsm.workBuf[adr] = VsmExecNum(cpu);
+        VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+        VsmExecPush(cpu, TYPE_NUM, adr);
+        continue;
       }
 
-      // The limit is read anew before every pass and compared unsigned; a
-      // finished loop leaves no frame behind.
-      case OP_FOR: {
-        const Word limit = VsmStackPopNum();
-        const Word adr = VsmStackPopNum();
-        const Word start = VsmStackPopNum();
-        if (VsmExecFrameVar(adr) > limit) {
-          Vsm.pc = static_cast<std::int16_t>(Vsm.codeBuf[Vsm.pc]);
-          break;
-        }
-        VsmStackPush(TYPE_NUM, start);
-        VsmStackPush(TYPE_NUM, adr);
-        VsmStackPush(TYPE_FOR, 0);
-        Vsm.pc++;
-        break;
-      }
+      case OP_FOR:
+        VsmExecFor(cpu, code, VsmExecNum(cpu));
+        continue;
 
       case OP_PRINT:
-        switch (VsmStackGetTopType()) {
+        switch (cpu.sp > Vsm.stackBuf ? cpu.sp[-1] : Word{TYPE_NONE}) {
           case TYPE_NUM:
           case TYPE_VAR:
           case TYPE_ARRAY:
-            BasicDrawNum(VsmStackPopNum());
-            break;
-          case TYPE_STR:
-            BasicDrawStr(VsmStackPopStr());
-            break;
+            BasicDrawNum(VsmExecNum(cpu));
+            continue;
+          case TYPE_STR: {
+            cpu.sp -= 2;
+            const Word adr = cpu.sp[0];
+            // A string that could not be interned (ADR_ERR) is the empty text.
+            BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+            continue;
+          }
           default:
-            return VsmExecStop(MODE_ERR);
+            mode = MODE_ERR;
+            break;
         }
         break;
 
       case OP_PRINTLF:
         BasicDrawLf();
-        break;
+        continue;
 
       case OP_VAR: {
-        const Word adr = VsmStackPopAdr();
-        Vsm.workBuf[adr] = VsmStackPopNum();
-        break;
+        const Word adr = VsmExecAdr(cpu);
+        Vsm.workBuf[adr] = VsmExecNum(cpu);
+        continue;
       }
 
+      // All four pops come before the tests.
       case OP_ARRAY: {
-        VsmStackPop();  // the reference's tag
-        const Word name = VsmStackPop();
-        const Word value = VsmStackPopNum();
-        const Word index = VsmStackPopNum();
+        cpu.sp -= 2;
+        const Word name = cpu.sp[0];
+        const Word value = VsmExecNum(cpu);
+        const Word index = VsmExecNum(cpu);
         const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
-        if (array == nullptr) return VsmExecErr("Array Reg err!");
-        if (index >= array->size) return VsmExecErr("Array Size err!");
+        if (array == nullptr) {
+          error = "Array Reg err!";
+          break;
+        }
+        if (index >= array->size) {
+          error = "Array Size err!";
+          break;
+        }
         Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
-        break;
+        continue;
       }
 
       // A size of 1 registers a scalar, not an array (the kind follows the
       // size); a failed allocation is caught by the guard before the next
       // instruction.
       case OP_DIM: {
-        VsmStackPop();  // the reference's tag
-        const Word name = VsmStackPop();
-        const Word size = VsmStackPopNum();
-        if (VsmVarIsReg(name, VAR_ARRAY)) return VsmExecErr("Dim err!\n");
+        cpu.sp -= 2;
+        const Word name = cpu.sp[0];
+        const Word size = VsmExecNum(cpu);
+        if (VsmVarIsReg(name, VAR_ARRAY)) {
+          error = "Dim err!\n";
+          break;
+        }
         VsmVarReg(name, size);
-        break;
+        cpu.guard = VsmExecGuard();
+        continue;
       }
 
       case OP_ADR:
-        Vsm.line = static_cast<std::int16_t>(Vsm.codeBuf[Vsm.pc++]);
-        break;
+        Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
+        continue;
 
-      // Comparisons leave flag 1 when the relation does not hold, so that
-      // OP_BEQ skips the THEN part. The ordering tests are unsigned.
-      case OP_GT: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() > r);
-        break;
-      }
-      case OP_GE: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() >= r);
-        break;
-      }
-      case OP_LT: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() < r);
-        break;
-      }
-      case OP_LE: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() <= r);
-        break;
-      }
-      case OP_NE: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() != r);
-        break;
-      }
-      case OP_EQ: {
-        const Word r = VsmStackPopNum();
-        Vsm.flag = !(VsmStackPopNum() == r);
-        break;
-      }
-
-      // Sums, differences and products wrap to 16 bits; the product is taken
-      // unsigned because two words multiplied as int can overflow.
-      case OP_PLUS: {
-        const Word r = VsmStackPopNum();
-        VsmStackPush(TYPE_NUM, static_cast<Word>(VsmStackPopNum() + r));
-        break;
-      }
-      case OP_MINUS: {
-        const Word r = VsmStackPopNum();
-        VsmStackPush(TYPE_NUM, static_cast<Word>(VsmStackPopNum() - r));
-        break;
-      }
-      case OP_MULT: {
-        const std::uint32_t r = VsmStackPopNum();
-        VsmStackPush(TYPE_NUM, static_cast<Word>(VsmStackPopNum() * r));
-        break;
-      }
-
-      // Signed, rounded toward zero, the remainder taking the sign of the
-      // left operand. Computed in int, so -32768 / -1 gives 32768, whose low
-      // 16 bits are -32768 again.
-      case OP_DIV:
-      case OP_MOD: {
-        const int r = static_cast<std::int16_t>(VsmStackPopNum());
-        const int l = static_cast<std::int16_t>(VsmStackPopNum());
-        if (r == 0) return VsmExecErr("Division by zero!");
-        VsmStackPush(TYPE_NUM, static_cast<Word>(op == OP_DIV ? l / r : l % r));
-        break;
-      }
+#define VSM_EXEC_OPERATOR_CASE(op)                   \
+  case op:                                           \
+    if (!VsmExecOperate(cpu, op, VsmExecNum(cpu))) { \
+      error = "Division by zero!";                   \
+      break;                                         \
+    }                                                \
+    continue;
+        VSM_EXEC_OPERATORS(VSM_EXEC_OPERATOR_CASE)
+#undef VSM_EXEC_OPERATOR_CASE
 
       case OP_PUSHNUM:
-        VsmStackPush(TYPE_NUM, Vsm.codeBuf[Vsm.pc++]);
-        break;
+        VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
+        continue;
       case OP_PUSHVAR:
-        VsmStackPush(TYPE_VAR, Vsm.codeBuf[Vsm.pc++]);
-        break;
+        VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
+        continue;
       case OP_PUSHSTR:
-        VsmStackPush(TYPE_STR, Vsm.codeBuf[Vsm.pc++]);
-        break;
+        VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
+        continue;
       case OP_PUSHARRAY:
-        VsmStackPush(TYPE_ARRAY, Vsm.codeBuf[Vsm.pc++]);
-        break;
+        VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
+        continue;
 
       default:
-        return VsmExecErr("Illigal opCode!");
+        error = "Illigal opCode!";
+        break;
     }
+    break;  // only a case that ends the run gets here
   }
+
+  Vsm.pc = static_cast<std::int16_t>(cpu.pc);
+  Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
+  if (error != nullptr) {
+    BasicDrawErrStr(error, Vsm.line);
+    mode = MODE_ERR;
+  }
+  Vsm.mode = mode;
 }
 
 // ---------------------------------------------------------------------------
