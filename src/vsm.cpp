@@ -489,17 +489,17 @@ inline Word &VsmExecFrameVar(Word adr) {
 // the relation does not hold so that OP_BEQ skips the THEN part, and the
 // arithmetic, which pushes its result.
 #define VSM_EXEC_OPERATORS(X) \
-  X(OP_GT)                    \
-  X(OP_GE)                    \
-  X(OP_LT)                    \
-  X(OP_LE)                    \
-  X(OP_NE)                    \
-  X(OP_EQ)                    \
-  X(OP_PLUS)                  \
-  X(OP_MINUS)                 \
-  X(OP_MULT)                  \
-  X(OP_DIV)                   \
-  X(OP_MOD)
+  X(GT)                       \
+  X(GE)                       \
+  X(LT)                       \
+  X(LE)                       \
+  X(NE)                       \
+  X(EQ)                       \
+  X(PLUS)                     \
+  X(MINUS)                    \
+  X(MULT)                     \
+  X(DIV)                      \
+  X(MOD)
 
 // Applies operator `op` to L, popped here, and the right operand R, popped by
 // the caller before. Ordering tests are unsigned; sums, differences and
@@ -552,6 +552,25 @@ inline Word &VsmExecFrameVar(Word adr) {
 
 }  // namespace
 
+// The dispatch: with GNU C++, each instruction ends by fetching the next and
+// jumping through a table of labels (one indirect jump per instruction
+// site, which branch predictors follow far better than the single jump of
+// a switch); otherwise a plain switch in a loop. The case bodies are the
+// same either way:
+//   VSM_CASE(NAME)  starts the code of OP_NAME;
+//   VSM_NEXT()      goes on with the next instruction of the slice;
+//   VSM_STOP(m)     ends the run in mode m without a report;
+//   VSM_FAIL(text)  ends the run in MODE_ERR with the report text.
+// Before each instruction VSM_FETCH makes the tests of the slice: the three
+// table guards, then the end of the code; then it fetches the opcode.
+#if defined(__GNUC__)
+#define VSM_THREADED 1
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#else
+#define VSM_THREADED 0
+#endif
+
 void VsmExec() {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
   VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
@@ -561,48 +580,73 @@ void VsmExec() {
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   // Only an opcode fetched from the last code word can lack its operand, and
   // only if that word is one of the opcodes with an operand. Then fetches
-  // from there take the slow path below.
+  // from there take the slow path at `end`.
   const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
   const unsigned fastEnd = codeCnt - lastCut;
   const char *error = nullptr;  // report of a run-time error
   Word mode = MODE_EXEC;        // the mode the slice ends in
+  int slice = 0;                // instructions started in this slice
+  Word op;
 
-  for (int slice = 0; slice < VSM_SLICE; slice++) {
-    // The three table guards, tested together and told apart only when one
-    // of them trips.
-    if (cpu.sp >= cpu.guard) {
-      error = Vsm.workCnt >= VSM_WORK_SIZE              ? "WorkBuf Full!"
-              : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
-                                                         : "VarBuf Full!";
-      break;
-    }
-    if (static_cast<unsigned>(cpu.pc) >= fastEnd) {
-      // The end of the code, or an opcode whose operand was cut off by a full
-      // code buffer: fetched, then the run ends as if the code ended there.
-      if (static_cast<unsigned>(cpu.pc) < codeCnt) cpu.pc++;
-      mode = MODE_END;
-      break;
-    }
-    const Word op = code[cpu.pc++];
+#define VSM_FETCH()                                            \
+  do {                                                         \
+    if (cpu.sp >= cpu.guard) goto guard;                       \
+    if (static_cast<unsigned>(cpu.pc) >= fastEnd) goto end;    \
+    op = code[cpu.pc++];                                       \
+  } while (0)
+#define VSM_STOP(m) \
+  do {              \
+    mode = (m);     \
+    goto stop;      \
+  } while (0)
+#define VSM_FAIL(text) \
+  do {                 \
+    error = (text);    \
+    goto stop;         \
+  } while (0)
 
+#if VSM_THREADED
+  static const void *const jump[VSM_OP_COUNT + 1] = {
+      &&op_ILLEGAL,
+#define VSM_OPCODE_LABEL(num, name, fn, shape) &&op_##name,
+      VSM_OPCODES(VSM_OPCODE_LABEL)
+#undef VSM_OPCODE_LABEL
+  };
+#define VSM_DISPATCH() goto *jump[op <= VSM_OP_COUNT ? op : 0]
+#define VSM_SWITCH
+#define VSM_CASE(name) op_##name:
+#define VSM_NEXT()                          \
+  do {                                      \
+    if (++slice == VSM_SLICE) goto stop;    \
+    VSM_FETCH();                            \
+    VSM_DISPATCH();                         \
+  } while (0)
+  VSM_FETCH();
+  VSM_DISPATCH();
+  {
+#else
+#define VSM_SWITCH switch (op)
+#define VSM_CASE(name) case OP_##name:
+#define op_ILLEGAL default
+#define VSM_NEXT() continue
+  for (; slice < VSM_SLICE; slice++) {
+    VSM_FETCH();
+#endif
     // An opcode with an operand finds pc at its operand word and either
     // steps over it or jumps.
-    switch (op) {
-      case OP_END:
-        mode = MODE_END;
-        break;
+    VSM_SWITCH {
+      VSM_CASE(END)
+        VSM_STOP(MODE_END);
 
       // The frame tests pop the marker first; on an empty stack they stop
       // the run just as on a frame of the wrong kind.
-      case OP_NEXT: {
+      VSM_CASE(NEXT) {
         if (cpu.sp < Vsm.stackBuf + 2) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         cpu.sp -= 2;
         if (cpu.sp[1] != TYPE_FOR) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         const Word adr = VsmExecNum(cpu);
         const Word start = VsmExecNum(cpu);
@@ -610,202 +654,200 @@ void VsmExec() {
         cpu.pc = start;
         VsmExecPush(cpu, TYPE_NUM, start);
         VsmExecPush(cpu, TYPE_NUM, adr);
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_RETURN:
+      VSM_CASE(RETURN)
         if (cpu.sp < Vsm.stackBuf + 2) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         cpu.sp -= 2;
         if (cpu.sp[1] != TYPE_GOSUB) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         cpu.pc = VsmExecNum(cpu);
-        continue;
+        VSM_NEXT();
 
-      case OP_CLS:
+      VSM_CASE(CLS)
         VsmExecNum(cpu);
-        continue;
+        VSM_NEXT();
 
-      case OP_GOSUB: {
+      VSM_CASE(GOSUB) {
         const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
         if (target == nullptr) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
         VsmExecPush(cpu, TYPE_GOSUB, 0);
         cpu.pc = target->pc;
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_GOTO: {
+      VSM_CASE(GOTO) {
         const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
         if (target == nullptr) {
-          mode = MODE_ERR;
-          break;
+          VSM_STOP(MODE_ERR);
         }
         cpu.pc = target->pc;
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_RND:
+      VSM_CASE(RND)
         VsmExecPush(cpu, TYPE_NUM, BasicGetRand(VsmExecNum(cpu)));
-        continue;
+        VSM_NEXT();
 
-      case OP_BEQ:
+      VSM_CASE(BEQ)
         cpu.pc = Vsm.flag == 1 ? code[cpu.pc] : cpu.pc + 1;
-        continue;
+        VSM_NEXT();
 
-      case OP_JMP:
+      VSM_CASE(JMP)
         cpu.pc = code[cpu.pc];
-        continue;
+        VSM_NEXT();
 
       // The drawing calls take their arguments in source order, the last
       // popped first.
-      case OP_PSET: {
+      VSM_CASE(PSET) {
         const Word c = VsmExecNum(cpu);
         const Word b = VsmExecNum(cpu);
         const Word a = VsmExecNum(cpu);
         BasicDrawPset(a, b, c);
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_LINE: {
+      VSM_CASE(LINE) {
         const Word e = VsmExecNum(cpu);
         const Word d = VsmExecNum(cpu);
         const Word c = VsmExecNum(cpu);
         const Word b = VsmExecNum(cpu);
         const Word a = VsmExecNum(cpu);
         BasicDrawLine(a, b, c, d, e);
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_CIRCLE: {
+      VSM_CASE(CIRCLE) {
         const Word d = VsmExecNum(cpu);
         const Word c = VsmExecNum(cpu);
         const Word b = VsmExecNum(cpu);
         const Word a = VsmExecNum(cpu);
         BasicDrawCircle(a, b, c, d);
-        continue;
+        VSM_NEXT();
       }
 
       // The loop frame keeps the index of the limit expression, which follows
       // here, and the variable's address; OP_FOR adds the marker on top.
-      case OP_FORINIT: {
+      VSM_CASE(FORINIT) {
         const Word adr = VsmExecAdr(cpu);
         Vsm.workBuf[adr] = VsmExecNum(cpu);
         VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
         VsmExecPush(cpu, TYPE_NUM, adr);
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_FOR:
+      VSM_CASE(FOR)
         VsmExecFor(cpu, code, VsmExecNum(cpu));
-        continue;
+        VSM_NEXT();
 
-      case OP_PRINT:
+      VSM_CASE(PRINT)
         switch (cpu.sp > Vsm.stackBuf ? cpu.sp[-1] : Word{TYPE_NONE}) {
           case TYPE_NUM:
           case TYPE_VAR:
           case TYPE_ARRAY:
             BasicDrawNum(VsmExecNum(cpu));
-            continue;
+            VSM_NEXT();
           case TYPE_STR: {
             cpu.sp -= 2;
             const Word adr = cpu.sp[0];
             // A string that could not be interned (ADR_ERR) is the empty text.
             BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
-            continue;
+            VSM_NEXT();
           }
           default:
-            mode = MODE_ERR;
-            break;
+            VSM_STOP(MODE_ERR);
         }
-        break;
 
-      case OP_PRINTLF:
+      VSM_CASE(PRINTLF)
         BasicDrawLf();
-        continue;
+        VSM_NEXT();
 
-      case OP_VAR: {
+      VSM_CASE(VAR) {
         const Word adr = VsmExecAdr(cpu);
         Vsm.workBuf[adr] = VsmExecNum(cpu);
-        continue;
+        VSM_NEXT();
       }
 
       // All four pops come before the tests.
-      case OP_ARRAY: {
+      VSM_CASE(ARRAY) {
         cpu.sp -= 2;
         const Word name = cpu.sp[0];
         const Word value = VsmExecNum(cpu);
         const Word index = VsmExecNum(cpu);
         const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
         if (array == nullptr) {
-          error = "Array Reg err!";
-          break;
+          VSM_FAIL("Array Reg err!");
         }
         if (index >= array->size) {
-          error = "Array Size err!";
-          break;
+          VSM_FAIL("Array Size err!");
         }
         Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
-        continue;
+        VSM_NEXT();
       }
 
       // A size of 1 registers a scalar, not an array (the kind follows the
       // size); a failed allocation is caught by the guard before the next
       // instruction.
-      case OP_DIM: {
+      VSM_CASE(DIM) {
         cpu.sp -= 2;
         const Word name = cpu.sp[0];
         const Word size = VsmExecNum(cpu);
         if (VsmVarIsReg(name, VAR_ARRAY)) {
-          error = "Dim err!\n";
-          break;
+          VSM_FAIL("Dim err!\n");
         }
         VsmVarReg(name, size);
         cpu.guard = VsmExecGuard();
-        continue;
+        VSM_NEXT();
       }
 
-      case OP_ADR:
+      VSM_CASE(ADR)
         Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
-        continue;
+        VSM_NEXT();
 
-#define VSM_EXEC_OPERATOR_CASE(op)                   \
-  case op:                                           \
-    if (!VsmExecOperate(cpu, op, VsmExecNum(cpu))) { \
-      error = "Division by zero!";                   \
-      break;                                         \
-    }                                                \
-    continue;
+#define VSM_EXEC_OPERATOR_CASE(name)                     \
+  VSM_CASE(name)                                         \
+  if (!VsmExecOperate(cpu, OP_##name, VsmExecNum(cpu))) { \
+    VSM_FAIL("Division by zero!");                       \
+  }                                                      \
+  VSM_NEXT();
         VSM_EXEC_OPERATORS(VSM_EXEC_OPERATOR_CASE)
 #undef VSM_EXEC_OPERATOR_CASE
 
-      case OP_PUSHNUM:
+      VSM_CASE(PUSHNUM)
         VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
-        continue;
-      case OP_PUSHVAR:
+        VSM_NEXT();
+      VSM_CASE(PUSHVAR)
         VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
-        continue;
-      case OP_PUSHSTR:
+        VSM_NEXT();
+      VSM_CASE(PUSHSTR)
         VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
-        continue;
-      case OP_PUSHARRAY:
+        VSM_NEXT();
+      VSM_CASE(PUSHARRAY)
         VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
-        continue;
+        VSM_NEXT();
 
-      default:
-        error = "Illigal opCode!";
-        break;
+      op_ILLEGAL:
+        VSM_FAIL("Illigal opCode!");
     }
-    break;  // only a case that ends the run gets here
   }
 
+guard:  // the three table guards, told apart only once one of them trips
+  error = Vsm.workCnt >= VSM_WORK_SIZE              ? "WorkBuf Full!"
+          : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
+                                                     : "VarBuf Full!";
+  goto stop;
+end:  // the end of the code, or an opcode whose operand was cut off by a
+      // full code buffer: fetched, then the run ends as if the code ended
+  if (static_cast<unsigned>(cpu.pc) < codeCnt) cpu.pc++;
+  mode = MODE_END;
+stop:
   Vsm.pc = static_cast<std::int16_t>(cpu.pc);
   Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
   if (error != nullptr) {
@@ -814,6 +856,19 @@ void VsmExec() {
   }
   Vsm.mode = mode;
 }
+
+#undef VSM_FETCH
+#undef VSM_STOP
+#undef VSM_FAIL
+#undef VSM_DISPATCH
+#undef VSM_SWITCH
+#undef VSM_CASE
+#undef VSM_NEXT
+#if VSM_THREADED
+#pragma GCC diagnostic pop
+#else
+#undef op_ILLEGAL
+#endif
 
 // ---------------------------------------------------------------------------
 // Dumps.
