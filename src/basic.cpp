@@ -35,11 +35,28 @@ int BasicIsEnd() { return VsmIsExecEnd(); }
 const std::uint16_t BasicColor[8] = {0x0000, 0x7C00, 0x001F, 0x340D,
                                      0x01A0, 0x7FE0, 0x7FE0, 0x7FFF};
 
-void BasicDrawLf() { std::fputs("\n", stdout); }
+// The print forms "%s ", "%d " and "\n", written without the cost of
+// parsing a format on every item.
+void BasicDrawLf() { std::putc('\n', stdout); }
 
-void BasicDrawStr(const char *text) { std::printf("%s ", text); }
+void BasicDrawStr(const char *text) {
+  std::fputs(text, stdout);
+  std::putc(' ', stdout);
+}
 
-void BasicDrawNum(int value) { std::printf("%d ", static_cast<std::int16_t>(value)); }
+void BasicDrawNum(int value) {
+  const int num = static_cast<std::int16_t>(value);
+  char buf[8];  // "-32768 " at the longest
+  char *p = buf + sizeof buf;
+  *--p = ' ';
+  unsigned digits = num < 0 ? -static_cast<unsigned>(num) : static_cast<unsigned>(num);
+  do {
+    *--p = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  } while (digits != 0);
+  if (num < 0) *--p = '-';
+  std::fwrite(p, 1, static_cast<std::size_t>(buf + sizeof buf - p), stdout);
+}
 
 void BasicDrawErrStr(const char *message, std::int16_t line) {
   std::printf("%s ", message);
