@@ -37,10 +37,13 @@ static_assert(VsmOpTableIsDense(), "opcodes must be numbered 1 to VSM_OP_COUNT i
 
 void VsmInit() { std::memset(&Vsm, 0, sizeof Vsm); }
 
+static void VsmExecDecode();
+
 void VsmReset() {
   VsmDebugCodeBuf();
   VsmDebugWorkBuf();
   VsmDebugAdrBuf();
+  VsmExecDecode();
   Vsm.mode = MODE_EXEC;
 }
 
@@ -552,6 +555,85 @@ inline Word &VsmExecFrameVar(Word adr) {
 
 }  // namespace
 
+// Pairs run by one handler: a number (NUM) or a scalar (VAR) pushed for the
+// instruction right after it, when that instruction pops it first: as the
+// right operand of an operator, the FOR limit, a PRINT item, or (a scalar
+// only) the target of an assignment. The pair does exactly what the two
+// instructions do one after the other, guards and slice count included: it
+// runs as a pair only when the second may start within this slice, and
+// otherwise runs the push alone.
+#define VSM_EXEC_FUSED(X) \
+  X(NUM, GT)              \
+  X(NUM, GE)              \
+  X(NUM, LT)              \
+  X(NUM, LE)              \
+  X(NUM, NE)              \
+  X(NUM, EQ)              \
+  X(NUM, PLUS)            \
+  X(NUM, MINUS)           \
+  X(NUM, MULT)            \
+  X(NUM, DIV)             \
+  X(NUM, MOD)             \
+  X(NUM, FOR)             \
+  X(NUM, PRINT)           \
+  X(VAR, GT)              \
+  X(VAR, GE)              \
+  X(VAR, LT)              \
+  X(VAR, LE)              \
+  X(VAR, NE)              \
+  X(VAR, EQ)              \
+  X(VAR, PLUS)            \
+  X(VAR, MINUS)           \
+  X(VAR, MULT)            \
+  X(VAR, DIV)             \
+  X(VAR, MOD)             \
+  X(VAR, FOR)             \
+  X(VAR, PRINT)           \
+  X(VAR, VAR)
+
+enum : std::uint8_t {
+  VSM_EXEC_FUSED_BEFORE = VSM_OP_COUNT,
+#define VSM_EXEC_FUSED_ENUM(push, next) VSM_EXEC_##push##_##next,
+  VSM_EXEC_FUSED(VSM_EXEC_FUSED_ENUM)
+#undef VSM_EXEC_FUSED_ENUM
+  VSM_EXEC_OP_END  // one past the last handler
+};
+
+// Fills execOp for the code as it stands. Every index is decoded, operand
+// words included, so that the loop behaves alike wherever pc lands. A pair
+// starts at a push whose consumer lies inside the code with its own operand
+// (FOR has one); an opcode that is no instruction gets the handler 0.
+static void VsmExecDecode() {
+  const int cnt = Vsm.codeCnt;
+  const Word *code = Vsm.codeBuf;
+  for (int i = 0; i < cnt; i++) {
+    const Word op = code[i];
+    std::uint8_t handler = op <= VSM_OP_COUNT ? static_cast<std::uint8_t>(op) : 0;
+    if ((op == OP_PUSHNUM || op == OP_PUSHVAR) && i + 2 < cnt) {
+      const Word next = code[i + 2];
+      const bool num = op == OP_PUSHNUM;
+      switch (next) {
+#define VSM_EXEC_DECODE_CASE(name)                               \
+  case OP_##name:                                                \
+    if (OP_##name != OP_FOR || i + 3 < cnt) {                    \
+      handler = num ? VSM_EXEC_NUM_##name : VSM_EXEC_VAR_##name; \
+    }                                                            \
+    break;
+        VSM_EXEC_OPERATORS(VSM_EXEC_DECODE_CASE)
+        VSM_EXEC_DECODE_CASE(FOR)
+        VSM_EXEC_DECODE_CASE(PRINT)
+#undef VSM_EXEC_DECODE_CASE
+        case OP_VAR:
+          if (!num) handler = VSM_EXEC_VAR_VAR;
+          break;
+        default:
+          break;
+      }
+    }
+    Vsm.execOp[i] = handler;
+  }
+}
+
 // The dispatch: with GNU C++, each instruction ends by fetching the next and
 // jumping through a table of labels (one indirect jump per instruction
 // site, which branch predictors follow far better than the single jump of
@@ -586,13 +668,14 @@ void VsmExec() {
   const char *error = nullptr;  // report of a run-time error
   Word mode = MODE_EXEC;        // the mode the slice ends in
   int slice = 0;                // instructions started in this slice
-  Word op;
+  std::uint8_t op;              // the handler of the instruction at pc
+  Word operand;                 // the pushed operand of a pair
 
 #define VSM_FETCH()                                            \
   do {                                                         \
     if (cpu.sp >= cpu.guard) goto guard;                       \
     if (static_cast<unsigned>(cpu.pc) >= fastEnd) goto end;    \
-    op = code[cpu.pc++];                                       \
+    op = Vsm.execOp[cpu.pc++];                                 \
   } while (0)
 #define VSM_STOP(m) \
   do {              \
@@ -606,15 +689,19 @@ void VsmExec() {
   } while (0)
 
 #if VSM_THREADED
-  static const void *const jump[VSM_OP_COUNT + 1] = {
+  static const void *const jump[VSM_EXEC_OP_END] = {
       &&op_ILLEGAL,
 #define VSM_OPCODE_LABEL(num, name, fn, shape) &&op_##name,
       VSM_OPCODES(VSM_OPCODE_LABEL)
 #undef VSM_OPCODE_LABEL
+#define VSM_EXEC_FUSED_LABEL(push, next) &&op_##push##_##next,
+      VSM_EXEC_FUSED(VSM_EXEC_FUSED_LABEL)
+#undef VSM_EXEC_FUSED_LABEL
   };
-#define VSM_DISPATCH() goto *jump[op <= VSM_OP_COUNT ? op : 0]
+#define VSM_DISPATCH() goto *jump[op]
 #define VSM_SWITCH
 #define VSM_CASE(name) op_##name:
+#define VSM_FUSED_CASE(push, next) op_##push##_##next:
 #define VSM_NEXT()                          \
   do {                                      \
     if (++slice == VSM_SLICE) goto stop;    \
@@ -627,6 +714,7 @@ void VsmExec() {
 #else
 #define VSM_SWITCH switch (op)
 #define VSM_CASE(name) case OP_##name:
+#define VSM_FUSED_CASE(push, next) case VSM_EXEC_##push##_##next:
 #define op_ILLEGAL default
 #define VSM_NEXT() continue
   for (; slice < VSM_SLICE; slice++) {
@@ -821,11 +909,60 @@ void VsmExec() {
 #undef VSM_EXEC_OPERATOR_CASE
 
       VSM_CASE(PUSHNUM)
+      push_NUM:
         VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
         VSM_NEXT();
       VSM_CASE(PUSHVAR)
+      push_VAR:
         VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
         VSM_NEXT();
+
+      // The pairs: pc is at the push's operand and the consumer follows it.
+      // The consumer meets the tests of its start here; its own pop of the
+      // pushed entry becomes a read of the number or the scalar, which
+      // comes first just as the pop would.
+#define VSM_EXEC_PAIR_START(push)                                             \
+  if (slice + 1 >= VSM_SLICE || cpu.sp + 2 >= cpu.guard) goto push_##push; \
+  slice++;                                                                  \
+  operand = code[cpu.pc];                                                   \
+  cpu.pc += 2;
+#define VSM_EXEC_PAIR_VALUE_NUM(x) (x)
+#define VSM_EXEC_PAIR_VALUE_VAR(x) VsmExecScalar(cpu, (x))
+#define VSM_EXEC_PAIR_OPERATOR(push, name)                                              \
+  VSM_FUSED_CASE(push, name)                                                            \
+  VSM_EXEC_PAIR_START(push)                                                             \
+  if (!VsmExecOperate(cpu, OP_##name, VSM_EXEC_PAIR_VALUE_##push(operand))) {           \
+    VSM_FAIL("Division by zero!");                                                      \
+  }                                                                                     \
+  VSM_NEXT();
+#define VSM_EXEC_PAIR_OTHERS(push)                                    \
+  VSM_FUSED_CASE(push, FOR)                                           \
+  VSM_EXEC_PAIR_START(push)                                           \
+  VsmExecFor(cpu, code, VSM_EXEC_PAIR_VALUE_##push(operand));         \
+  VSM_NEXT();                                                         \
+  VSM_FUSED_CASE(push, PRINT)                                         \
+  VSM_EXEC_PAIR_START(push)                                           \
+  BasicDrawNum(VSM_EXEC_PAIR_VALUE_##push(operand));                  \
+  VSM_NEXT();
+#define VSM_EXEC_PAIR_NUM(name) VSM_EXEC_PAIR_OPERATOR(NUM, name)
+#define VSM_EXEC_PAIR_VAR(name) VSM_EXEC_PAIR_OPERATOR(VAR, name)
+        VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_NUM)
+        VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_VAR)
+        VSM_EXEC_PAIR_OTHERS(NUM)
+        VSM_EXEC_PAIR_OTHERS(VAR)
+      VSM_FUSED_CASE(VAR, VAR) {
+        VSM_EXEC_PAIR_START(VAR)
+        Word &var = VsmExecScalar(cpu, operand);
+        var = VsmExecNum(cpu);
+        VSM_NEXT();
+      }
+#undef VSM_EXEC_PAIR_START
+#undef VSM_EXEC_PAIR_VALUE_NUM
+#undef VSM_EXEC_PAIR_VALUE_VAR
+#undef VSM_EXEC_PAIR_OPERATOR
+#undef VSM_EXEC_PAIR_OTHERS
+#undef VSM_EXEC_PAIR_NUM
+#undef VSM_EXEC_PAIR_VAR
       VSM_CASE(PUSHSTR)
         VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
         VSM_NEXT();
@@ -863,6 +1000,7 @@ stop:
 #undef VSM_DISPATCH
 #undef VSM_SWITCH
 #undef VSM_CASE
+#undef VSM_FUSED_CASE
 #undef VSM_NEXT
 #if VSM_THREADED
 #pragma GCC diagnostic pop

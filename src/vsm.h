@@ -172,6 +172,11 @@ struct VsmRecord {
   //     line number, 0 for an empty slot.
   Word varIndex[2][VSM_WORK_SIZE];
   Word adrHash[VSM_ADR_HASH];
+  // The execution loop's view of the code, made by VsmReset (the code is
+  // not written after it): for each code index, the handler that runs an
+  // instruction starting there, that is its opcode (0 for an illegal one),
+  // or a handler that runs a push and the instruction consuming it as a pair.
+  std::uint8_t execOp[VSM_CODE_SIZE];
 };
 
 extern VsmRecord Vsm;
