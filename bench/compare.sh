@@ -1,0 +1,276 @@
+#!/usr/bin/env bash
+# Times the benchmark programs in basic and in the same algorithm for three other BASIC
+# interpreters (brandy, yabasic, bwbasic) and for C (gcc -O2), after checking that every
+# version prints the same numbers. See README.md for the sizes and the columns.
+set -euo pipefail
+
+BENCH=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+ROOT=$(dirname "$BENCH")
+BUILD=${BASIC_BENCH_BUILD:-$ROOT/build-bench}
+
+RUNS=5
+WARMUP=0
+USE_BWBASIC=1
+CHECK_ONLY=0
+CALLGRIND=0
+FILTERS=()
+
+usage() {
+  cat <<'EOF'
+usage: bench/compare.sh [options] [NAME...]
+
+Checks and times every benchmark program (or only those whose name matches one of the
+shell patterns NAME, e.g. "loops" or "s*") in basic, brandy, yabasic, bwbasic and C.
+
+  -q, --quick        one timed run per program and implementation (default: 5)
+  -r, --runs N       N timed runs; the table shows their median
+  -w, --warmup N     N untimed runs before the timed ones (default: 0; the check runs
+                     each program once just before)
+      --no-bwbasic   leave bwbasic out (it takes ~4 s per program even at the S size)
+      --check        check the numbers only, time nothing
+      --callgrind    also count the instructions of basic on the S programs (valgrind)
+  -h, --help         this text
+
+Environment: BASIC_BENCH_BUILD overrides the build directory (default: build-bench in the
+repository). Missing tools are installed with apt-get.
+EOF
+}
+
+while (($#)); do
+  case $1 in
+    -q | --quick) RUNS=1 ;;
+    -r | --runs) RUNS=${2:?--runs needs a number}; shift ;;
+    -w | --warmup) WARMUP=${2:?--warmup needs a number}; shift ;;
+    --no-bwbasic) USE_BWBASIC=0 ;;
+    --check) CHECK_ONLY=1 ;;
+    --callgrind) CALLGRIND=1 ;;
+    -h | --help) usage; exit 0 ;;
+    -*) echo "compare.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
+    *) FILTERS+=("$1") ;;
+  esac
+  shift
+done
+[[ $RUNS =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: --runs wants a positive number" >&2; exit 2; }
+[[ $WARMUP =~ ^[0-9]+$ ]] || { echo "compare.sh: --warmup wants a number" >&2; exit 2; }
+
+# --- Programs --------------------------------------------------------------------------
+PROGRAMS=()
+for f in "$BENCH"/programs/*-L.bas; do
+  name=$(basename "$f" -L.bas)
+  if ((${#FILTERS[@]})); then
+    hit=0
+    for pat in "${FILTERS[@]}"; do
+      # shellcheck disable=SC2053  # the filter is a pattern on purpose
+      [[ $name == $pat ]] && hit=1
+    done
+    ((hit)) || continue
+  fi
+  PROGRAMS+=("$name")
+done
+((${#PROGRAMS[@]})) || { echo "compare.sh: no program matches ${FILTERS[*]}" >&2; exit 2; }
+
+# --- Tools -----------------------------------------------------------------------------
+# command:package pairs; everything the script runs that a minimal Debian may lack.
+TOOLS=(cmake:cmake make:make g++:g++ gcc:gcc brandy:brandy yabasic:yabasic hyperfine:hyperfine
+       awk:gawk md5sum:coreutils)
+((USE_BWBASIC)) && TOOLS+=(bwbasic:bwbasic)
+((CALLGRIND)) && TOOLS+=(valgrind:valgrind)
+missing=()
+for t in "${TOOLS[@]}"; do
+  command -v "${t%%:*}" >/dev/null || missing+=("${t##*:}")
+done
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  sudo=()
+  ((EUID == 0)) || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+# --- Build -----------------------------------------------------------------------------
+echo "Building basic (Release) in $BUILD"
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBASIC_TESTS=OFF >/dev/null
+cmake --build "$BUILD" --target basic -j "$(nproc)" >/dev/null
+BASIC=$BUILD/basic
+REVISION=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo "unknown revision")
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export SDL_VIDEODRIVER=dummy  # brandy opens no window; its OS_Write0 output goes to stderr
+
+# The size at which C runs: XL (1000 x S) where the program has one, else L (100 x S).
+c_size() { [[ -f $BENCH/peers/$1-XL.c ]] && echo XL || echo L; }
+
+# Prints the command line of implementation $2 for program $1 at size $3 (S, L or XL).
+command_of() {
+  local p=$1 impl=$2 size=$3 suffix=
+  [[ $size == S ]] || suffix=-$size
+  case $impl in
+    basic) echo "$BASIC $BENCH/programs/$p$suffix.bas" ;;
+    brandy) echo "brandy -quit $BENCH/peers/$p$suffix.bbc" ;;
+    yabasic) echo "yabasic $BENCH/peers/$p$suffix.yab" ;;
+    bwbasic) echo "bwbasic $BENCH/peers/$p.bw.bas" ;;
+    c)
+      [[ -x $WORK/$p$suffix ]] || gcc -O2 -o "$WORK/$p$suffix" "$BENCH/peers/$p$suffix.c"
+      echo "$WORK/$p$suffix"
+      ;;
+  esac
+}
+
+# Reads a program's output and prints what is compared: the numbers it holds, in order,
+# after dropping the banners of bwbasic and the heap report of brandy. Long outputs are
+# summarised as count, digest and the last numbers.
+digest() {
+  tr -d '\r' | grep -vE '^(heap\.c:|Bywater BASIC|Copyright \(c\))' |
+    { grep -oE -- '-?[0-9]+' || true; } >"$WORK/numbers"
+  local count
+  count=$(wc -l <"$WORK/numbers")
+  if ((count <= 8)); then
+    tr '\n' ' ' <"$WORK/numbers" | sed 's/ $//'
+  else
+    printf '%d numbers, md5 %s, last %s' "$count" "$(md5sum <"$WORK/numbers" | cut -c1-12)" \
+      "$(tail -n 3 "$WORK/numbers" | tr '\n' ' ' | sed 's/ $//')"
+  fi
+}
+
+# Runs implementation $2 of program $1 at size $3 once and prints the digest of its output.
+run_digest() {
+  local cmd
+  cmd=$(command_of "$1" "$2" "$3")
+  # shellcheck disable=SC2086  # the command line is split into words on purpose
+  $cmd </dev/null 2>&1 | digest
+}
+
+expected_of() {  # the recorded numbers of program $1 at size $2, or nothing
+  awk -v p="$1" -v s="$2" '$1 == p && $2 == s { $1 = ""; $2 = ""; sub(/^  /, ""); print }' \
+    "$BENCH/checksums.txt"
+}
+
+IMPLS=(basic brandy yabasic)
+((USE_BWBASIC)) && IMPLS+=(bwbasic)
+IMPLS+=(c)
+
+# The size at which implementation $2 of program $1 is timed.
+timed_size() {
+  case $2 in
+    bwbasic) echo S ;;
+    c) c_size "$1" ;;
+    *) echo L ;;
+  esac
+}
+
+# --- Check -----------------------------------------------------------------------------
+# basic runs at S and L and must print the recorded numbers; every other version must print
+# what basic printed at the same size (C at XL: the recorded numbers, since basic's 16-bit
+# loop counters can't count that far).
+echo "Checking the numbers printed by every version"
+failed=0
+for p in "${PROGRAMS[@]}"; do
+  declare -A ref=()
+  for size in S L; do
+    got=$(run_digest "$p" basic $size)
+    ref[$size]=$got
+    want=$(expected_of "$p" $size)
+    if [[ -z $want ]]; then
+      printf '  %-7s %-2s basic   %s (nothing recorded in checksums.txt)\n' "$p" $size "$got"
+    elif [[ $got != "$want" ]]; then
+      printf '  %-7s %-2s basic   MISMATCH: prints %s, recorded %s\n' "$p" $size "$got" "$want"
+      failed=1
+    fi
+  done
+  ref[XL]=$(expected_of "$p" XL)
+  for impl in "${IMPLS[@]:1}"; do
+    sizes=$(timed_size "$p" "$impl")
+    [[ $impl == c && $sizes == XL ]] && sizes="L XL"
+    for size in $sizes; do
+      got=$(run_digest "$p" "$impl" "$size")
+      if [[ $got != "${ref[$size]}" ]]; then
+        printf '  %-7s %-2s %-7s MISMATCH: prints %s, basic %s\n' "$p" "$size" "$impl" "$got" \
+          "${ref[$size]:-(nothing recorded)}"
+        failed=1
+      fi
+    done
+  done
+  printf '  %-7s L  %s\n' "$p" "${ref[L]}"
+  unset ref
+done
+if ((failed)); then
+  echo "The versions disagree; nothing was timed." >&2
+  exit 1
+fi
+
+# --- Instruction counts ----------------------------------------------------------------
+if ((CALLGRIND)); then
+  echo
+  echo "Instructions executed by basic on the S programs (callgrind, total Ir)"
+  for p in "${PROGRAMS[@]}"; do
+    valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
+      "$BASIC" "$BENCH/programs/$p.bas" >/dev/null 2>"$WORK/callgrind.log"
+    ir=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
+    printf '  %-8s %15s\n' "$p" "$ir"
+  done
+fi
+((CHECK_ONLY)) && exit 0
+
+# --- Timing ----------------------------------------------------------------------------
+# Every figure is the median wall time in seconds for the work of the L size: bwbasic runs
+# the S size (times 100), C the XL size (divided by 10) where there is one.
+scale_of() {
+  case $(timed_size "$1" "$2") in
+    S) echo 100 ;;
+    XL) echo 0.1 ;;
+    *) echo 1 ;;
+  esac
+}
+
+echo
+echo "Timing: $RUNS run(s) each, median"
+declare -A secs=()
+for p in "${PROGRAMS[@]}"; do
+  args=()
+  for impl in "${IMPLS[@]}"; do
+    args+=(-n "$impl" "$(command_of "$p" "$impl" "$(timed_size "$p" "$impl")")")
+  done
+  hyperfine -N --style none --runs "$RUNS" --warmup "$WARMUP" --export-csv "$WORK/$p.csv" \
+    "${args[@]}" </dev/null >/dev/null
+  while IFS=, read -r impl _ _ median _; do
+    secs[$p,$impl]=$(awk -v m="$median" -v k="$(scale_of "$p" "$impl")" 'BEGIN { print m * k }')
+  done < <(tail -n +2 "$WORK/$p.csv")
+  echo "  $p done"
+done
+
+# --- Table -----------------------------------------------------------------------------
+echo
+echo "basic at $REVISION on $(uname -m), $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
+{
+  header="program basic brandy yabasic"
+  ((USE_BWBASIC)) && header+=" bwbasic*"
+  header+=" C** basic/peer basic/C"
+  echo "$header"
+  for p in "${PROGRAMS[@]}"; do
+    row="$p"
+    for impl in "${IMPLS[@]}"; do
+      row+=" ${secs[$p,$impl]}"
+    done
+    row+=" $(awk -v b="${secs[$p,basic]}" -v x="${secs[$p,brandy]}" -v y="${secs[$p,yabasic]}" \
+      'BEGIN { f = x < y ? x : y; printf "%.3f", b / f }')"
+    row+=" $(awk -v b="${secs[$p,basic]}" -v c="${secs[$p,c]}" 'BEGIN { printf "%.1f", b / c }')"
+    echo "$row"
+  done
+} | awk '
+  NR == 1 { n = split($0, h); for (i = 1; i <= n; i++) printf (i == 1 ? "%-9s" : "%12s"), h[i]; print ""; next }
+  { printf "%-9s", $1
+    for (i = 2; i <= NF; i++) {
+      if (i > NF - 2) printf "%12s", $i
+      else printf "%12.4f", $i
+    }
+    print "" }'
+echo
+echo "Seconds (median wall time) for the work of the L size."
+((USE_BWBASIC)) && echo "*  bwbasic runs the S size only (it is ~100x slower); the figure is that time x 100."
+cl=
+for p in "${PROGRAMS[@]}"; do
+  [[ $(c_size "$p") == L ]] && cl+=" $p"
+done
+echo "** C runs the XL size (10 x L) and the figure is that time / 10${cl:+; at L for$cl}."
+echo "basic/peer: basic / the faster of brandy and yabasic; basic/C: basic / C."
