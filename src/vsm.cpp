@@ -249,7 +249,7 @@ int VsmVarIsFull() { return Vsm.varCnt >= VSM_VAR_SIZE; }
 
 // Element `index` of the array `name`: the scratch word for a name without
 // an array or an index outside it.
-static Word VsmVarReadElem(Word name, Word index) {
+static inline Word VsmVarReadElem(Word name, Word index) {
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr || index >= array->size) return Vsm.workBuf[ADR_ERR];
   return Vsm.workBuf[VsmWorkGetElem(array->adr, index)];
@@ -452,12 +452,22 @@ struct VsmPop {
       return value;
     case TYPE_VAR:
       return VsmExecScalar(cpu, value);
-    case TYPE_ARRAY: {
-      const VsmPop elem = VsmExecElem(cpu.sp, value);
-      cpu.sp = elem.sp;
-      cpu.guard = VsmExecGuard();
-      return elem.value;
-    }
+    case TYPE_ARRAY:
+      // A number or scalar index inline, a nested element out of line.
+      switch (cpu.sp[-1]) {
+        case TYPE_NUM:
+          cpu.sp -= 2;
+          return VsmVarReadElem(value, cpu.sp[0]);
+        case TYPE_VAR:
+          cpu.sp -= 2;
+          return VsmVarReadElem(value, VsmExecScalar(cpu, cpu.sp[0]));
+        default: {
+          const VsmPop elem = VsmExecElem(cpu.sp, value);
+          cpu.sp = elem.sp;
+          cpu.guard = VsmExecGuard();
+          return elem.value;
+        }
+      }
     default:
       BASIC_ASSERT(0 && "VsmStackPopNum Err!");
       return 0;
@@ -558,7 +568,8 @@ inline Word &VsmExecFrameVar(Word adr) {
 // Pairs run by one handler: a number (NUM) or a scalar (VAR) pushed for the
 // instruction right after it, when that instruction pops it first: as the
 // right operand of an operator, the FOR limit, a PRINT item, or (a scalar
-// only) the target of an assignment. The pair does exactly what the two
+// only) the target of an assignment; and an array reference pushed for the
+// element store after it. The pair does exactly what the two
 // instructions do one after the other, guards and slice count included: it
 // runs as a pair only when the second may start within this slice, and
 // otherwise runs the push alone.
@@ -589,7 +600,8 @@ inline Word &VsmExecFrameVar(Word adr) {
   X(VAR, MOD)             \
   X(VAR, FOR)             \
   X(VAR, PRINT)           \
-  X(VAR, VAR)
+  X(VAR, VAR)             \
+  X(ARRAY, ARRAY)
 
 enum : std::uint8_t {
   VSM_EXEC_FUSED_BEFORE = VSM_OP_COUNT,
@@ -629,6 +641,8 @@ static void VsmExecDecode() {
         default:
           break;
       }
+    } else if (op == OP_PUSHARRAY && i + 2 < cnt && code[i + 2] == OP_ARRAY) {
+      handler = VSM_EXEC_ARRAY_ARRAY;
     }
     Vsm.execOp[i] = handler;
   }
@@ -864,12 +878,13 @@ void VsmExec() {
       }
 
       // All four pops come before the tests.
-      VSM_CASE(ARRAY) {
+      VSM_CASE(ARRAY)
         cpu.sp -= 2;
-        const Word name = cpu.sp[0];
+        operand = cpu.sp[0];  // the array's name
+      array_store: {
         const Word value = VsmExecNum(cpu);
         const Word index = VsmExecNum(cpu);
-        const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
+        const VsmVar *array = VsmVarFind(operand, VAR_ARRAY);
         if (array == nullptr) {
           VSM_FAIL("Array Reg err!");
         }
@@ -956,6 +971,9 @@ void VsmExec() {
         var = VsmExecNum(cpu);
         VSM_NEXT();
       }
+      VSM_FUSED_CASE(ARRAY, ARRAY)
+        VSM_EXEC_PAIR_START(ARRAY)
+        goto array_store;
 #undef VSM_EXEC_PAIR_START
 #undef VSM_EXEC_PAIR_VALUE_NUM
 #undef VSM_EXEC_PAIR_VALUE_VAR
@@ -967,6 +985,7 @@ void VsmExec() {
         VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
         VSM_NEXT();
       VSM_CASE(PUSHARRAY)
+      push_ARRAY:
         VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
         VSM_NEXT();
 
