@@ -514,14 +514,13 @@ inline Word &VsmExecFrameVar(Word adr) {
   X(DIV)                      \
   X(MOD)
 
-// Applies operator `op` to L, popped here, and the right operand R, popped by
-// the caller before. Ordering tests are unsigned; sums, differences and
+// Applies operator `op` to L and R; VsmExecOperate pops L itself, R having
+// been popped by the caller before. Ordering tests are unsigned; sums, differences and
 // products wrap to 16 bits (the product taken unsigned, as two words
 // multiplied as int can overflow); division and remainder are signed,
 // rounded toward zero, computed in int so that -32768 / -1 gives 32768,
 // whose low 16 bits are -32768 again. Returns false for a division by zero.
-[[gnu::always_inline]] inline bool VsmExecOperate(VsmCpu &cpu, Word op, Word r) {
-  const Word l = VsmExecNum(cpu);
+[[gnu::always_inline]] inline bool VsmExecApply(VsmCpu &cpu, Word op, Word l, Word r) {
   unsigned result = 0;
   switch (op) {
     case OP_GT: Vsm.flag = !(l > r); return true;
@@ -544,6 +543,10 @@ inline Word &VsmExecFrameVar(Word adr) {
   }
   VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(result));
   return true;
+}
+
+[[gnu::always_inline]] inline bool VsmExecOperate(VsmCpu &cpu, Word op, Word r) {
+  return VsmExecApply(cpu, op, VsmExecNum(cpu), r);
 }
 
 // The FOR limit test, with the limit popped by the caller: leaves the loop
@@ -603,13 +606,53 @@ inline Word &VsmExecFrameVar(Word adr) {
   X(VAR, VAR)             \
   X(ARRAY, ARRAY)
 
+// Triples run by one handler: two pushes, each of a number or a scalar, and
+// the operator that pops both, under the same rule as the pairs. The right
+// operand is resolved first, as the operator pops it first.
+#define VSM_EXEC_TRIPLE_OPERANDS(X) \
+  X(NUM, NUM)                       \
+  X(NUM, VAR)                       \
+  X(VAR, NUM)                       \
+  X(VAR, VAR)
+#define VSM_EXEC_TRIPLE_OPERATORS(X, l, r) \
+  X(l, r, GT)                              \
+  X(l, r, GE)                              \
+  X(l, r, LT)                              \
+  X(l, r, LE)                              \
+  X(l, r, NE)                              \
+  X(l, r, EQ)                              \
+  X(l, r, PLUS)                            \
+  X(l, r, MINUS)                           \
+  X(l, r, MULT)                            \
+  X(l, r, DIV)                             \
+  X(l, r, MOD)
+
 enum : std::uint8_t {
   VSM_EXEC_FUSED_BEFORE = VSM_OP_COUNT,
 #define VSM_EXEC_FUSED_ENUM(push, next) VSM_EXEC_##push##_##next,
   VSM_EXEC_FUSED(VSM_EXEC_FUSED_ENUM)
 #undef VSM_EXEC_FUSED_ENUM
+#define VSM_EXEC_TRIPLE_ENUM(l, r, name) VSM_EXEC_##l##_##r##_##name,
+#define VSM_EXEC_TRIPLE_ENUMS(l, r) VSM_EXEC_TRIPLE_OPERATORS(VSM_EXEC_TRIPLE_ENUM, l, r)
+  VSM_EXEC_TRIPLE_OPERANDS(VSM_EXEC_TRIPLE_ENUMS)
+#undef VSM_EXEC_TRIPLE_ENUMS
+#undef VSM_EXEC_TRIPLE_ENUM
   VSM_EXEC_OP_END  // one past the last handler
 };
+
+// The handler of a triple of the two pushes at i and i + 2, or 0.
+static std::uint8_t VsmExecDecodeTriple(bool leftNum, bool rightNum, Word op) {
+  switch (op) {
+#define VSM_EXEC_DECODE_TRIPLE(name)                                                    \
+  case OP_##name:                                                                       \
+    return leftNum ? (rightNum ? VSM_EXEC_NUM_NUM_##name : VSM_EXEC_NUM_VAR_##name)     \
+                   : (rightNum ? VSM_EXEC_VAR_NUM_##name : VSM_EXEC_VAR_VAR_##name);
+    VSM_EXEC_OPERATORS(VSM_EXEC_DECODE_TRIPLE)
+#undef VSM_EXEC_DECODE_TRIPLE
+    default:
+      return 0;
+  }
+}
 
 // Fills execOp for the code as it stands. Every index is decoded, operand
 // words included, so that the loop behaves alike wherever pc lands. A pair
@@ -621,9 +664,14 @@ static void VsmExecDecode() {
   for (int i = 0; i < cnt; i++) {
     const Word op = code[i];
     std::uint8_t handler = op <= VSM_OP_COUNT ? static_cast<std::uint8_t>(op) : 0;
-    if ((op == OP_PUSHNUM || op == OP_PUSHVAR) && i + 2 < cnt) {
+    const bool num = op == OP_PUSHNUM;
+    const Word triple = i + 4 < cnt && (code[i + 2] == OP_PUSHNUM || code[i + 2] == OP_PUSHVAR)
+                            ? VsmExecDecodeTriple(num, code[i + 2] == OP_PUSHNUM, code[i + 4])
+                            : 0;
+    if ((op == OP_PUSHNUM || op == OP_PUSHVAR) && triple != 0) {
+      handler = static_cast<std::uint8_t>(triple);
+    } else if ((op == OP_PUSHNUM || op == OP_PUSHVAR) && i + 2 < cnt) {
       const Word next = code[i + 2];
-      const bool num = op == OP_PUSHNUM;
       switch (next) {
 #define VSM_EXEC_DECODE_CASE(name)                               \
   case OP_##name:                                                \
@@ -711,11 +759,17 @@ void VsmExec() {
 #define VSM_EXEC_FUSED_LABEL(push, next) &&op_##push##_##next,
       VSM_EXEC_FUSED(VSM_EXEC_FUSED_LABEL)
 #undef VSM_EXEC_FUSED_LABEL
+#define VSM_EXEC_TRIPLE_LABEL(l, r, name) &&op_##l##_##r##_##name,
+#define VSM_EXEC_TRIPLE_LABELS(l, r) VSM_EXEC_TRIPLE_OPERATORS(VSM_EXEC_TRIPLE_LABEL, l, r)
+      VSM_EXEC_TRIPLE_OPERANDS(VSM_EXEC_TRIPLE_LABELS)
+#undef VSM_EXEC_TRIPLE_LABELS
+#undef VSM_EXEC_TRIPLE_LABEL
   };
 #define VSM_DISPATCH() goto *jump[op]
 #define VSM_SWITCH
 #define VSM_CASE(name) op_##name:
 #define VSM_FUSED_CASE(push, next) op_##push##_##next:
+#define VSM_TRIPLE_CASE(l, r, name) op_##l##_##r##_##name:
 #define VSM_NEXT()                          \
   do {                                      \
     if (++slice == VSM_SLICE) goto stop;    \
@@ -729,6 +783,7 @@ void VsmExec() {
 #define VSM_SWITCH switch (op)
 #define VSM_CASE(name) case OP_##name:
 #define VSM_FUSED_CASE(push, next) case VSM_EXEC_##push##_##next:
+#define VSM_TRIPLE_CASE(l, r, name) case VSM_EXEC_##l##_##r##_##name:
 #define op_ILLEGAL default
 #define VSM_NEXT() continue
   for (; slice < VSM_SLICE; slice++) {
@@ -974,6 +1029,24 @@ void VsmExec() {
       VSM_FUSED_CASE(ARRAY, ARRAY)
         VSM_EXEC_PAIR_START(ARRAY)
         goto array_store;
+
+      // The triples: pc is at the first push's operand, the second push's
+      // operand two words on, and the operator after that.
+#define VSM_EXEC_TRIPLE(l, r, name)                                                   \
+  VSM_TRIPLE_CASE(l, r, name)                                                         \
+  if (slice + 2 >= VSM_SLICE || cpu.sp + 4 >= cpu.guard) goto push_##l;              \
+  slice += 2;                                                                         \
+  {                                                                                   \
+    const Word right = VSM_EXEC_PAIR_VALUE_##r(code[cpu.pc + 2]);                     \
+    const Word left = VSM_EXEC_PAIR_VALUE_##l(code[cpu.pc]);                          \
+    cpu.pc += 4;                                                                      \
+    if (!VsmExecApply(cpu, OP_##name, left, right)) VSM_FAIL("Division by zero!");    \
+  }                                                                                   \
+  VSM_NEXT();
+#define VSM_EXEC_TRIPLES(l, r) VSM_EXEC_TRIPLE_OPERATORS(VSM_EXEC_TRIPLE, l, r)
+        VSM_EXEC_TRIPLE_OPERANDS(VSM_EXEC_TRIPLES)
+#undef VSM_EXEC_TRIPLES
+#undef VSM_EXEC_TRIPLE
 #undef VSM_EXEC_PAIR_START
 #undef VSM_EXEC_PAIR_VALUE_NUM
 #undef VSM_EXEC_PAIR_VALUE_VAR
@@ -1020,6 +1093,7 @@ stop:
 #undef VSM_SWITCH
 #undef VSM_CASE
 #undef VSM_FUSED_CASE
+#undef VSM_TRIPLE_CASE
 #undef VSM_NEXT
 #if VSM_THREADED
 #pragma GCC diagnostic pop
