@@ -726,6 +726,70 @@ TEST_F(VsmExecTest, StackFullAtFortyNineEntries) {
   EXPECT_EQ(Vsm.pc, 98);  // PRINT was not executed
 }
 
+// A push and the instruction consuming it (or two pushes and their
+// operator) run as one step only when every instruction of the step may
+// start: a slice ends after exactly 50 instructions wherever the step
+// falls, and a guard trips before the very instruction it would trip
+// before one by one.
+TEST_F(VsmExecTest, PushesAndConsumersCountOneByOne) {
+  // f leading OP_ADRs shift the steps across the slice boundary in every
+  // phase; then
+  // triples (PUSHNUM, PUSHVAR, PLUS), pairs (PUSHNUM, PRINT) and stores
+  // (PUSHVAR, VAR), each instruction two words long or one.
+  for (int f = 0; f < 7; f++) {
+    SCOPED_TRACE(f);
+    VsmInit();
+    for (int i = 0; i < f; i++) VsmCodeAddAdr(1);
+    std::vector<int> starts;  // code index of every instruction
+    auto emit = [&starts](auto emitter) {
+      starts.push_back(VsmCodeGetCnt());
+      emitter();
+    };
+    for (int i = 0; i < f; i++) starts.push_back(2 * i);
+    for (int k = 0; k < 12; k++) {
+      emit([] { VsmCodeAddPushNum(1); });
+      emit([] { VsmCodeAddPushVar("S"); });
+      emit([] { VsmCodeAddPlus(); });
+      emit([] { VsmCodeAddPushVar("S"); });
+      emit([] { VsmCodeAddVar(); });
+      emit([] { VsmCodeAddPushNum(7); });
+      emit([] { VsmCodeAddPrint(); });
+    }
+    VsmReset();
+    const std::size_t total = starts.size();
+    for (std::size_t done = 50; done < total; done += 50) {
+      Slice();
+      ASSERT_EQ(Vsm.mode, MODE_EXEC) << "after " << done << " instructions";
+      ASSERT_EQ(Vsm.pc, starts[done]) << "after " << done << " instructions";
+    }
+    Slice();
+    EXPECT_EQ(Vsm.mode, MODE_END);
+    EXPECT_EQ(Vsm.stackCnt, 0);
+    EXPECT_EQ(Vsm.workBuf[VsmVarGetAdr(VsmWrokGetAdr("S"), VAR_SCALAR)], 12);
+  }
+}
+
+TEST_F(VsmExecTest, StackGuardTripsInsideASequence) {
+  // With 47 entries on the stack the first push of a triple runs (94 words),
+  // the second too (96), and the operator would start with 49 entries.
+  for (int extra = 0; extra < 3; extra++) {
+    SCOPED_TRACE(extra);
+    VsmInit();
+    VsmCodeAddAdr(10);
+    VsmCodeAddPushNum(1);
+    VsmCodeAddPushNum(2);
+    VsmCodeAddPlus();
+    VsmCodeAddPrint();
+    VsmReset();
+    for (int i = 0; i < 46 + extra; i++) VsmStackPush(TYPE_NUM, 0);
+    const int before = Vsm.stackCnt;
+    EXPECT_EQ(Slice(), extra == 0 ? "3 " : "StackBuf Full! in 10 ");
+    // The run stops before the instruction that would start with 98 words.
+    const int pushed = (98 - before) / 2;
+    EXPECT_EQ(Vsm.pc, extra == 0 ? 8 : 2 + 2 * pushed);
+  }
+}
+
 // The guards come before the end test: a program that fills the stack with
 // its last instruction is reported, not ended.
 TEST_F(VsmExecTest, GuardsComeBeforeTheEnd) {
