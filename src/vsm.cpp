@@ -707,12 +707,17 @@ static void VsmExecDecode() {
 //   VSM_FAIL(text)  ends the run in MODE_ERR with the report text.
 // Before each instruction VSM_FETCH makes the tests of the slice: the three
 // table guards, then the end of the code; then it fetches the opcode.
-#if defined(__GNUC__)
+// -DVSM_THREADED=0 selects the switch on any compiler.
+#ifndef VSM_THREADED
+#ifdef __GNUC__
 #define VSM_THREADED 1
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
 #else
 #define VSM_THREADED 0
+#endif
+#endif
+#if VSM_THREADED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
 void VsmExec() {
@@ -1066,6 +1071,7 @@ void VsmExec() {
         VSM_FAIL("Illigal opCode!");
     }
   }
+  goto stop;  // the slice is over
 
 guard:  // the three table guards, told apart only once one of them trips
   error = Vsm.workCnt >= VSM_WORK_SIZE              ? "WorkBuf Full!"
