@@ -3,14 +3,36 @@
 // then run slice after slice). The run is bounded to a fixed number of
 // slices so that endless BASIC loops end. Output goes to /dev/null; a
 // consistency check that fires aborts and is reported as a crash.
+//
+// Between the steps the target also checks the counts of every fixed table
+// against its size. The sanitizers see a stray index into the global
+// records only when it leaves the record; a count that runs past its own
+// table, into the next field of the same record, is caught here.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "basic.h"
+#include "bison.h"
+#include "re2c.h"
+#include "vsm.h"
 
 // 2000 slices of 50 instructions: far more than any loop-free program needs.
 static constexpr int FUZZ_SLICES = 2000;
+
+static void FuzzCheckTables(const char *text) {
+  BASIC_ASSERT(yyin >= text && yyin <= yyend);
+  BASIC_ASSERT(Re2c.bufCnt <= RE2C_BUF_SIZE - 1);
+  BASIC_ASSERT(Bison.jmpCnt <= BISON_JMP_SIZE);
+  BASIC_ASSERT(Vsm.mode <= MODE_END);
+  BASIC_ASSERT(Vsm.stackCnt >= 0 && Vsm.stackCnt <= VSM_STACK_SIZE && Vsm.stackCnt % 2 == 0);
+  BASIC_ASSERT(Vsm.codeCnt >= 0 && Vsm.codeCnt <= VSM_CODE_SIZE);
+  BASIC_ASSERT(Vsm.workCnt >= 0 && Vsm.workCnt <= VSM_WORK_SIZE);
+  BASIC_ASSERT(Vsm.varCnt >= 0 && Vsm.varCnt <= VSM_VAR_SIZE);
+  BASIC_ASSERT(Vsm.adrCnt >= 0 && Vsm.adrCnt <= VSM_ADR_SIZE);
+  BASIC_ASSERT(Vsm.pc >= 0 && Vsm.pc <= VSM_CODE_SIZE);
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
@@ -18,11 +40,21 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  // The entry never seeds the generator, which then starts as if seeded
+  // with 1; reseeding here keeps RND's draws, and so every finding, the
+  // same from one input to the next.
+  std::srand(1);
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   BasicInit(text.data(), size);
-  if (BasicParse()) {
-    for (int i = 0; i < FUZZ_SLICES && !BasicIsEnd(); i++) BasicExec();
+  const int compiled = BasicParse();
+  FuzzCheckTables(text.data());
+  if (compiled) {
+    BASIC_ASSERT(!BasicIsEnd());
+    for (int i = 0; i < FUZZ_SLICES && !BasicIsEnd(); i++) {
+      BasicExec();
+      FuzzCheckTables(text.data());
+    }
   }
   return 0;
 }

@@ -12,7 +12,7 @@ build=$top/build-fuzz
 corpus=$here/corpus-work
 
 CXX=${CXX:-clang++} cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target fuzz_basic >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-6}" --target fuzz_basic >/dev/null
 
 mkdir -p "$corpus"
 find "$top/tests/programs" "$top/examples" -name '*.bas' -exec cp -t "$corpus" {} + 2>/dev/null || true
