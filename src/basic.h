@@ -12,9 +12,9 @@
 // Reset scanner, parser record and machine for the zero-terminated source
 // text of `size` bytes (text[size] is the terminating zero).
 void BasicInit(const char *text, std::size_t size);
-int BasicParse();   // 1 when the whole text compiled (machine in MODE_EXEC)
-void BasicExec();   // one slice of at most 50 instructions
-int BasicIsEnd();   // 1 once the machine has left MODE_EXEC
+int BasicParse();  // 1 when the whole text compiled (machine in MODE_EXEC)
+void BasicExec();  // one slice of at most 50 instructions
+int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
 
 // ---------------------------------------------------------------------------
 // Console host services. Only three print forms reach standard output:

@@ -523,15 +523,33 @@ inline Word &VsmExecFrameVar(Word adr) {
 [[gnu::always_inline]] inline bool VsmExecApply(VsmCpu &cpu, Word op, Word l, Word r) {
   unsigned result = 0;
   switch (op) {
-    case OP_GT: Vsm.flag = !(l > r); return true;
-    case OP_GE: Vsm.flag = !(l >= r); return true;
-    case OP_LT: Vsm.flag = !(l < r); return true;
-    case OP_LE: Vsm.flag = !(l <= r); return true;
-    case OP_NE: Vsm.flag = !(l != r); return true;
-    case OP_EQ: Vsm.flag = !(l == r); return true;
-    case OP_PLUS: result = l + r; break;
-    case OP_MINUS: result = l - r; break;
-    case OP_MULT: result = std::uint32_t{l} * r; break;
+    case OP_GT:
+      Vsm.flag = !(l > r);
+      return true;
+    case OP_GE:
+      Vsm.flag = !(l >= r);
+      return true;
+    case OP_LT:
+      Vsm.flag = !(l < r);
+      return true;
+    case OP_LE:
+      Vsm.flag = !(l <= r);
+      return true;
+    case OP_NE:
+      Vsm.flag = !(l != r);
+      return true;
+    case OP_EQ:
+      Vsm.flag = !(l == r);
+      return true;
+    case OP_PLUS:
+      result = l + r;
+      break;
+    case OP_MINUS:
+      result = l - r;
+      break;
+    case OP_MULT:
+      result = std::uint32_t{l} * r;
+      break;
     case OP_DIV:
     case OP_MOD: {
       const int sr = static_cast<std::int16_t>(r);
@@ -627,6 +645,7 @@ inline Word &VsmExecFrameVar(Word adr) {
   X(l, r, DIV)                             \
   X(l, r, MOD)
 
+// clang-format off
 enum : std::uint8_t {
   VSM_EXEC_FUSED_BEFORE = VSM_OP_COUNT,
 #define VSM_EXEC_FUSED_ENUM(push, next) VSM_EXEC_##push##_##next,
@@ -639,13 +658,14 @@ enum : std::uint8_t {
 #undef VSM_EXEC_TRIPLE_ENUM
   VSM_EXEC_OP_END  // one past the last handler
 };
+// clang-format on
 
 // The handler of a triple of the two pushes at i and i + 2, or 0.
 static std::uint8_t VsmExecDecodeTriple(bool leftNum, bool rightNum, Word op) {
   switch (op) {
-#define VSM_EXEC_DECODE_TRIPLE(name)                                                    \
-  case OP_##name:                                                                       \
-    return leftNum ? (rightNum ? VSM_EXEC_NUM_NUM_##name : VSM_EXEC_NUM_VAR_##name)     \
+#define VSM_EXEC_DECODE_TRIPLE(name)                                                \
+  case OP_##name:                                                                   \
+    return leftNum ? (rightNum ? VSM_EXEC_NUM_NUM_##name : VSM_EXEC_NUM_VAR_##name) \
                    : (rightNum ? VSM_EXEC_VAR_NUM_##name : VSM_EXEC_VAR_VAR_##name);
     VSM_EXEC_OPERATORS(VSM_EXEC_DECODE_TRIPLE)
 #undef VSM_EXEC_DECODE_TRIPLE
@@ -738,11 +758,11 @@ void VsmExec() {
   std::uint8_t op;              // the handler of the instruction at pc
   Word operand;                 // the pushed operand of a pair
 
-#define VSM_FETCH()                                            \
-  do {                                                         \
-    if (cpu.sp >= cpu.guard) goto guard;                       \
-    if (static_cast<unsigned>(cpu.pc) >= fastEnd) goto end;    \
-    op = Vsm.execOp[cpu.pc++];                                 \
+#define VSM_FETCH()                                         \
+  do {                                                      \
+    if (cpu.sp >= cpu.guard) goto guard;                    \
+    if (static_cast<unsigned>(cpu.pc) >= fastEnd) goto end; \
+    op = Vsm.execOp[cpu.pc++];                              \
   } while (0)
 #define VSM_STOP(m) \
   do {              \
@@ -756,6 +776,7 @@ void VsmExec() {
   } while (0)
 
 #if VSM_THREADED
+  // clang-format off
   static const void *const jump[VSM_EXEC_OP_END] = {
       &&op_ILLEGAL,
 #define VSM_OPCODE_LABEL(num, name, fn, shape) &&op_##name,
@@ -770,16 +791,17 @@ void VsmExec() {
 #undef VSM_EXEC_TRIPLE_LABELS
 #undef VSM_EXEC_TRIPLE_LABEL
   };
+  // clang-format on
 #define VSM_DISPATCH() goto *jump[op]
 #define VSM_SWITCH
 #define VSM_CASE(name) op_##name:
 #define VSM_FUSED_CASE(push, next) op_##push##_##next:
 #define VSM_TRIPLE_CASE(l, r, name) op_##l##_##r##_##name:
-#define VSM_NEXT()                          \
-  do {                                      \
-    if (++slice == VSM_SLICE) goto stop;    \
-    VSM_FETCH();                            \
-    VSM_DISPATCH();                         \
+#define VSM_NEXT()                       \
+  do {                                   \
+    if (++slice == VSM_SLICE) goto stop; \
+    VSM_FETCH();                         \
+    VSM_DISPATCH();                      \
   } while (0)
   VSM_FETCH();
   VSM_DISPATCH();
@@ -797,8 +819,7 @@ void VsmExec() {
     // An opcode with an operand finds pc at its operand word and either
     // steps over it or jumps.
     VSM_SWITCH {
-      VSM_CASE(END)
-        VSM_STOP(MODE_END);
+      VSM_CASE(END) { VSM_STOP(MODE_END); }
 
       // The frame tests pop the marker first; on an empty stack they stop
       // the run just as on a frame of the wrong kind.
@@ -819,7 +840,7 @@ void VsmExec() {
         VSM_NEXT();
       }
 
-      VSM_CASE(RETURN)
+      VSM_CASE(RETURN) {
         if (cpu.sp < Vsm.stackBuf + 2) {
           VSM_STOP(MODE_ERR);
         }
@@ -829,10 +850,12 @@ void VsmExec() {
         }
         cpu.pc = VsmExecNum(cpu);
         VSM_NEXT();
+      }
 
-      VSM_CASE(CLS)
+      VSM_CASE(CLS) {
         VsmExecNum(cpu);
         VSM_NEXT();
+      }
 
       VSM_CASE(GOSUB) {
         const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
@@ -854,17 +877,20 @@ void VsmExec() {
         VSM_NEXT();
       }
 
-      VSM_CASE(RND)
+      VSM_CASE(RND) {
         VsmExecPush(cpu, TYPE_NUM, BasicGetRand(VsmExecNum(cpu)));
         VSM_NEXT();
+      }
 
-      VSM_CASE(BEQ)
+      VSM_CASE(BEQ) {
         cpu.pc = Vsm.flag == 1 ? code[cpu.pc] : cpu.pc + 1;
         VSM_NEXT();
+      }
 
-      VSM_CASE(JMP)
+      VSM_CASE(JMP) {
         cpu.pc = code[cpu.pc];
         VSM_NEXT();
+      }
 
       // The drawing calls take their arguments in source order, the last
       // popped first.
@@ -905,11 +931,12 @@ void VsmExec() {
         VSM_NEXT();
       }
 
-      VSM_CASE(FOR)
+      VSM_CASE(FOR) {
         VsmExecFor(cpu, code, VsmExecNum(cpu));
         VSM_NEXT();
+      }
 
-      VSM_CASE(PRINT)
+      VSM_CASE(PRINT) {
         switch (cpu.sp > Vsm.stackBuf ? cpu.sp[-1] : Word{TYPE_NONE}) {
           case TYPE_NUM:
           case TYPE_VAR:
@@ -920,16 +947,19 @@ void VsmExec() {
             cpu.sp -= 2;
             const Word adr = cpu.sp[0];
             // A string that could not be interned (ADR_ERR) is the empty text.
-            BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+            BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1])
+                                       : "");
             VSM_NEXT();
           }
           default:
             VSM_STOP(MODE_ERR);
         }
+      }
 
-      VSM_CASE(PRINTLF)
+      VSM_CASE(PRINTLF) {
         BasicDrawLf();
         VSM_NEXT();
+      }
 
       VSM_CASE(VAR) {
         const Word adr = VsmExecAdr(cpu);
@@ -938,10 +968,11 @@ void VsmExec() {
       }
 
       // All four pops come before the tests.
-      VSM_CASE(ARRAY)
+      VSM_CASE(ARRAY) {
         cpu.sp -= 2;
         operand = cpu.sp[0];  // the array's name
-      array_store: {
+        // The rest is shared with the pair, which pushed no reference.
+      array_store:
         const Word value = VsmExecNum(cpu);
         const Word index = VsmExecNum(cpu);
         const VsmVar *array = VsmVarFind(operand, VAR_ARRAY);
@@ -970,86 +1001,90 @@ void VsmExec() {
         VSM_NEXT();
       }
 
-      VSM_CASE(ADR)
+      VSM_CASE(ADR) {
         Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
         VSM_NEXT();
+      }
 
-#define VSM_EXEC_OPERATOR_CASE(name)                     \
-  VSM_CASE(name)                                         \
+#define VSM_EXEC_OPERATOR_CASE(name)                      \
+  VSM_CASE(name)                                          \
   if (!VsmExecOperate(cpu, OP_##name, VsmExecNum(cpu))) { \
-    VSM_FAIL("Division by zero!");                       \
-  }                                                      \
+    VSM_FAIL("Division by zero!");                        \
+  }                                                       \
   VSM_NEXT();
-        VSM_EXEC_OPERATORS(VSM_EXEC_OPERATOR_CASE)
+      VSM_EXEC_OPERATORS(VSM_EXEC_OPERATOR_CASE)
 #undef VSM_EXEC_OPERATOR_CASE
 
-      VSM_CASE(PUSHNUM)
-      push_NUM:
+      VSM_CASE(PUSHNUM) {
+      push_NUM:  // a push of a pair or triple that runs alone
         VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
         VSM_NEXT();
-      VSM_CASE(PUSHVAR)
-      push_VAR:
+      }
+      VSM_CASE(PUSHVAR) {
+      push_VAR:  // a push of a pair or triple that runs alone
         VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
         VSM_NEXT();
+      }
 
       // The pairs: pc is at the push's operand and the consumer follows it.
       // The consumer meets the tests of its start here; its own pop of the
       // pushed entry becomes a read of the number or the scalar, which
       // comes first just as the pop would.
-#define VSM_EXEC_PAIR_START(push)                                             \
+#define VSM_EXEC_PAIR_START(push)                                          \
   if (slice + 1 >= VSM_SLICE || cpu.sp + 2 >= cpu.guard) goto push_##push; \
-  slice++;                                                                  \
-  operand = code[cpu.pc];                                                   \
+  slice++;                                                                 \
+  operand = code[cpu.pc];                                                  \
   cpu.pc += 2;
 #define VSM_EXEC_PAIR_VALUE_NUM(x) (x)
 #define VSM_EXEC_PAIR_VALUE_VAR(x) VsmExecScalar(cpu, (x))
-#define VSM_EXEC_PAIR_OPERATOR(push, name)                                              \
-  VSM_FUSED_CASE(push, name)                                                            \
-  VSM_EXEC_PAIR_START(push)                                                             \
-  if (!VsmExecOperate(cpu, OP_##name, VSM_EXEC_PAIR_VALUE_##push(operand))) {           \
-    VSM_FAIL("Division by zero!");                                                      \
-  }                                                                                     \
+#define VSM_EXEC_PAIR_OPERATOR(push, name)                                    \
+  VSM_FUSED_CASE(push, name)                                                  \
+  VSM_EXEC_PAIR_START(push)                                                   \
+  if (!VsmExecOperate(cpu, OP_##name, VSM_EXEC_PAIR_VALUE_##push(operand))) { \
+    VSM_FAIL("Division by zero!");                                            \
+  }                                                                           \
   VSM_NEXT();
-#define VSM_EXEC_PAIR_OTHERS(push)                                    \
-  VSM_FUSED_CASE(push, FOR)                                           \
-  VSM_EXEC_PAIR_START(push)                                           \
-  VsmExecFor(cpu, code, VSM_EXEC_PAIR_VALUE_##push(operand));         \
-  VSM_NEXT();                                                         \
-  VSM_FUSED_CASE(push, PRINT)                                         \
-  VSM_EXEC_PAIR_START(push)                                           \
-  BasicDrawNum(VSM_EXEC_PAIR_VALUE_##push(operand));                  \
+#define VSM_EXEC_PAIR_OTHERS(push)                            \
+  VSM_FUSED_CASE(push, FOR)                                   \
+  VSM_EXEC_PAIR_START(push)                                   \
+  VsmExecFor(cpu, code, VSM_EXEC_PAIR_VALUE_##push(operand)); \
+  VSM_NEXT();                                                 \
+  VSM_FUSED_CASE(push, PRINT)                                 \
+  VSM_EXEC_PAIR_START(push)                                   \
+  BasicDrawNum(VSM_EXEC_PAIR_VALUE_##push(operand));          \
   VSM_NEXT();
 #define VSM_EXEC_PAIR_NUM(name) VSM_EXEC_PAIR_OPERATOR(NUM, name)
 #define VSM_EXEC_PAIR_VAR(name) VSM_EXEC_PAIR_OPERATOR(VAR, name)
-        VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_NUM)
-        VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_VAR)
-        VSM_EXEC_PAIR_OTHERS(NUM)
-        VSM_EXEC_PAIR_OTHERS(VAR)
+      VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_NUM)
+      VSM_EXEC_OPERATORS(VSM_EXEC_PAIR_VAR)
+      VSM_EXEC_PAIR_OTHERS(NUM)
+      VSM_EXEC_PAIR_OTHERS(VAR)
       VSM_FUSED_CASE(VAR, VAR) {
         VSM_EXEC_PAIR_START(VAR)
         Word &var = VsmExecScalar(cpu, operand);
         var = VsmExecNum(cpu);
         VSM_NEXT();
       }
-      VSM_FUSED_CASE(ARRAY, ARRAY)
+      VSM_FUSED_CASE(ARRAY, ARRAY) {
         VSM_EXEC_PAIR_START(ARRAY)
         goto array_store;
+      }
 
       // The triples: pc is at the first push's operand, the second push's
       // operand two words on, and the operator after that.
-#define VSM_EXEC_TRIPLE(l, r, name)                                                   \
-  VSM_TRIPLE_CASE(l, r, name)                                                         \
-  if (slice + 2 >= VSM_SLICE || cpu.sp + 4 >= cpu.guard) goto push_##l;              \
-  slice += 2;                                                                         \
-  {                                                                                   \
-    const Word right = VSM_EXEC_PAIR_VALUE_##r(code[cpu.pc + 2]);                     \
-    const Word left = VSM_EXEC_PAIR_VALUE_##l(code[cpu.pc]);                          \
-    cpu.pc += 4;                                                                      \
-    if (!VsmExecApply(cpu, OP_##name, left, right)) VSM_FAIL("Division by zero!");    \
-  }                                                                                   \
+#define VSM_EXEC_TRIPLE(l, r, name)                                                \
+  VSM_TRIPLE_CASE(l, r, name)                                                      \
+  if (slice + 2 >= VSM_SLICE || cpu.sp + 4 >= cpu.guard) goto push_##l;            \
+  slice += 2;                                                                      \
+  {                                                                                \
+    const Word right = VSM_EXEC_PAIR_VALUE_##r(code[cpu.pc + 2]);                  \
+    const Word left = VSM_EXEC_PAIR_VALUE_##l(code[cpu.pc]);                       \
+    cpu.pc += 4;                                                                   \
+    if (!VsmExecApply(cpu, OP_##name, left, right)) VSM_FAIL("Division by zero!"); \
+  }                                                                                \
   VSM_NEXT();
 #define VSM_EXEC_TRIPLES(l, r) VSM_EXEC_TRIPLE_OPERATORS(VSM_EXEC_TRIPLE, l, r)
-        VSM_EXEC_TRIPLE_OPERANDS(VSM_EXEC_TRIPLES)
+      VSM_EXEC_TRIPLE_OPERANDS(VSM_EXEC_TRIPLES)
 #undef VSM_EXEC_TRIPLES
 #undef VSM_EXEC_TRIPLE
 #undef VSM_EXEC_PAIR_START
@@ -1059,22 +1094,24 @@ void VsmExec() {
 #undef VSM_EXEC_PAIR_OTHERS
 #undef VSM_EXEC_PAIR_NUM
 #undef VSM_EXEC_PAIR_VAR
-      VSM_CASE(PUSHSTR)
+      VSM_CASE(PUSHSTR) {
         VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
         VSM_NEXT();
-      VSM_CASE(PUSHARRAY)
-      push_ARRAY:
+      }
+      VSM_CASE(PUSHARRAY) {
+      push_ARRAY:  // the push of a pair that runs alone
         VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
         VSM_NEXT();
+      }
 
-      op_ILLEGAL:
-        VSM_FAIL("Illigal opCode!");
+    op_ILLEGAL:  // an opcode that is no instruction
+      VSM_FAIL("Illigal opCode!");
     }
   }
   goto stop;  // the slice is over
 
 guard:  // the three table guards, told apart only once one of them trips
-  error = Vsm.workCnt >= VSM_WORK_SIZE              ? "WorkBuf Full!"
+  error = Vsm.workCnt >= VSM_WORK_SIZE               ? "WorkBuf Full!"
           : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
                                                      : "VarBuf Full!";
   goto stop;
