@@ -15,6 +15,7 @@
 
 #include "basic.h"
 #include "bison.h"
+#include "check.h"
 #include "re2c.h"
 #include "vsm.h"
 
@@ -40,10 +41,6 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  // The entry never seeds the generator, which then starts as if seeded
-  // with 1; reseeding here keeps RND's draws, and so every finding, the
-  // same from one input to the next.
-  std::srand(1);
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   BasicInit(text.data(), size);

@@ -5,9 +5,10 @@
 
 #include <cstring>
 
-#include "basic.h"
 #include "bison_grammar.h"
 #include "bison_tables.h"
+#include "check.h"
+#include "host.h"
 #include "re2c.h"
 #include "vsm.h"
 

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "basic.h"
+#include "check.h"
 
 Re2cRecord Re2c;
 const char *yyin;

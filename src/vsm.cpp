@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "basic.h"
+#include "check.h"
+#include "host.h"
+#include "rand.h"
 
 VsmRecord Vsm;
 
@@ -724,7 +726,8 @@ static void VsmExecDecode() {
 //   VSM_CASE(NAME)  starts the code of OP_NAME;
 //   VSM_NEXT()      goes on with the next instruction of the slice;
 //   VSM_STOP(m)     ends the run in mode m without a report;
-//   VSM_FAIL(text)  ends the run in MODE_ERR with the report text.
+//   VSM_FAIL(text)  ends the run in MODE_ERR with the report text;
+//   VSM_HALT(why)   ends it in MODE_ERR without a report, recording why.
 // Before each instruction VSM_FETCH makes the tests of the slice: the three
 // table guards, then the end of the code; then it fetches the opcode.
 // -DVSM_THREADED=0 selects the switch on any compiler.
@@ -773,6 +776,11 @@ void VsmExec() {
   do {                 \
     error = (text);    \
     goto stop;         \
+  } while (0)
+#define VSM_HALT(why)   \
+  do {                  \
+    Vsm.stop = (why);   \
+    VSM_STOP(MODE_ERR); \
   } while (0)
 
 #if VSM_THREADED
@@ -825,11 +833,11 @@ void VsmExec() {
       // the run just as on a frame of the wrong kind.
       VSM_CASE(NEXT) {
         if (cpu.sp < Vsm.stackBuf + 2) {
-          VSM_STOP(MODE_ERR);
+          VSM_HALT(VSM_STOP_NEXT);
         }
         cpu.sp -= 2;
         if (cpu.sp[1] != TYPE_FOR) {
-          VSM_STOP(MODE_ERR);
+          VSM_HALT(VSM_STOP_NEXT_GOSUB);
         }
         const Word adr = VsmExecNum(cpu);
         const Word start = VsmExecNum(cpu);
@@ -842,25 +850,27 @@ void VsmExec() {
 
       VSM_CASE(RETURN) {
         if (cpu.sp < Vsm.stackBuf + 2) {
-          VSM_STOP(MODE_ERR);
+          VSM_HALT(VSM_STOP_RETURN);
         }
         cpu.sp -= 2;
         if (cpu.sp[1] != TYPE_GOSUB) {
-          VSM_STOP(MODE_ERR);
+          VSM_HALT(VSM_STOP_RETURN_FOR);
         }
         cpu.pc = VsmExecNum(cpu);
         VSM_NEXT();
       }
 
       VSM_CASE(CLS) {
-        VsmExecNum(cpu);
+        BasicDrawCls(VsmExecNum(cpu));
         VSM_NEXT();
       }
 
       VSM_CASE(GOSUB) {
-        const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
+        const Word line = VsmExecNum(cpu);
+        const VsmAdr *target = VsmAdrFind(line);
         if (target == nullptr) {
-          VSM_STOP(MODE_ERR);
+          Vsm.stopLine = line;
+          VSM_HALT(VSM_STOP_GOSUB);
         }
         VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
         VsmExecPush(cpu, TYPE_GOSUB, 0);
@@ -869,9 +879,11 @@ void VsmExec() {
       }
 
       VSM_CASE(GOTO) {
-        const VsmAdr *target = VsmAdrFind(VsmExecNum(cpu));
+        const Word line = VsmExecNum(cpu);
+        const VsmAdr *target = VsmAdrFind(line);
         if (target == nullptr) {
-          VSM_STOP(MODE_ERR);
+          Vsm.stopLine = line;
+          VSM_HALT(VSM_STOP_GOTO);
         }
         cpu.pc = target->pc;
         VSM_NEXT();
@@ -952,7 +964,7 @@ void VsmExec() {
             VSM_NEXT();
           }
           default:
-            VSM_STOP(MODE_ERR);
+            VSM_HALT(VSM_STOP_PRINT);
         }
       }
 
@@ -1124,6 +1136,7 @@ stop:
   Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
   if (error != nullptr) {
     BasicDrawErrStr(error, Vsm.line);
+    Vsm.stop = VSM_STOP_REPORT;
     mode = MODE_ERR;
   }
   Vsm.mode = mode;
@@ -1132,6 +1145,7 @@ stop:
 #undef VSM_FETCH
 #undef VSM_STOP
 #undef VSM_FAIL
+#undef VSM_HALT
 #undef VSM_DISPATCH
 #undef VSM_SWITCH
 #undef VSM_CASE

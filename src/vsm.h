@@ -50,6 +50,33 @@ enum : Word {
   TYPE_GOSUB = 7,  // GOSUB frame marker
 };
 
+// Why a run stopped in MODE_ERR: a reported error, or one of the stops that
+// print no report. VSM_STOP_NONE while the run goes on and after END.
+//   X(NAME, explanation)   the explanation of a stop without a report
+#define VSM_STOPS(X)                                                      \
+  X(NONE, "")                                                             \
+  X(REPORT, "")                                                           \
+  X(NEXT, "NEXT without FOR")                                             \
+  X(NEXT_GOSUB, "NEXT in a subroutine without a FOR loop of its own")     \
+  X(RETURN, "RETURN without GOSUB")                                       \
+  X(RETURN_FOR, "RETURN inside a FOR loop that is still running")          \
+  X(GOTO, "GOTO %d: line not in the table of jump targets")               \
+  X(GOSUB, "GOSUB %d: line not in the table of jump targets")             \
+  X(PRINT, "PRINT of an entry that is neither a number nor a string")
+
+enum : Word {
+#define VSM_STOP_ENUM(name, text) VSM_STOP_##name,
+  VSM_STOPS(VSM_STOP_ENUM)
+#undef VSM_STOP_ENUM
+};
+
+// The explanation of a stop, with %d for the target line of GOTO and GOSUB.
+inline constexpr const char *VsmStopText[] = {
+#define VSM_STOP_TEXT(name, text) text,
+    VSM_STOPS(VSM_STOP_TEXT)
+#undef VSM_STOP_TEXT
+};
+
 // ---------------------------------------------------------------------------
 // The instruction set: the one definition of every opcode.
 //
@@ -177,6 +204,10 @@ struct VsmRecord {
   // instruction starting there, that is its opcode (0 for an illegal one),
   // or a handler that runs a push and the instruction consuming it as a pair.
   std::uint8_t execOp[VSM_CODE_SIZE];
+  // Why the run stopped in MODE_ERR (VSM_STOP_...), and for a jump to a
+  // line that is not in the table the target line number.
+  Word stop;
+  Word stopLine;
 };
 
 extern VsmRecord Vsm;

@@ -1,11 +1,18 @@
-// Console host services: the exact print forms, the error report, the silent
-// drawing hooks, the random numbers and the consistency check's report.
+// The facade and what every host shares: the console host's exact print
+// forms and silent drawing, the random numbers, the consistency check's
+// report, and runs that start from a complete reset.
 #include "basic.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "check.h"
+#include "console.h"
+#include "host.h"
+#include "rand.h"
 
 namespace {
 
@@ -54,6 +61,7 @@ TEST(BasicDrawTest, ErrorReport) {
 
 TEST(BasicDrawTest, DrawingPrintsNothing) {
   EXPECT_EQ(Printed([] {
+              BasicDrawCls(3);
               BasicDrawPset(1, 2, 3);
               BasicDrawLine(1, 2, 3, 4, 5);
               BasicDrawCircle(1, 2, 3, 4);
@@ -71,26 +79,50 @@ TEST(BasicColorTest, Table) {
   }
 }
 
-// The result is the next draw of rand modulo n; n = 0 yields 0 and draws
-// nothing.
-TEST(BasicRandTest, NextDrawModuloBound) {
+// The generator yields the unseeded sequence of the GNU C library's rand(),
+// which this machine's C library, when it is that one, checks over the first
+// million numbers (srand(1) is the unseeded start there).
+TEST(BasicRandTest, SequenceOfTheUnseededCLibrary) {
+#ifndef __GLIBC__
+  GTEST_SKIP() << "the C library is not the GNU C library";
+#else
+  BasicRandInit();
+  std::srand(1);
+  for (int i = 0; i < 1000000; i++) {
+    const int expected = std::rand();
+    const std::int32_t got = BasicRandNext();
+    if (got != expected) {
+      ADD_FAILURE() << "number " << i << ": " << got << " instead of " << expected;
+      break;
+    }
+  }
+#endif
+}
+
+// The first numbers, pinned for every C library.
+TEST(BasicRandTest, FirstNumbersAndRestart) {
+  const std::int32_t first[] = {1804289383, 846930886, 1681692777, 1714636915, 1957747793};
+  BasicRandInit();
+  for (std::int32_t n : first) EXPECT_EQ(BasicRandNext(), n);
+  BasicRandInit();
+  EXPECT_EQ(BasicRandNext(), first[0]);
+}
+
+// RND(n) is the next number modulo n; RND(1) is always 0 but draws; RND(0)
+// is 0 and draws nothing.
+TEST(BasicRandTest, ModuloTheBound) {
   for (std::uint16_t n : {std::uint16_t{2}, std::uint16_t{10}, std::uint16_t{65535}}) {
     SCOPED_TRACE(n);
-    std::srand(5);
-    const int r1 = std::rand(), r2 = std::rand();
-    std::srand(5);
+    BasicRandInit();
+    const std::int32_t r1 = BasicRandNext(), r2 = BasicRandNext();
+    BasicRandInit();
     EXPECT_EQ(BasicGetRand(n), r1 % n);
     EXPECT_EQ(BasicGetRand(n), r2 % n);
   }
-}
-
-TEST(BasicRandTest, BoundsOneAndZero) {
-  for (int i = 0; i < 100; i++) EXPECT_EQ(BasicGetRand(1), 0);
-  std::srand(7);
-  const int next = std::rand();
-  std::srand(7);
+  BasicRandInit();
+  EXPECT_EQ(BasicGetRand(1), 0);
   EXPECT_EQ(BasicGetRand(0), 0);
-  EXPECT_EQ(std::rand(), next);
+  EXPECT_EQ(BasicRandNext(), 846930886);  // the second number: RND(0) drew none
 }
 
 // A failed check names its file, line and condition, and aborts.
@@ -98,6 +130,92 @@ TEST(BasicAssertDeathTest, ReportsTheCondition) {
   EXPECT_DEATH(BASIC_ASSERT(1 + 1 == 3), "basic_test.cpp:[0-9]+: Assertion `1 \\+ 1 == 3' failed");
   EXPECT_DEATH(BASIC_ASSERT(0 && "Some Err!"), "Some Err!");
   BASIC_ASSERT(1 + 1 == 2);  // a check that holds does nothing
+}
+
+// ---------------------------------------------------------------------------
+// Runs through the facade.
+
+struct Outcome {
+  std::string out;
+  int status;
+  std::string stop;
+};
+
+Outcome RunProgram(const std::string &source) {
+  Outcome run;
+  run.out = Printed([&] {
+    BasicInit(source.c_str(), source.size());
+    if (BasicParse()) {
+      while (!BasicIsEnd()) BasicExec();
+    }
+    std::fflush(stdout);
+  });
+  run.status = BasicGetStatus();
+  char stop[128];
+  BasicGetStop(stop, sizeof stop);
+  run.stop = stop;
+  return run;
+}
+
+// Each run starts as in a new process: variables, arrays, line numbers, the
+// parser's line and jump stack, and the random numbers.
+TEST(BasicRunTest, EveryRunStartsFromAFullReset) {
+  const std::string first =
+      "10 DIM A(3)\n20 FOR I = 1 TO 3 : A(I - 1) = RND(100) : NEXT\n"
+      "30 PRINT A(0), A(1), A(2), X\n40 X = 7 : GOSUB 100\n50 END\n100 PRINT X : RETURN\n";
+  const std::string second =
+      "10 X = 5 : DIM A(9) : PRINT RND(1000), X\n20 IF X = 5 THEN FOR J = 1 TO 2 : PRINT J : "
+      "NEXT\n";
+  const Outcome a = RunProgram(first);
+  const Outcome b = RunProgram(second);
+  const Outcome c = RunProgram(first);
+  EXPECT_EQ(a.out, "83 86 77 0 \n7 \n");
+  EXPECT_EQ(b.out, "383 5 \n1 \n2 \n");
+  EXPECT_EQ(c.out, a.out);
+  EXPECT_EQ(a.status, 0);
+  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(c.status, 0);
+}
+
+TEST(BasicRunTest, StatusAndStop) {
+  struct Case {
+    const char *source;
+    const char *out;
+    int status;
+    const char *stop;
+  };
+  const Case cases[] = {
+      {"10 PRINT 1\n20 END\n30 PRINT 2\n", "1 \n", 0, ""},
+      {"10 PRINT 1\n", "1 \n", 0, ""},
+      {"10 PRINT 1\n20 PRNT 2\n", "syntax error in 20 ", 2, ""},
+      {"", "syntax error in 0 ", 2, ""},
+      {"10 X = 1 / 0\n", "Division by zero! in 10 ", 3, ""},
+      {"10 PRINT 1\n20 GOTO 500\n", "1 \n", 3,
+       "line 20: GOTO 500: line not in the table of jump targets"},
+      {"10 GOSUB 40000\n", "", 3, "line 10: GOSUB -25536: line not in the table of jump targets"},
+      {"10 RETURN\n", "", 3, "line 10: RETURN without GOSUB"},
+      {"10 FOR I = 1 TO 2 : RETURN\n", "", 3,
+       "line 10: RETURN inside a FOR loop that is still running"},
+      {"30 NEXT\n", "JmpBuf Empty! in 30 ", 2, ""},  // it has nothing to close
+      {"10 GOTO 30\n20 FOR I = 1 TO 2\n30 NEXT\n", "", 3, "line 30: NEXT without FOR"},
+      {"10 FOR I = 1 TO 2\n20 GOSUB 50\n30 NEXT\n40 END\n50 GOTO 30\n", "", 3,
+       "line 30: NEXT in a subroutine without a FOR loop of its own"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    const Outcome run = RunProgram(c.source);
+    EXPECT_EQ(run.out, c.out);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.stop, c.stop);
+  }
+}
+
+TEST(BasicRunTest, StopTextIsBounded) {
+  RunProgram("10 RETURN\n");
+  char out[8];
+  EXPECT_EQ(BasicGetStop(out, sizeof out), 7);
+  EXPECT_STREQ(out, "line 10");
+  EXPECT_EQ(BasicGetStop(out, 0), 0);
 }
 
 }  // namespace

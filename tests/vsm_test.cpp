@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "rand.h"
+
 namespace {
 
 // ---------------------------------------------------------------------------
@@ -1291,10 +1293,10 @@ TEST_F(VsmExecTest, Rnd) {
     VsmCodeAddRnd();
     VsmCodeAddPrint();
   }
-  std::srand(11);
-  for (int i = 0; i < 5; i++) std::rand();
-  const int expected = std::rand() % 10;
-  std::srand(11);
+  BasicRandInit();
+  for (int i = 0; i < 5; i++) BasicRandNext();
+  const int expected = BasicRandNext() % 10;
+  BasicRandInit();
   EXPECT_EQ(Run(), "0 0 0 0 0 0 " + std::to_string(expected) + " ");
 }
 

@@ -1,0 +1,11 @@
+// The report of a failed consistency check.
+#include "check.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void BasicAssertFail(const char *cond, const char *file, int line) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, cond);
+  std::abort();
+}
