@@ -41,6 +41,8 @@ int BasicGetStatus() {
   }
 }
 
+int BasicGetLine() { return Vsm.line; }
+
 int BasicGetStop(char *out, int size) {
   if (size <= 0) return 0;
   out[0] = '\0';

@@ -17,6 +17,10 @@ int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
 // stopped it, with or without a report; -1 while it is still running.
 int BasicGetStatus();
 
+// The line being run: the number set by the last line start, signed as the
+// reports print it.
+int BasicGetLine();
+
 // For a run that stopped without a report, the explanation with the line,
 // printed signed as the reports print it ("line 30: RETURN without GOSUB");
 // the empty text for every other end. Writes at most size - 1 characters
