@@ -53,15 +53,15 @@ enum : Word {
 // Why a run stopped in MODE_ERR: a reported error, or one of the stops that
 // print no report. VSM_STOP_NONE while the run goes on and after END.
 //   X(NAME, explanation)   the explanation of a stop without a report
-#define VSM_STOPS(X)                                                      \
-  X(NONE, "")                                                             \
-  X(REPORT, "")                                                           \
-  X(NEXT, "NEXT without FOR")                                             \
-  X(NEXT_GOSUB, "NEXT in a subroutine without a FOR loop of its own")     \
-  X(RETURN, "RETURN without GOSUB")                                       \
-  X(RETURN_FOR, "RETURN inside a FOR loop that is still running")          \
-  X(GOTO, "GOTO %d: line not in the table of jump targets")               \
-  X(GOSUB, "GOSUB %d: line not in the table of jump targets")             \
+#define VSM_STOPS(X)                                                  \
+  X(NONE, "")                                                         \
+  X(REPORT, "")                                                       \
+  X(NEXT, "NEXT without FOR")                                         \
+  X(NEXT_GOSUB, "NEXT in a subroutine without a FOR loop of its own") \
+  X(RETURN, "RETURN without GOSUB")                                   \
+  X(RETURN_FOR, "RETURN inside a FOR loop that is still running")     \
+  X(GOTO, "GOTO %d: line not in the table of jump targets")           \
+  X(GOSUB, "GOSUB %d: line not in the table of jump targets")         \
   X(PRINT, "PRINT of an entry that is neither a number nor a string")
 
 enum : Word {
@@ -80,51 +80,56 @@ inline constexpr const char *VsmStopText[] = {
 // ---------------------------------------------------------------------------
 // The instruction set: the one definition of every opcode.
 //
-//   X(number, NAME, emitter suffix, operand shape)
+//   X(number, NAME, emitter suffix, operand shape, stack effect)
+//
+// The stack effect is the most entries the instruction leaves on the stack
+// beyond those it found (negative when it only takes entries). No
+// instruction adds more than one entry at any moment: the stack guard below
+// relies on it, and the growth of a combined step follows from the column.
 //
 // Operand shapes: NONE (no operand word), JUMP (a code index emitted as the
 // placeholder 0 and patched later), LINE (the BASIC line number, recorded in
 // the line address table), NUM (a number), TEXT (the work address of an
 // interned text).
-#define VSM_OPCODES(X)          \
-  X(1, END, End, NONE)          \
-  X(2, NEXT, Next, NONE)        \
-  X(3, RETURN, Return, NONE)    \
-  X(4, CLS, Cls, NONE)          \
-  X(5, GOSUB, Gosub, NONE)      \
-  X(6, GOTO, Goto, NONE)        \
-  X(7, RND, Rnd, NONE)          \
-  X(8, BEQ, Beq, JUMP)          \
-  X(9, JMP, Jmp, JUMP)          \
-  X(10, PSET, Pset, NONE)       \
-  X(11, LINE, Line, NONE)       \
-  X(12, CIRCLE, Circle, NONE)   \
-  X(13, FORINIT, ForInit, NONE) \
-  X(14, FOR, For, JUMP)         \
-  X(15, PRINT, Print, NONE)     \
-  X(16, PRINTLF, PrintLf, NONE) \
-  X(17, VAR, Var, NONE)         \
-  X(18, ARRAY, Array, NONE)     \
-  X(19, DIM, Dim, NONE)         \
-  X(20, ADR, Adr, LINE)         \
-  X(21, GT, Gt, NONE)           \
-  X(22, GE, Ge, NONE)           \
-  X(23, LT, Lt, NONE)           \
-  X(24, LE, Le, NONE)           \
-  X(25, NE, Ne, NONE)           \
-  X(26, EQ, Eq, NONE)           \
-  X(27, PLUS, Plus, NONE)       \
-  X(28, MINUS, Minus, NONE)     \
-  X(29, MULT, Mult, NONE)       \
-  X(30, DIV, Div, NONE)         \
-  X(31, MOD, Mod, NONE)         \
-  X(32, PUSHNUM, PushNum, NUM)  \
-  X(33, PUSHVAR, PushVar, TEXT) \
-  X(34, PUSHSTR, PushStr, TEXT) \
-  X(35, PUSHARRAY, PushArray, TEXT)
+#define VSM_OPCODES(X)             \
+  X(1, END, End, NONE, 0)          \
+  X(2, NEXT, Next, NONE, -1)       \
+  X(3, RETURN, Return, NONE, -2)   \
+  X(4, CLS, Cls, NONE, -1)         \
+  X(5, GOSUB, Gosub, NONE, 1)      \
+  X(6, GOTO, Goto, NONE, -1)       \
+  X(7, RND, Rnd, NONE, 0)          \
+  X(8, BEQ, Beq, JUMP, 0)          \
+  X(9, JMP, Jmp, JUMP, 0)          \
+  X(10, PSET, Pset, NONE, -3)      \
+  X(11, LINE, Line, NONE, -5)      \
+  X(12, CIRCLE, Circle, NONE, -4)  \
+  X(13, FORINIT, ForInit, NONE, 0) \
+  X(14, FOR, For, JUMP, 0)         \
+  X(15, PRINT, Print, NONE, -1)    \
+  X(16, PRINTLF, PrintLf, NONE, 0) \
+  X(17, VAR, Var, NONE, -2)        \
+  X(18, ARRAY, Array, NONE, -3)    \
+  X(19, DIM, Dim, NONE, -2)        \
+  X(20, ADR, Adr, LINE, 0)         \
+  X(21, GT, Gt, NONE, -2)          \
+  X(22, GE, Ge, NONE, -2)          \
+  X(23, LT, Lt, NONE, -2)          \
+  X(24, LE, Le, NONE, -2)          \
+  X(25, NE, Ne, NONE, -2)          \
+  X(26, EQ, Eq, NONE, -2)          \
+  X(27, PLUS, Plus, NONE, -1)      \
+  X(28, MINUS, Minus, NONE, -1)    \
+  X(29, MULT, Mult, NONE, -1)      \
+  X(30, DIV, Div, NONE, -1)        \
+  X(31, MOD, Mod, NONE, -1)        \
+  X(32, PUSHNUM, PushNum, NUM, 1)  \
+  X(33, PUSHVAR, PushVar, TEXT, 1) \
+  X(34, PUSHSTR, PushStr, TEXT, 1) \
+  X(35, PUSHARRAY, PushArray, TEXT, 1)
 
 enum : Word {
-#define VSM_OPCODE_ENUM(num, name, fn, shape) OP_##name = num,
+#define VSM_OPCODE_ENUM(num, name, fn, shape, effect) OP_##name = num,
   VSM_OPCODES(VSM_OPCODE_ENUM)
 #undef VSM_OPCODE_ENUM
 };
@@ -136,17 +141,23 @@ enum VsmShape { VSM_SHAPE_NONE, VSM_SHAPE_JUMP, VSM_SHAPE_LINE, VSM_SHAPE_NUM, V
 struct VsmOpInfo {
   const char *name;  // "OP_END", ...; nullptr for a number that is no opcode
   VsmShape shape;
+  int effect;  // the most entries it adds to the stack (negative: the fewest it takes)
 };
 
 // Indexed by opcode number, 0 to VSM_OP_COUNT.
 // clang-format off
 inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
-    {nullptr, VSM_SHAPE_NONE},
-#define VSM_OPCODE_INFO(num, name, fn, shape) {"OP_" #name, VSM_SHAPE_##shape},
+    {nullptr, VSM_SHAPE_NONE, 0},
+#define VSM_OPCODE_INFO(num, name, fn, shape, effect) {"OP_" #name, VSM_SHAPE_##shape, effect},
     VSM_OPCODES(VSM_OPCODE_INFO)
 #undef VSM_OPCODE_INFO
 };
 // clang-format on
+
+#define VSM_OPCODE_EFFECT_CHECK(num, name, fn, shape, effect) \
+  static_assert(effect <= 1, "OP_" #name " adds more than one entry");
+VSM_OPCODES(VSM_OPCODE_EFFECT_CHECK)
+#undef VSM_OPCODE_EFFECT_CHECK
 
 // Number of operand words that follow the opcode (0 or 1).
 constexpr int VsmOpOperandCnt(Word op) {
@@ -166,6 +177,23 @@ struct VsmVar {
 struct VsmAdr {
   Word line;  // BASIC line number
   Word pc;    // code index of the line's OP_ADR word
+};
+
+// One entry of the decoded stream: the step that runs when pc is at its code
+// index. A step is a base instruction or a combined step covering `count`
+// base instructions in a row (see vsm_steps.h); `single` is what runs there
+// when the combined step may not run as one. `arg` holds the operands of the
+// covered instructions in order; an operand naming a scalar is replaced by
+// its value word's work address once the scalar exists, and `pending` has
+// bit k set while arg[k] still holds the name.
+inline constexpr int VSM_STEP_ARGS = 4;
+struct VsmStep {
+  std::uint8_t handler;  // the step: an opcode, VSM_STEP_END_OF_CODE, or a combined step
+  std::uint8_t single;   // the base handler at this index
+  std::uint8_t count;    // base instructions covered (1 for a base instruction)
+  std::uint8_t growth;   // most entries the stack grows by before a covered instruction starts
+  Word pending;          // the operands that still name a scalar
+  Word arg[VSM_STEP_ARGS];
 };
 
 struct VsmRecord {
@@ -200,10 +228,9 @@ struct VsmRecord {
   Word varIndex[2][VSM_WORK_SIZE];
   Word adrHash[VSM_ADR_HASH];
   // The execution loop's view of the code, made by VsmReset (the code is
-  // not written after it): for each code index, the handler that runs an
-  // instruction starting there, that is its opcode (0 for an illegal one),
-  // or a handler that runs a push and the instruction consuming it as a pair.
-  std::uint8_t execOp[VSM_CODE_SIZE];
+  // not written after it): one step per code index, operand words included,
+  // and one more at codeCnt that ends the run.
+  VsmStep steps[VSM_CODE_SIZE + 1];
   // Why the run stopped in MODE_ERR (VSM_STOP_...), and for a jump to a
   // line that is not in the table the target line number.
   Word stop;
@@ -232,7 +259,7 @@ void VsmCodeAdd(unsigned word);  // append the low 16 bits; dropped when full
 #define VSM_DECLARE_LINE(fn) void VsmCodeAdd##fn(Word line);
 #define VSM_DECLARE_NUM(fn) void VsmCodeAdd##fn(unsigned value);
 #define VSM_DECLARE_TEXT(fn) void VsmCodeAdd##fn(const char *text);
-#define VSM_DECLARE_EMITTER(num, name, fn, shape) VSM_DECLARE_##shape(fn)
+#define VSM_DECLARE_EMITTER(num, name, fn, shape, effect) VSM_DECLARE_##shape(fn)
 VSM_OPCODES(VSM_DECLARE_EMITTER)
 #undef VSM_DECLARE_EMITTER
 
@@ -285,8 +312,17 @@ int VsmStackIsFull();
 
 // ---------------------------------------------------------------------------
 // Execution: one slice of at most VSM_SLICE instructions; MODE_EXEC only.
+// VsmExec runs the decoded stream, combined steps included. VsmExecPlain is
+// the definition it must agree with in every field above but `steps`: the
+// base instructions one at a time, straight from the code buffer.
 
 void VsmExec();
+void VsmExecPlain();
+
+// With the build option BASIC_VSM_COUNT (VSM_COUNT=1), the number of base
+// instructions both loops have run since the process started; the counting
+// build prints it to standard error at exit. Always 0 otherwise.
+unsigned long long VsmGetCount();
 
 // ---------------------------------------------------------------------------
 // Human-readable dumps for tests and debugging. They write into the caller's
@@ -303,5 +339,14 @@ void VsmExec();
 //   "<index> ILLEGAL <word>\n"    a word that is no opcode, e.g. "7 ILLEGAL 0"
 // VsmDumpAdr: "<line> <pc>\n" per line address entry, in table order.
 
+//
+// VsmDumpSteps: one line per code index from 0 to codeCnt, the step that runs
+// there: "<index> <step> <count>\n", where the step is the opcode name
+// without its prefix for a base instruction ("4 PLUS 1"), the names of the
+// covered instructions joined by '+' for a combined step
+// ("2 PUSHNUM+PUSHVAR+VAR 3"), "ILLEGAL" for a word that is no opcode and
+// "END-OF-CODE" where the run ends (count 0).
+
 int VsmDumpCode(char *out, int size);
+int VsmDumpSteps(char *out, int size);
 int VsmDumpAdr(char *out, int size);

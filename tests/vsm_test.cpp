@@ -159,7 +159,7 @@ TEST_F(VsmCodeTest, EveryEmitterStoresItsOpcode){
 #define EMIT_LINE(fn) VsmCodeAdd##fn(7)
 #define EMIT_NUM(fn) VsmCodeAdd##fn(7)
 #define EMIT_TEXT(fn) VsmCodeAdd##fn("T")
-#define EMIT_CHECK(num, name, fn, shape)              \
+#define EMIT_CHECK(num, name, fn, shape, effect)            \
   {                                                   \
     SCOPED_TRACE("VsmCodeAdd" #fn);                   \
     VsmInit();                                        \

@@ -1,0 +1,950 @@
+// The machine's execution: the base instructions, written once and run by
+// both loops; the plain loop, which runs them one at a time straight from
+// the code buffer and is the definition of a slice; the decoder of the
+// stream that the fast loop runs; the bodies of the combined steps; and the
+// fast loop.
+//
+// A slice keeps the program counter and the stack top in locals and stores
+// them back into the record whenever it returns. Nothing it calls reads
+// either: variable registration, the host services and the error report work
+// on the tables, the output and `line` only.
+#include <cstdio>
+
+#include "check.h"
+#include "host.h"
+#include "rand.h"
+#include "vsm.h"
+#include "vsm_steps.h"
+
+#ifndef VSM_COUNT
+#define VSM_COUNT 0
+#endif
+
+namespace {
+
+// The number of words below which the stack may start an instruction: at 98
+// words no room for one more entry would remain.
+constexpr int VSM_STACK_GUARD = VSM_STACK_SIZE - 2;
+
+#if VSM_COUNT
+unsigned long long VsmCount;  // base instructions run by both loops
+struct VsmCountReport {
+  ~VsmCountReport() { std::fprintf(stderr, "vsm base instructions: %llu\n", VsmCount); }
+} VsmCountReportAtExit;
+#endif
+
+inline void VsmCountAdd(int n) {
+#if VSM_COUNT
+  VsmCount += static_cast<unsigned>(n);
+#else
+  static_cast<void>(n);
+#endif
+}
+
+// The hot state of one slice. It is only ever handed to functions that are
+// inlined into the loops, so that it lives in registers.
+struct VsmCpu {
+  Word *sp;     // one past the top word of the stack
+  int pc;       // next code word
+  Word *guard;  // the three table guards in one: an instruction may start
+                // only while sp is below it
+};
+
+// How an instruction or a step ends: it goes on, or the slice stops for one
+// of the reasons after VSM_GO_ON, the reports among them with their text.
+enum VsmGo : int {
+  VSM_GO_ON,
+  VSM_GO_DECLINE,   // a combined step that may not run as one; nothing done
+  VSM_GO_END,       // OP_END
+  VSM_GO_CODE_END,  // the end of the code, or an operand cut off by it
+  VSM_GO_HALT,      // a stop without report, Vsm.stop set
+  VSM_GO_GUARD,     // one of the three table guards
+  VSM_GO_ILLEGAL,
+  VSM_GO_ARRAY_REG,
+  VSM_GO_ARRAY_SIZE,
+  VSM_GO_DIM,
+  VSM_GO_DIV,
+};
+constexpr const char *VsmGoText[] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    "Illigal opCode!",
+    "Array Reg err!",
+    "Array Size err!",
+    "Dim err!\n",
+    "Division by zero!",
+};
+static_assert(sizeof VsmGoText / sizeof VsmGoText[0] == VSM_GO_DIV + 1);
+
+// The guard for the current tables: the stack's own limit, or the bottom of
+// the stack, so that any sp trips it, once the work buffer or the variable
+// table is full. Only registering a variable can fill either while the
+// program runs, so it is recomputed after each registration.
+inline Word *VsmExecGuard() {
+  const bool full = Vsm.workCnt >= VSM_WORK_SIZE || Vsm.varCnt >= VSM_VAR_SIZE;
+  return Vsm.stackBuf + (full ? 0 : VSM_STACK_GUARD);
+}
+
+// The value word of a scalar, created on first use.
+[[gnu::always_inline]] inline Word &VsmExecScalar(VsmCpu &cpu, Word name) {
+  const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[0][name] : 0;
+  if (index != 0) return Vsm.workBuf[Vsm.varBuf[index - 1].adr];
+  const Word adr = VsmVarAdd(name);
+  cpu.guard = VsmExecGuard();
+  return Vsm.workBuf[adr];
+}
+
+// A number popped from the stack whose top is `sp`, and the new top.
+struct VsmPop {
+  Word value;
+  Word *sp;
+};
+
+// The pop of an array element, out of line: its index entry lies below the
+// reference and may itself be an element, to any depth. Scalars it creates
+// on the way are caught by the caller's guard update.
+[[gnu::noinline]] VsmPop VsmExecElem(Word *sp, Word name) {
+  sp -= 2;
+  Word index = sp[0];
+  switch (sp[1]) {
+    case TYPE_NUM:
+      break;
+    case TYPE_VAR:
+      index = Vsm.workBuf[VsmVarAdd(index)];
+      break;
+    case TYPE_ARRAY: {
+      const VsmPop inner = VsmExecElem(sp, index);
+      index = inner.value;
+      sp = inner.sp;
+      break;
+    }
+    default:
+      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
+  }
+  return VsmPop{VsmVarReadElem(name, index), sp};
+}
+
+// Pops a number: the typed pop of the stack, with the common cases inline.
+[[gnu::always_inline]] inline Word VsmExecNum(VsmCpu &cpu) {
+  cpu.sp -= 2;
+  const Word value = cpu.sp[0];
+  switch (cpu.sp[1]) {
+    case TYPE_NUM:
+      return value;
+    case TYPE_VAR:
+      return VsmExecScalar(cpu, value);
+    case TYPE_ARRAY:
+      // A number or scalar index inline, a nested element out of line.
+      switch (cpu.sp[-1]) {
+        case TYPE_NUM:
+          cpu.sp -= 2;
+          return VsmVarReadElem(value, cpu.sp[0]);
+        case TYPE_VAR:
+          cpu.sp -= 2;
+          return VsmVarReadElem(value, VsmExecScalar(cpu, cpu.sp[0]));
+        default: {
+          const VsmPop elem = VsmExecElem(cpu.sp, value);
+          cpu.sp = elem.sp;
+          cpu.guard = VsmExecGuard();
+          return elem.value;
+        }
+      }
+    default:
+      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
+      return 0;
+  }
+}
+
+[[gnu::always_inline]] inline void VsmExecPush(VsmCpu &cpu, Word type, Word value) {
+  cpu.sp[0] = value;
+  cpu.sp[1] = type;
+  cpu.sp += 2;
+}
+
+// Pops the address of a scalar's value word: compiled code presents only
+// TYPE_VAR entries here.
+[[gnu::always_inline]] inline Word VsmExecAdr(VsmCpu &cpu) {
+  cpu.sp -= 2;
+  if (cpu.sp[1] != TYPE_VAR) {
+    BASIC_ASSERT(0 && "VsmStackPopAdr Err!");
+    return ADR_ERR;
+  }
+  return static_cast<Word>(&VsmExecScalar(cpu, cpu.sp[0]) - Vsm.workBuf);
+}
+
+// A loop frame's variable address came from an address pop and so lies
+// inside the buffer.
+inline Word &VsmExecFrameVar(Word adr) {
+  BASIC_ASSERT(adr < VSM_WORK_SIZE);
+  return Vsm.workBuf[adr];
+}
+
+// The arithmetic operators on L and R: sums, differences and products wrap
+// to 16 bits (the product taken unsigned, as two words multiplied as int can
+// overflow); division and remainder are signed, rounded toward zero,
+// computed in int so that -32768 / -1 gives 32768, whose low 16 bits are
+// -32768 again. Returns false for a division by zero.
+[[gnu::always_inline]] inline bool VsmExecCalc(Word op, Word l, Word r, Word &result) {
+  switch (op) {
+    case OP_PLUS:
+      result = static_cast<Word>(l + r);
+      return true;
+    case OP_MINUS:
+      result = static_cast<Word>(l - r);
+      return true;
+    case OP_MULT:
+      result = static_cast<Word>(std::uint32_t{l} * r);
+      return true;
+    default: {
+      const int sr = static_cast<std::int16_t>(r);
+      const int sl = static_cast<std::int16_t>(l);
+      if (sr == 0) return false;
+      result = static_cast<Word>(op == OP_DIV ? sl / sr : sl % sr);
+      return true;
+    }
+  }
+}
+
+// The comparisons, unsigned: the flag they leave, 1 when the relation does
+// not hold, so that OP_BEQ skips the THEN part.
+[[gnu::always_inline]] inline int VsmExecCompare(Word op, Word l, Word r) {
+  switch (op) {
+    case OP_GT:
+      return !(l > r);
+    case OP_GE:
+      return !(l >= r);
+    case OP_LT:
+      return !(l < r);
+    case OP_LE:
+      return !(l <= r);
+    case OP_NE:
+      return !(l != r);
+    default:
+      return !(l == r);
+  }
+}
+
+constexpr bool VsmOpIsCompare(Word op) { return op >= OP_GT && op <= OP_EQ; }
+
+// Applies operator `op` to L and R, R having been popped before L: a
+// comparison sets the flag, arithmetic pushes its result. False for a
+// division by zero.
+[[gnu::always_inline]] inline bool VsmExecApply(VsmCpu &cpu, Word op, Word l, Word r) {
+  if (VsmOpIsCompare(op)) {
+    Vsm.flag = VsmExecCompare(op, l, r);
+    return true;
+  }
+  Word result;
+  if (!VsmExecCalc(op, l, r, result)) return false;
+  VsmExecPush(cpu, TYPE_NUM, result);
+  return true;
+}
+
+// The FOR limit test, with the limit popped by the caller and pc at the
+// operand: leaves the loop through the exit target when the variable
+// exceeds the limit (unsigned), so that the loop's entries are gone, or
+// keeps the frame and steps over the operand. The limit is read anew before
+// every pass.
+[[gnu::always_inline]] inline void VsmExecFor(VsmCpu &cpu, const Word *code, Word limit) {
+  const Word adr = VsmExecNum(cpu);
+  const Word start = VsmExecNum(cpu);
+  if (VsmExecFrameVar(adr) > limit) {
+    cpu.pc = code[cpu.pc];
+    return;
+  }
+  VsmExecPush(cpu, TYPE_NUM, start);
+  VsmExecPush(cpu, TYPE_NUM, adr);
+  VsmExecPush(cpu, TYPE_FOR, 0);
+  cpu.pc++;
+}
+
+// The element store of OP_ARRAY, the array's name popped by the caller:
+// all pops come before the tests.
+[[gnu::always_inline]] inline VsmGo VsmExecArrayStore(VsmCpu &cpu, Word name) {
+  const Word value = VsmExecNum(cpu);
+  const Word index = VsmExecNum(cpu);
+  const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
+  if (array == nullptr) return VSM_GO_ARRAY_REG;
+  if (index >= array->size) return VSM_GO_ARRAY_SIZE;
+  Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
+  return VSM_GO_ON;
+}
+
+inline VsmGo VsmExecHalt(Word why) {
+  Vsm.stop = why;
+  return VSM_GO_HALT;
+}
+
+// ---------------------------------------------------------------------------
+// The base instructions, the definition of each: pc is at the opcode. An
+// opcode with an operand finds pc at its operand word and either steps over
+// it or jumps. Inlined with a constant opcode into the fast loop and with
+// the fetched one into the plain loop.
+
+[[gnu::always_inline]] inline VsmGo VsmBaseRun(VsmCpu &cpu, const Word *code, Word op) {
+  cpu.pc++;
+  switch (op) {
+    case OP_END:
+      return VSM_GO_END;
+
+    // The frame tests pop the marker first; on an empty stack they stop
+    // the run just as on a frame of the wrong kind.
+    case OP_NEXT: {
+      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_NEXT);
+      cpu.sp -= 2;
+      if (cpu.sp[1] != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
+      const Word adr = VsmExecNum(cpu);
+      const Word start = VsmExecNum(cpu);
+      VsmExecFrameVar(adr)++;
+      cpu.pc = start;
+      VsmExecPush(cpu, TYPE_NUM, start);
+      VsmExecPush(cpu, TYPE_NUM, adr);
+      return VSM_GO_ON;
+    }
+
+    case OP_RETURN:
+      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_RETURN);
+      cpu.sp -= 2;
+      if (cpu.sp[1] != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
+      cpu.pc = VsmExecNum(cpu);
+      return VSM_GO_ON;
+
+    case OP_CLS:
+      BasicDrawCls(VsmExecNum(cpu));
+      return VSM_GO_ON;
+
+    case OP_GOSUB: {
+      const Word line = VsmExecNum(cpu);
+      const VsmAdr *target = VsmAdrFind(line);
+      if (target == nullptr) {
+        Vsm.stopLine = line;
+        return VsmExecHalt(VSM_STOP_GOSUB);
+      }
+      VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+      VsmExecPush(cpu, TYPE_GOSUB, 0);
+      cpu.pc = target->pc;
+      return VSM_GO_ON;
+    }
+
+    case OP_GOTO: {
+      const Word line = VsmExecNum(cpu);
+      const VsmAdr *target = VsmAdrFind(line);
+      if (target == nullptr) {
+        Vsm.stopLine = line;
+        return VsmExecHalt(VSM_STOP_GOTO);
+      }
+      cpu.pc = target->pc;
+      return VSM_GO_ON;
+    }
+
+    case OP_RND:
+      VsmExecPush(cpu, TYPE_NUM, BasicGetRand(VsmExecNum(cpu)));
+      return VSM_GO_ON;
+
+    case OP_BEQ:
+      cpu.pc = Vsm.flag == 1 ? code[cpu.pc] : cpu.pc + 1;
+      return VSM_GO_ON;
+
+    case OP_JMP:
+      cpu.pc = code[cpu.pc];
+      return VSM_GO_ON;
+
+    // The drawing calls take their arguments in source order, the last
+    // popped first.
+    case OP_PSET: {
+      const Word c = VsmExecNum(cpu);
+      const Word b = VsmExecNum(cpu);
+      const Word a = VsmExecNum(cpu);
+      BasicDrawPset(a, b, c);
+      return VSM_GO_ON;
+    }
+
+    case OP_LINE: {
+      const Word e = VsmExecNum(cpu);
+      const Word d = VsmExecNum(cpu);
+      const Word c = VsmExecNum(cpu);
+      const Word b = VsmExecNum(cpu);
+      const Word a = VsmExecNum(cpu);
+      BasicDrawLine(a, b, c, d, e);
+      return VSM_GO_ON;
+    }
+
+    case OP_CIRCLE: {
+      const Word d = VsmExecNum(cpu);
+      const Word c = VsmExecNum(cpu);
+      const Word b = VsmExecNum(cpu);
+      const Word a = VsmExecNum(cpu);
+      BasicDrawCircle(a, b, c, d);
+      return VSM_GO_ON;
+    }
+
+    // The loop frame keeps the index of the limit expression, which follows
+    // here, and the variable's address; OP_FOR adds the marker on top.
+    case OP_FORINIT: {
+      const Word adr = VsmExecAdr(cpu);
+      Vsm.workBuf[adr] = VsmExecNum(cpu);
+      VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+      VsmExecPush(cpu, TYPE_NUM, adr);
+      return VSM_GO_ON;
+    }
+
+    case OP_FOR:
+      VsmExecFor(cpu, code, VsmExecNum(cpu));
+      return VSM_GO_ON;
+
+    case OP_PRINT:
+      switch (cpu.sp > Vsm.stackBuf ? cpu.sp[-1] : Word{TYPE_NONE}) {
+        case TYPE_NUM:
+        case TYPE_VAR:
+        case TYPE_ARRAY:
+          BasicDrawNum(VsmExecNum(cpu));
+          return VSM_GO_ON;
+        case TYPE_STR: {
+          cpu.sp -= 2;
+          const Word adr = cpu.sp[0];
+          // A string that could not be interned (ADR_ERR) is the empty text.
+          BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+          return VSM_GO_ON;
+        }
+        default:
+          return VsmExecHalt(VSM_STOP_PRINT);
+      }
+
+    case OP_PRINTLF:
+      BasicDrawLf();
+      return VSM_GO_ON;
+
+    case OP_VAR: {
+      const Word adr = VsmExecAdr(cpu);
+      Vsm.workBuf[adr] = VsmExecNum(cpu);
+      return VSM_GO_ON;
+    }
+
+    case OP_ARRAY:
+      cpu.sp -= 2;
+      return VsmExecArrayStore(cpu, cpu.sp[0]);
+
+    // A size of 1 registers a scalar, not an array (the kind follows the
+    // size); a failed allocation is caught by the guard before the next
+    // instruction.
+    case OP_DIM: {
+      cpu.sp -= 2;
+      const Word name = cpu.sp[0];
+      const Word size = VsmExecNum(cpu);
+      if (VsmVarIsReg(name, VAR_ARRAY)) return VSM_GO_DIM;
+      VsmVarReg(name, size);
+      cpu.guard = VsmExecGuard();
+      return VSM_GO_ON;
+    }
+
+    case OP_ADR:
+      Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
+      return VSM_GO_ON;
+
+    case OP_GT:
+    case OP_GE:
+    case OP_LT:
+    case OP_LE:
+    case OP_NE:
+    case OP_EQ:
+    case OP_PLUS:
+    case OP_MINUS:
+    case OP_MULT:
+    case OP_DIV:
+    case OP_MOD: {
+      const Word r = VsmExecNum(cpu);
+      return VsmExecApply(cpu, op, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+    }
+
+    case OP_PUSHNUM:
+      VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
+      return VSM_GO_ON;
+    case OP_PUSHVAR:
+      VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
+      return VSM_GO_ON;
+    case OP_PUSHSTR:
+      VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
+      return VSM_GO_ON;
+    case OP_PUSHARRAY:
+      VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
+      return VSM_GO_ON;
+
+    default:  // an opcode that is no instruction
+      return VSM_GO_ILLEGAL;
+  }
+}
+
+// The end of a slice, shared by both loops: stores pc and the stack top,
+// ends the run where `go` says so, and reports an error.
+[[gnu::noinline]] void VsmExecStop(const VsmCpu &cpu, VsmGo go, int slice) {
+  VsmCountAdd(slice);
+  int pc = cpu.pc;
+  Word mode = MODE_EXEC;
+  const char *error = VsmGoText[go];
+  switch (go) {
+    case VSM_GO_END:
+      mode = MODE_END;
+      break;
+    case VSM_GO_CODE_END:
+      // The opcode whose operand was cut off was fetched; a pc past the
+      // code stays where it is.
+      if (static_cast<unsigned>(pc) < static_cast<Word>(Vsm.codeCnt)) pc++;
+      mode = MODE_END;
+      break;
+    case VSM_GO_HALT:
+      mode = MODE_ERR;
+      break;
+    case VSM_GO_GUARD:  // the three guards, told apart only once one trips
+      error = Vsm.workCnt >= VSM_WORK_SIZE               ? "WorkBuf Full!"
+              : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
+                                                         : "VarBuf Full!";
+      break;
+    default:
+      break;
+  }
+  Vsm.pc = static_cast<std::int16_t>(pc);
+  Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
+  if (error != nullptr) {
+    BasicDrawErrStr(error, Vsm.line);
+    Vsm.stop = VSM_STOP_REPORT;
+    mode = MODE_ERR;
+  }
+  Vsm.mode = mode;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The plain loop. Before each instruction: the three table guards, then the
+// end of the code (only an opcode fetched from the last code word can lack
+// its operand, when that word is one of the opcodes with an operand); pc is
+// compared unsigned, so a stray jump target never reads outside the code.
+
+void VsmExecPlain() {
+  BASIC_ASSERT(Vsm.mode == MODE_EXEC);
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
+  const Word *const code = Vsm.codeBuf;
+  const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
+  const unsigned fastEnd = codeCnt - lastCut;
+  VsmGo go = VSM_GO_ON;
+  int slice = 0;
+  for (; slice < VSM_SLICE; slice++) {
+    if (cpu.sp >= cpu.guard) {
+      go = VSM_GO_GUARD;
+      break;
+    }
+    if (static_cast<unsigned>(cpu.pc) >= fastEnd) {
+      go = VSM_GO_CODE_END;
+      break;
+    }
+    go = VsmBaseRun(cpu, code, code[cpu.pc]);
+    if (go != VSM_GO_ON) break;
+  }
+  VsmExecStop(cpu, go, slice);
+}
+
+unsigned long long VsmGetCount() {
+#if VSM_COUNT
+  return VsmCount;
+#else
+  return 0;
+#endif
+}
+
+// ---------------------------------------------------------------------------
+// The decoder.
+
+namespace {
+
+// Whether combined step k matches the code at index i, every instruction
+// and operand inside the code; if so and `step` is given, fills in its
+// operands. The line of a GOTO or GOSUB after a pushed number becomes its
+// target's code index, and the step does not match when the line has none.
+bool VsmStepMatch(int k, int i, VsmStep *step) {
+  const VsmStepInfo &info = VsmStepTable[k];
+  const int cnt = Vsm.codeCnt;
+  const Word *code = Vsm.codeBuf;
+  Word arg[VSM_STEP_ARGS] = {};
+  Word pending = 0;
+  int n = 0;
+  int j = i;
+  for (int t = 0; t < info.count; t++) {
+    const Word op = info.seq[t];
+    if (j >= cnt || code[j] != op) return false;
+    if (op == OP_GOTO || op == OP_GOSUB) {
+      const VsmAdr *target =
+          n > 0 && info.seq[t - 1] == OP_PUSHNUM ? VsmAdrFind(arg[n - 1]) : nullptr;
+      if (target == nullptr) return false;
+      arg[n - 1] = target->pc;
+    }
+    if (VsmOpOperandCnt(op)) {
+      if (j + 1 >= cnt) return false;
+      if (op == OP_PUSHVAR) pending = static_cast<Word>(pending | 1u << n);
+      arg[n++] = code[j + 1];
+      j += 2;
+    } else {
+      j += 1;
+    }
+  }
+  if (step != nullptr) {
+    step->pending = pending;
+    for (int a = 0; a < VSM_STEP_ARGS; a++) step->arg[a] = arg[a];
+  }
+  return true;
+}
+
+}  // namespace
+
+void VsmStepDecode() {
+  const int cnt = Vsm.codeCnt;
+  const Word *code = Vsm.codeBuf;
+  for (int i = 0; i < cnt; i++) {
+    VsmStep &step = Vsm.steps[i];
+    step = VsmStep{};
+    const Word op = code[i];
+    if (op < 1 || op > VSM_OP_COUNT) {
+      step.single = VSM_STEP_ILLEGAL;
+    } else if (VsmOpOperandCnt(op) && i + 1 >= cnt) {
+      step.single = VSM_STEP_END_OF_CODE;
+    } else {
+      step.single = static_cast<std::uint8_t>(op);
+      if (VsmOpOperandCnt(op)) step.arg[0] = code[i + 1];
+    }
+    step.handler = step.single;
+    step.count = step.single != VSM_STEP_END_OF_CODE;
+    if (step.single == VSM_STEP_ILLEGAL || step.single == VSM_STEP_END_OF_CODE) continue;
+    int best = -1;
+    for (int k = 0; k < VSM_STEP_COUNT; k++) {
+      if ((best < 0 || VsmStepTable[k].count > VsmStepTable[best].count) &&
+          VsmStepMatch(k, i, nullptr)) {
+        best = k;
+      }
+    }
+    if (best < 0) continue;
+    VsmStepMatch(best, i, &step);
+    step.handler = static_cast<std::uint8_t>(VSM_STEP_END_OF_CODE + 1 + best);
+    step.count = static_cast<std::uint8_t>(VsmStepTable[best].count);
+    step.growth = static_cast<std::uint8_t>(VsmStepGrowth(best));
+  }
+  Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, {}};
+}
+
+// ---------------------------------------------------------------------------
+// The combined steps.
+
+namespace {
+
+// Fills in the value word addresses of the scalars a step names that exist
+// by now; true once all of them do. Registration stays with the base
+// instructions.
+[[gnu::noinline]] bool VsmStepResolve(VsmStep &step) {
+  for (int k = 0; k < VSM_STEP_ARGS; k++) {
+    if ((step.pending >> k & 1) == 0) continue;
+    const Word name = step.arg[k];
+    const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[0][name] : 0;
+    if (index == 0) continue;
+    step.arg[k] = Vsm.varBuf[index - 1].adr;
+    step.pending = static_cast<Word>(step.pending & ~(1u << k));
+  }
+  return step.pending == 0;
+}
+
+// The one prologue of every combined step: it may run as one only when the
+// slice has room for all of its instructions, the stack for its growth
+// before each of them starts, and every scalar it names exists.
+template <int COUNT, int GROWTH>
+[[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice, VsmStep &step) {
+  if (slice + COUNT > VSM_SLICE) return false;
+  if (GROWTH > 0 && cpu.sp + 2 * GROWTH >= cpu.guard) return false;
+  return step.pending == 0 || VsmStepResolve(step);
+}
+
+// Where a step's operand comes from: the number a push carries, or the
+// value word of a resolved scalar.
+enum VsmSrc { VSM_SRC_NUM, VSM_SRC_VAR };
+
+template <VsmSrc S>
+[[gnu::always_inline]] inline Word VsmArg(const VsmStep &step, int k) {
+  if constexpr (S == VSM_SRC_NUM) {
+    return step.arg[k];
+  } else {
+    return Vsm.workBuf[step.arg[k]];
+  }
+}
+
+// The bodies. Each finds pc at the step's first word, does exactly what its
+// instructions do one after another, and leaves pc where they would, a
+// failing instruction's own pc included. The right operand is read first,
+// as the operator pops it first.
+
+// `L R op`
+template <VsmSrc L, VsmSrc R, Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step) {
+  const Word r = VsmArg<R>(step, 1);
+  const Word l = VsmArg<L>(step, 0);
+  cpu.pc += 5;
+  return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// `R op`, the left operand on the stack.
+template <VsmSrc R, Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step) {
+  const Word r = VsmArg<R>(step, 0);
+  cpu.pc += 3;
+  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// `L R op PUSHVAR VAR`: X = L op R.
+template <VsmSrc L, VsmSrc R, Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunSetTriple(VsmCpu &cpu, const Word *, VsmStep &step) {
+  const Word r = VsmArg<R>(step, 1);
+  const Word l = VsmArg<L>(step, 0);
+  Word result;
+  if (!VsmExecCalc(OP, l, r, result)) {
+    cpu.pc += 5;
+    return VSM_GO_DIV;
+  }
+  Vsm.workBuf[step.arg[2]] = result;
+  cpu.pc += 8;
+  return VSM_GO_ON;
+}
+
+// `R op PUSHVAR VAR`: X = <the number on the stack> op R. The entry below
+// must be a number: popping a scalar could register it, and the guard would
+// have to be tested before the push that follows.
+template <VsmSrc R, Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunSetPair(VsmCpu &cpu, const Word *, VsmStep &step) {
+  if (cpu.sp[-1] != TYPE_NUM) return VSM_GO_DECLINE;
+  const Word r = VsmArg<R>(step, 0);
+  cpu.sp -= 2;
+  const Word l = cpu.sp[0];
+  Word result;
+  if (!VsmExecCalc(OP, l, r, result)) {
+    cpu.pc += 3;
+    return VSM_GO_DIV;
+  }
+  Vsm.workBuf[step.arg[1]] = result;
+  cpu.pc += 6;
+  return VSM_GO_ON;
+}
+
+// `S PUSHVAR VAR`: X = S.
+template <VsmSrc S>
+[[gnu::always_inline]] inline VsmGo VsmRunSet(VsmCpu &cpu, const Word *, VsmStep &step) {
+  Vsm.workBuf[step.arg[1]] = VsmArg<S>(step, 0);
+  cpu.pc += 5;
+  return VSM_GO_ON;
+}
+
+// `L R cmp BEQ`: IF L cmp R THEN.
+template <VsmSrc L, VsmSrc R, Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step) {
+  const Word r = VsmArg<R>(step, 1);
+  const Word l = VsmArg<L>(step, 0);
+  const int flag = VsmExecCompare(OP, l, r);
+  Vsm.flag = flag;
+  cpu.pc = flag == 1 ? step.arg[2] : cpu.pc + 7;
+  return VSM_GO_ON;
+}
+
+// `R FOR`: the limit.
+template <VsmSrc R>
+[[gnu::always_inline]] inline VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step) {
+  const Word limit = VsmArg<R>(step, 0);
+  cpu.pc += 3;
+  VsmExecFor(cpu, code, limit);
+  return VSM_GO_ON;
+}
+
+// `R PRINT`: a number.
+template <VsmSrc R>
+[[gnu::always_inline]] inline VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step) {
+  cpu.pc += 3;
+  BasicDrawNum(VsmArg<R>(step, 0));
+  return VSM_GO_ON;
+}
+
+// `PUSHVAR VAR`: the target of an assignment, the value on the stack.
+[[gnu::always_inline]] inline VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step) {
+  Word &var = Vsm.workBuf[step.arg[0]];
+  cpu.pc += 3;
+  var = VsmExecNum(cpu);
+  return VSM_GO_ON;
+}
+
+// `PUSHARRAY ARRAY`: the reference of an element store.
+[[gnu::always_inline]] inline VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step) {
+  cpu.pc += 3;
+  return VsmExecArrayStore(cpu, step.arg[0]);
+}
+
+// `PUSHNUM GOTO` and `PUSHNUM GOSUB` of a line that is in the table.
+[[gnu::always_inline]] inline VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step) {
+  cpu.pc = step.arg[0];
+  return VSM_GO_ON;
+}
+
+[[gnu::always_inline]] inline VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step) {
+  VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + 3));
+  VsmExecPush(cpu, TYPE_GOSUB, 0);
+  cpu.pc = step.arg[0];
+  return VSM_GO_ON;
+}
+
+// The position of combined step NAME in VsmStepTable.
+#define VSM_STEP_INDEX(name) (VSM_STEP_##name - VSM_STEP_END_OF_CODE - 1)
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The fast loop: with GNU C++, each step ends by fetching the next and
+// jumping through a table of labels (one indirect jump per step site, which
+// branch predictors follow far better than the single jump of a switch);
+// otherwise a plain switch. -DVSM_THREADED=0 selects the switch on any
+// compiler. Before each step: the three table guards; a pc outside the code
+// ends the run, and the end of the code is a step of its own.
+#ifndef VSM_THREADED
+#ifdef __GNUC__
+#define VSM_THREADED 1
+#else
+#define VSM_THREADED 0
+#endif
+#endif
+#if VSM_THREADED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+void VsmExec() {
+  BASIC_ASSERT(Vsm.mode == MODE_EXEC);
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
+  const Word *const code = Vsm.codeBuf;
+  VsmStep *const steps = Vsm.steps;
+  const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  VsmGo go = VSM_GO_ON;
+  int slice = 0;  // instructions run in this slice
+  VsmStep *step;  // the step at pc
+
+#if VSM_THREADED
+  // clang-format off
+  static const void *const jump[VSM_STEP_HANDLERS] = {
+      &&op_ILLEGAL,
+#define VSM_OPCODE_LABEL(num, name, fn, shape, effect) &&op_##name,
+      VSM_OPCODES(VSM_OPCODE_LABEL)
+#undef VSM_OPCODE_LABEL
+      &&op_END_OF_CODE,
+#define VSM_STEP_LABEL(name, body, ...) &&step_##name,
+      VSM_STEPS(VSM_STEP_LABEL)
+#undef VSM_STEP_LABEL
+  };
+  // clang-format on
+#define VSM_DISPATCH(h) goto *jump[(h)]
+#define VSM_BASE_LABEL(name) op_##name:
+#define VSM_STEP_CASE_LABEL(name) step_##name:
+#define VSM_OTHER_LABEL(name) op_##name:
+#else
+  int handler;
+#define VSM_DISPATCH(h) \
+  do {                  \
+    handler = (h);      \
+    goto dispatch;      \
+  } while (0)
+#define VSM_BASE_LABEL(name) case OP_##name:
+#define VSM_STEP_CASE_LABEL(name) case VSM_STEP_##name:
+#define VSM_OTHER_LABEL(name) case VSM_STEP_##name:
+#endif
+
+  // After `n` instructions: the end of the slice, the guards, a pc outside
+  // the code, then the next step.
+#define VSM_NEXT(n)                                \
+  do {                                             \
+    slice += (n);                                  \
+    if (slice >= VSM_SLICE) goto stop;             \
+    if (cpu.sp >= cpu.guard) {                     \
+      go = VSM_GO_GUARD;                           \
+      goto stop;                                   \
+    }                                              \
+    if (static_cast<unsigned>(cpu.pc) > codeCnt) { \
+      go = VSM_GO_CODE_END;                        \
+      goto stop;                                   \
+    }                                              \
+    step = steps + cpu.pc;                         \
+    VSM_DISPATCH(step->handler);                   \
+  } while (0)
+
+  if (cpu.sp >= cpu.guard) {
+    go = VSM_GO_GUARD;
+    goto stop;
+  }
+  if (static_cast<unsigned>(cpu.pc) > codeCnt) {
+    go = VSM_GO_CODE_END;
+    goto stop;
+  }
+  step = steps + cpu.pc;
+  VSM_DISPATCH(step->handler);
+
+#if !VSM_THREADED
+dispatch:
+  switch (handler) {
+    case VSM_STEP_ILLEGAL:
+#else
+  {
+  op_ILLEGAL:
+#endif
+      go = VsmBaseRun(cpu, code, code[cpu.pc]);
+      goto stop;
+
+      VSM_OTHER_LABEL(END_OF_CODE)
+      go = VSM_GO_CODE_END;
+      goto stop;
+
+#define VSM_BASE_CASE(num, name, fn, shape, effect) \
+  VSM_BASE_LABEL(name) {                            \
+    go = VsmBaseRun(cpu, code, OP_##name);          \
+    if (go != VSM_GO_ON) goto stop;                 \
+    VSM_NEXT(1);                                    \
+  }
+      VSM_OPCODES(VSM_BASE_CASE)
+#undef VSM_BASE_CASE
+
+#define VSM_STEP_CASE(name, body, ...)                                                \
+  VSM_STEP_CASE_LABEL(name) {                                                         \
+    constexpr int k = VSM_STEP_INDEX(name);                                           \
+    if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice, *step)) { \
+      VSM_DISPATCH(step->single);                                                     \
+    }                                                                                 \
+    go = body(cpu, code, *step);                                                      \
+    if (go != VSM_GO_ON) {                                                            \
+      if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                           \
+      goto stop;                                                                      \
+    }                                                                                 \
+    VSM_NEXT(VsmStepTable[k].count);                                                  \
+  }
+      VSM_STEPS(VSM_STEP_CASE)
+#undef VSM_STEP_CASE
+#if !VSM_THREADED
+    default:
+      BASIC_ASSERT(0 && "no such handler");
+      goto stop;
+#endif
+  }
+
+stop:
+  if (go == VSM_GO_DECLINE) go = VSM_GO_ON;
+  VsmExecStop(cpu, go, slice);
+}
+
+#undef VSM_DISPATCH
+#undef VSM_BASE_LABEL
+#undef VSM_STEP_CASE_LABEL
+#undef VSM_OTHER_LABEL
+#undef VSM_NEXT
+#undef VSM_STEP_INDEX
+#if VSM_THREADED
+#pragma GCC diagnostic pop
+#endif
