@@ -2,21 +2,23 @@
 # Build the fuzz target and run it for SECONDS (default 60) on a corpus
 # seeded with the program tests and the examples. Exits non-zero on any
 # finding (crash, sanitizer report, failed consistency check, timeout).
-# Extra arguments go to libFuzzer, e.g. run.sh 1800 -fork=8.
+# Extra arguments go to libFuzzer, e.g. run.sh 1800 -fork=8. FUZZ_TARGET=fuzz_diff
+# runs the differential target (plain loop against fast loop) instead.
 set -euo pipefail
 seconds=${1:-60}
 shift || true
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
 build=$top/build-fuzz
+target=${FUZZ_TARGET:-fuzz_basic}
 corpus=$here/corpus-work
 
 CXX=${CXX:-clang++} cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "${FUZZ_JOBS:-6}" --target fuzz_basic >/dev/null
+cmake --build "$build" -j "${FUZZ_JOBS:-6}" --target "$target" >/dev/null
 
 mkdir -p "$corpus"
 find "$top/tests/programs" "$top/examples" -name '*.bas' -exec cp -t "$corpus" {} + 2>/dev/null || true
 
 cd "$build"
-"$build/fuzz_basic" -dict="$here/basic.dict" -max_total_time="$seconds" -timeout=10 \
+"$build/$target" -dict="$here/basic.dict" -max_total_time="$seconds" -timeout=10 \
   -rss_limit_mb=4096 -print_final_stats=1 "$@" "$corpus"

@@ -1,0 +1,174 @@
+// Differential fuzz target: compiles each input as the program entry does
+// and runs it twice, slice after slice, once with the plain loop
+// (VsmExecPlain, the base instructions one at a time) and once with the
+// fast loop (VsmExec, the decoded stream with its combined steps). After
+// every slice the two runs must agree on the output so far and on every
+// field of the machine record but the decoded stream: mode, pc, line, flag,
+// the stop and its line, every count, the stack in use, the code, the work
+// buffer, the variable and line tables and their indices. A difference
+// aborts with the slice and the first field that differs.
+//
+// Both runs start from BasicInit, so they draw the same random numbers as
+// long as they call RND alike.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "basic.h"
+#include "host.h"
+#include "vsm.h"
+
+namespace {
+
+constexpr int FUZZ_SLICES = 1000;
+
+std::string FuzzOut;  // what the run printed and drew so far
+
+void FuzzReset() {}
+void FuzzLf() { FuzzOut += "\n"; }
+void FuzzStr(const char *text) {
+  FuzzOut += text;
+  FuzzOut += ' ';
+}
+void FuzzNum(int value) { FuzzOut += std::to_string(static_cast<std::int16_t>(value)) + ' '; }
+void FuzzErr(const char *message, std::int16_t line) {
+  FuzzOut += std::string(message) + " in " + std::to_string(line) + ' ';
+}
+void FuzzCls(std::uint16_t c) { FuzzOut += "[cls " + std::to_string(c) + ']'; }
+void FuzzPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
+  FuzzOut += "[pset " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(c) + ']';
+}
+void FuzzLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+              std::uint16_t c) {
+  FuzzOut += "[line " + std::to_string(x1) + ' ' + std::to_string(y1) + ' ' + std::to_string(x2) +
+             ' ' + std::to_string(y2) + ' ' + std::to_string(c) + ']';
+}
+void FuzzCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
+  FuzzOut += "[circle " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(r) +
+             ' ' + std::to_string(c) + ']';
+}
+
+// The fields compared, each as (name, bytes).
+struct FuzzField {
+  const char *name;
+  const void *data;
+  std::size_t size;
+};
+
+std::vector<FuzzField> FuzzFields(const VsmRecord &r) {
+  const auto words = [](int n) { return static_cast<std::size_t>(n < 0 ? 0 : n) * sizeof(Word); };
+  return {
+      {"mode", &r.mode, sizeof r.mode},
+      {"pc", &r.pc, sizeof r.pc},
+      {"line", &r.line, sizeof r.line},
+      {"flag", &r.flag, sizeof r.flag},
+      {"stop", &r.stop, sizeof r.stop},
+      {"stopLine", &r.stopLine, sizeof r.stopLine},
+      {"stackCnt", &r.stackCnt, sizeof r.stackCnt},
+      {"stackBuf", r.stackBuf, words(r.stackCnt)},
+      {"codeCnt", &r.codeCnt, sizeof r.codeCnt},
+      {"codeBuf", r.codeBuf, sizeof r.codeBuf},
+      {"codeLost", &r.codeLost, sizeof r.codeLost},
+      {"workCnt", &r.workCnt, sizeof r.workCnt},
+      {"workStrCnt", &r.workStrCnt, sizeof r.workStrCnt},
+      {"workBuf", r.workBuf, sizeof r.workBuf},
+      {"varCnt", &r.varCnt, sizeof r.varCnt},
+      {"varBuf", r.varBuf, sizeof r.varBuf},
+      {"varIndex", r.varIndex, sizeof r.varIndex},
+      {"adrCnt", &r.adrCnt, sizeof r.adrCnt},
+      {"adrBuf", r.adrBuf, sizeof r.adrBuf},
+      {"adrHash", r.adrHash, sizeof r.adrHash},
+  };
+}
+
+// One slice's state: a digest of every field and the output's length.
+struct FuzzState {
+  std::uint64_t hash;
+  std::size_t out;
+};
+
+std::uint64_t FuzzHash(const VsmRecord &r) {
+  std::uint64_t h = 1469598103934665603u;
+  for (const FuzzField &f : FuzzFields(r)) {
+    const auto *p = static_cast<const unsigned char *>(f.data);
+    for (std::size_t i = 0; i < f.size; i++) h = (h ^ p[i]) * 1099511628211u;
+    h = (h ^ 0xff) * 1099511628211u;
+  }
+  return h;
+}
+
+// Runs the program with one of the loops for at most `slices` slices;
+// records the state after each, and keeps the record as it stood after
+// the last one in `last`.
+void FuzzRun(const std::vector<char> &text, bool plain, int slices, std::vector<FuzzState> *states,
+             VsmRecord *last) {
+  FuzzOut.clear();
+  BasicInit(text.data(), text.size() - 1);
+  if (!BasicParse()) return;
+  for (int i = 0; i < slices && !BasicIsEnd(); i++) {
+    if (plain) {
+      VsmExecPlain();
+    } else {
+      VsmExec();
+    }
+    if (states != nullptr) states->push_back(FuzzState{FuzzHash(Vsm), FuzzOut.size()});
+  }
+  if (last != nullptr) std::memcpy(static_cast<void *>(last), &Vsm, sizeof Vsm);
+}
+
+VsmRecord FuzzPlainRecord;
+VsmRecord FuzzFastRecord;
+
+[[noreturn]] void FuzzReport(const std::vector<char> &text, int slice) {
+  FuzzRun(text, true, slice + 1, nullptr, &FuzzPlainRecord);
+  const std::string plainOut = FuzzOut;
+  FuzzRun(text, false, slice + 1, nullptr, &FuzzFastRecord);
+  std::fprintf(stderr, "fuzz_diff: the loops differ after slice %d\n", slice + 1);
+  if (plainOut != FuzzOut) {
+    std::fprintf(stderr, "  output: plain \"%s\"\n          fast  \"%s\"\n", plainOut.c_str(),
+                 FuzzOut.c_str());
+  }
+  const std::vector<FuzzField> a = FuzzFields(FuzzPlainRecord);
+  const std::vector<FuzzField> b = FuzzFields(FuzzFastRecord);
+  for (std::size_t i = 0; i < a.size(); i++) {
+    if (a[i].size != b[i].size || std::memcmp(a[i].data, b[i].data, a[i].size) != 0) {
+      std::fprintf(stderr, "  field %s differs\n", a[i].name);
+    }
+  }
+  std::fprintf(
+      stderr,
+      "  plain: mode %d pc %d line %d stackCnt %d; fast: mode %d pc %d line %d stackCnt %d\n",
+      FuzzPlainRecord.mode, FuzzPlainRecord.pc, FuzzPlainRecord.line, FuzzPlainRecord.stackCnt,
+      FuzzFastRecord.mode, FuzzFastRecord.pc, FuzzFastRecord.line, FuzzFastRecord.stackCnt);
+  std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  BasicHost = BasicHostRecord{FuzzReset, FuzzLf,   FuzzStr,  FuzzNum,   FuzzErr,
+                              FuzzCls,   FuzzPset, FuzzLine, FuzzCircle};
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  std::vector<char> text(data, data + size);
+  text.push_back('\0');
+  std::vector<FuzzState> plain;
+  FuzzRun(text, true, FUZZ_SLICES, &plain, nullptr);
+  const std::string plainOut = FuzzOut;
+  std::vector<FuzzState> fast;
+  FuzzRun(text, false, FUZZ_SLICES, &fast, nullptr);
+  const std::size_t n = plain.size() < fast.size() ? plain.size() : fast.size();
+  for (std::size_t i = 0; i < n; i++) {
+    if (plain[i].hash != fast[i].hash || plain[i].out != fast[i].out) {
+      FuzzReport(text, static_cast<int>(i));
+    }
+  }
+  if (plain.size() != fast.size() || plainOut != FuzzOut) FuzzReport(text, static_cast<int>(n));
+  return 0;
+}
