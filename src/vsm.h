@@ -182,18 +182,23 @@ struct VsmAdr {
 // One entry of the decoded stream: the step that runs when pc is at its code
 // index. A step is a base instruction or a combined step covering `count`
 // base instructions in a row (see vsm_steps.h); `single` is what runs there
-// when the combined step may not run as one. `arg` holds the operands of the
-// covered instructions in order; an operand naming a scalar is replaced by
-// its value word's work address once the scalar exists, and `pending` has
-// bit k set while arg[k] still holds the name.
-inline constexpr int VSM_STEP_ARGS = 4;
+// when the combined step may not run as one. `arg` holds the operand words
+// of the covered instructions in order, and `src` where each operand's value
+// is read: the operand word itself for a number or a line, the value word of
+// a scalar, the entry of an array. A scalar's or an array's is filled in the
+// first time the step finds it registered (entries are never moved or
+// removed); `pending` has bit k set until src[k] is known, `arrays` bit k
+// when operand k names an array.
+inline constexpr int VSM_STEP_ARGS = 5;
 struct VsmStep {
   std::uint8_t handler;  // the step: an opcode, VSM_STEP_END_OF_CODE, or a combined step
   std::uint8_t single;   // the base handler at this index
   std::uint8_t count;    // base instructions covered (1 for a base instruction)
   std::uint8_t growth;   // most entries the stack grows by before a covered instruction starts
-  Word pending;          // the operands that still name a scalar
+  std::uint8_t pending;
+  std::uint8_t arrays;
   Word arg[VSM_STEP_ARGS];
+  Word *src[VSM_STEP_ARGS];
 };
 
 struct VsmRecord {

@@ -570,21 +570,25 @@ bool VsmStepMatch(int k, int i, VsmStep *step) {
   const int cnt = Vsm.codeCnt;
   const Word *code = Vsm.codeBuf;
   Word arg[VSM_STEP_ARGS] = {};
-  Word pending = 0;
+  unsigned pending = 0;
+  unsigned arrays = 0;
   int n = 0;
   int j = i;
   for (int t = 0; t < info.count; t++) {
     const Word op = info.seq[t];
-    if (j >= cnt || code[j] != op) return false;
-    if (op == OP_GOTO || op == OP_GOSUB) {
+    if (j >= cnt) return false;
+    const Word word = code[j];
+    if (op == VSM_PUSH ? word != OP_PUSHNUM && word != OP_PUSHVAR : word != op) return false;
+    if (word == OP_GOTO || word == OP_GOSUB) {
       const VsmAdr *target =
           n > 0 && info.seq[t - 1] == OP_PUSHNUM ? VsmAdrFind(arg[n - 1]) : nullptr;
       if (target == nullptr) return false;
       arg[n - 1] = target->pc;
     }
-    if (VsmOpOperandCnt(op)) {
+    if (VsmOpOperandCnt(word)) {
       if (j + 1 >= cnt) return false;
-      if (op == OP_PUSHVAR) pending = static_cast<Word>(pending | 1u << n);
+      if (word == OP_PUSHVAR || word == OP_PUSHARRAY) pending |= 1u << n;
+      if (word == OP_PUSHARRAY) arrays |= 1u << n;
       arg[n++] = code[j + 1];
       j += 2;
     } else {
@@ -592,8 +596,12 @@ bool VsmStepMatch(int k, int i, VsmStep *step) {
     }
   }
   if (step != nullptr) {
-    step->pending = pending;
-    for (int a = 0; a < VSM_STEP_ARGS; a++) step->arg[a] = arg[a];
+    step->pending = static_cast<std::uint8_t>(pending);
+    step->arrays = static_cast<std::uint8_t>(arrays);
+    for (int a = 0; a < VSM_STEP_ARGS; a++) {
+      step->arg[a] = arg[a];
+      step->src[a] = pending >> a & 1 ? nullptr : &step->arg[a];
+    }
   }
   return true;
 }
@@ -613,7 +621,6 @@ void VsmStepDecode() {
       step.single = VSM_STEP_END_OF_CODE;
     } else {
       step.single = static_cast<std::uint8_t>(op);
-      if (VsmOpOperandCnt(op)) step.arg[0] = code[i + 1];
     }
     step.handler = step.single;
     step.count = step.single != VSM_STEP_END_OF_CODE;
@@ -631,7 +638,7 @@ void VsmStepDecode() {
     step.count = static_cast<std::uint8_t>(VsmStepTable[best].count);
     step.growth = static_cast<std::uint8_t>(VsmStepGrowth(best));
   }
-  Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, {}};
+  Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, 0, {}, {}};
 }
 
 // ---------------------------------------------------------------------------
@@ -639,24 +646,26 @@ void VsmStepDecode() {
 
 namespace {
 
-// Fills in the value word addresses of the scalars a step names that exist
-// by now; true once all of them do. Registration stays with the base
+// Fills in where the scalars and arrays a step names are, for those that
+// exist by now; true once all of them do. Registration stays with the base
 // instructions.
 [[gnu::noinline]] bool VsmStepResolve(VsmStep &step) {
   for (int k = 0; k < VSM_STEP_ARGS; k++) {
     if ((step.pending >> k & 1) == 0) continue;
     const Word name = step.arg[k];
-    const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[0][name] : 0;
+    const int kind = step.arrays >> k & 1;
+    const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[kind][name] : 0;
     if (index == 0) continue;
-    step.arg[k] = Vsm.varBuf[index - 1].adr;
-    step.pending = static_cast<Word>(step.pending & ~(1u << k));
+    VsmVar &var = Vsm.varBuf[index - 1];
+    step.src[k] = kind ? reinterpret_cast<Word *>(&var) : &Vsm.workBuf[var.adr];
+    step.pending = static_cast<std::uint8_t>(step.pending & ~(1u << k));
   }
   return step.pending == 0;
 }
 
 // The one prologue of every combined step: it may run as one only when the
 // slice has room for all of its instructions, the stack for its growth
-// before each of them starts, and every scalar it names exists.
+// before each of them starts, and every scalar and array it names exists.
 template <int COUNT, int GROWTH>
 [[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice, VsmStep &step) {
   if (slice + COUNT > VSM_SLICE) return false;
@@ -664,136 +673,252 @@ template <int COUNT, int GROWTH>
   return step.pending == 0 || VsmStepResolve(step);
 }
 
-// Where a step's operand comes from: the number a push carries, or the
-// value word of a resolved scalar.
-enum VsmSrc { VSM_SRC_NUM, VSM_SRC_VAR };
+// Operand k's value, and the array entry of an array operand.
+[[gnu::always_inline]] inline Word VsmArg(const VsmStep &step, int k) { return *step.src[k]; }
+[[gnu::always_inline]] inline const VsmVar &VsmArgArray(const VsmStep &step, int k) {
+  return *reinterpret_cast<const VsmVar *>(step.src[k]);
+}
 
-template <VsmSrc S>
-[[gnu::always_inline]] inline Word VsmArg(const VsmStep &step, int k) {
-  if constexpr (S == VSM_SRC_NUM) {
-    return step.arg[k];
-  } else {
-    return Vsm.workBuf[step.arg[k]];
-  }
+// Element `index` of a registered array, as VsmVarReadElem reads it.
+[[gnu::always_inline]] inline Word VsmStepElem(const VsmVar &array, Word index) {
+  return Vsm.workBuf[index < array.size ? VsmWorkGetElem(array.adr, index) : ADR_ERR];
 }
 
 // The bodies. Each finds pc at the step's first word, does exactly what its
 // instructions do one after another, and leaves pc where they would, a
-// failing instruction's own pc included. The right operand is read first,
-// as the operator pops it first.
+// failing instruction's own pc included. Operators read their right operand
+// first, as they pop it first. With LINE the step starts with OP_ADR, whose
+// line is operand 0 and whose two words come first.
 
-// `L R op`
-template <VsmSrc L, VsmSrc R, Word OP>
-[[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step) {
-  const Word r = VsmArg<R>(step, 1);
-  const Word l = VsmArg<L>(step, 0);
-  cpu.pc += 5;
-  return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
+template <bool LINE>
+[[gnu::always_inline]] inline void VsmStepLine(const VsmStep &step) {
+  if constexpr (LINE) Vsm.line = static_cast<std::int16_t>(step.arg[0]);
 }
 
-// `R op`, the left operand on the stack.
-template <VsmSrc R, Word OP>
-[[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step) {
-  const Word r = VsmArg<R>(step, 0);
-  cpu.pc += 3;
-  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
-}
-
-// `L R op PUSHVAR VAR`: X = L op R.
-template <VsmSrc L, VsmSrc R, Word OP>
-[[gnu::always_inline]] inline VsmGo VsmRunSetTriple(VsmCpu &cpu, const Word *, VsmStep &step) {
-  const Word r = VsmArg<R>(step, 1);
-  const Word l = VsmArg<L>(step, 0);
+// X = a op b
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  constexpr int w = LINE ? 2 : 0;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 1);
+  const Word l = VsmArg(step, a);
   Word result;
   if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += 5;
+    cpu.pc += w + 5;
     return VSM_GO_DIV;
   }
-  Vsm.workBuf[step.arg[2]] = result;
-  cpu.pc += 8;
+  *step.src[a + 2] = result;
+  cpu.pc += w + 8;
   return VSM_GO_ON;
 }
 
-// `R op PUSHVAR VAR`: X = <the number on the stack> op R. The entry below
-// must be a number: popping a scalar could register it, and the guard would
-// have to be tested before the push that follows.
-template <VsmSrc R, Word OP>
-[[gnu::always_inline]] inline VsmGo VsmRunSetPair(VsmCpu &cpu, const Word *, VsmStep &step) {
+// X = <the number on the stack> op b. The entry must be a number: popping
+// a scalar could register it, and the guard would have to be tested before
+// the push that follows.
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunSet2(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  constexpr int w = LINE ? 2 : 0;
   if (cpu.sp[-1] != TYPE_NUM) return VSM_GO_DECLINE;
-  const Word r = VsmArg<R>(step, 0);
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a);
   cpu.sp -= 2;
   const Word l = cpu.sp[0];
   Word result;
   if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += 3;
+    cpu.pc += w + 3;
     return VSM_GO_DIV;
   }
-  Vsm.workBuf[step.arg[1]] = result;
-  cpu.pc += 6;
+  *step.src[a + 1] = result;
+  cpu.pc += w + 6;
   return VSM_GO_ON;
 }
 
-// `S PUSHVAR VAR`: X = S.
-template <VsmSrc S>
-[[gnu::always_inline]] inline VsmGo VsmRunSet(VsmCpu &cpu, const Word *, VsmStep &step) {
-  Vsm.workBuf[step.arg[1]] = VsmArg<S>(step, 0);
-  cpu.pc += 5;
+// X = a
+template <bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunSet1(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  VsmStepLine<LINE>(step);
+  *step.src[a + 1] = VsmArg(step, a);
+  cpu.pc += (LINE ? 2 : 0) + 5;
   return VSM_GO_ON;
 }
 
-// `L R cmp BEQ`: IF L cmp R THEN.
-template <VsmSrc L, VsmSrc R, Word OP>
-[[gnu::always_inline]] inline VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step) {
-  const Word r = VsmArg<R>(step, 1);
-  const Word l = VsmArg<L>(step, 0);
+// IF a cmp b THEN
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 1);
+  const Word l = VsmArg(step, a);
   const int flag = VsmExecCompare(OP, l, r);
   Vsm.flag = flag;
-  cpu.pc = flag == 1 ? step.arg[2] : cpu.pc + 7;
+  cpu.pc = flag == 1 ? step.arg[a + 2] : cpu.pc + (LINE ? 2 : 0) + 7;
   return VSM_GO_ON;
 }
 
-// `R FOR`: the limit.
-template <VsmSrc R>
-[[gnu::always_inline]] inline VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step) {
-  const Word limit = VsmArg<R>(step, 0);
+// IF A(i) cmp b THEN
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunIfElem(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 2);
+  const Word l = VsmStepElem(VsmArgArray(step, a + 1), VsmArg(step, a));
+  const int flag = VsmExecCompare(OP, l, r);
+  Vsm.flag = flag;
+  cpu.pc = flag == 1 ? step.arg[a + 3] : cpu.pc + (LINE ? 2 : 0) + 9;
+  return VSM_GO_ON;
+}
+
+// A(i) = b: all pops come before the test of the index.
+template <bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunElemSet(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  constexpr int a = LINE;
+  VsmStepLine<LINE>(step);
+  const Word value = VsmArg(step, a + 1);
+  const Word index = VsmArg(step, a);
+  const VsmVar &array = VsmArgArray(step, a + 2);
+  cpu.pc += (LINE ? 2 : 0) + 7;
+  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
+  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
+  return VSM_GO_ON;
+}
+
+// GOTO and GOSUB of a line that is in the table.
+template <bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  VsmStepLine<LINE>(step);
+  cpu.pc = step.arg[LINE];
+  return VSM_GO_ON;
+}
+
+template <bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  VsmStepLine<LINE>(step);
+  VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + (LINE ? 2 : 0) + 3));
+  VsmExecPush(cpu, TYPE_GOSUB, 0);
+  cpu.pc = step.arg[LINE];
+  return VSM_GO_ON;
+}
+
+// NEXT on a frame of two numbers under the marker: the frame stays as NEXT
+// would leave it after its pops and pushes. When the loop's limit test is a
+// FOR step that may run as one and the slice has room for it, the push of
+// the limit and OP_FOR run here too, two more instructions.
+template <bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
+                                               int &slice) {
+  constexpr int COUNT = LINE ? 2 : 1;
+  Word *sp = cpu.sp;
+  if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM || sp[-5] != TYPE_NUM) {
+    return VSM_GO_DECLINE;
+  }
+  const Word adr = sp[-4];
+  const Word start = sp[-6];
+  if (adr >= VSM_WORK_SIZE || start >= static_cast<Word>(Vsm.codeCnt)) return VSM_GO_DECLINE;
+  VsmStepLine<LINE>(step);
+  Word &var = Vsm.workBuf[adr];
+  var++;
+  const VsmStep &test = Vsm.steps[start];
+  if (test.handler == VSM_STEP_FOR && test.pending == 0 && slice + COUNT + 2 <= VSM_SLICE) {
+    slice += 2;
+    if (var > VsmArg(test, 0)) {
+      cpu.sp -= 6;
+      cpu.pc = code[start + 3];
+    } else {
+      cpu.pc = start + 4;
+    }
+    return VSM_GO_ON;
+  }
+  cpu.sp -= 2;
+  cpu.pc = start;
+  return VSM_GO_ON;
+}
+
+// a op2 (b op1 c), a pushed before op1 runs: a division by zero there
+// leaves it on the stack.
+template <Word OP1, Word OP2>
+[[gnu::always_inline]] inline VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
+                                               int &) {
+  const Word c = VsmArg(step, 2);
+  const Word b = VsmArg(step, 1);
+  Word inner;
+  if (!VsmExecCalc(OP1, b, c, inner)) {
+    VsmExecPush(cpu, code[cpu.pc] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + 1]);
+    cpu.pc += 7;
+    return VSM_GO_DIV;
+  }
+  const Word l = VsmArg(step, 0);
+  Word result;
+  cpu.pc += 8;
+  if (!VsmExecCalc(OP2, l, inner, result)) return VSM_GO_DIV;
+  VsmExecPush(cpu, TYPE_NUM, result);
+  return VSM_GO_ON;
+}
+
+// a op b
+template <Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  const Word r = VsmArg(step, 1);
+  const Word l = VsmArg(step, 0);
+  cpu.pc += 5;
+  return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// <the stack> op A(i)
+template <Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step,
+                                                   int &) {
+  const Word r = VsmStepElem(VsmArgArray(step, 1), VsmArg(step, 0));
+  cpu.pc += 5;
+  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// <the stack> op b
+template <Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  const Word r = VsmArg(step, 0);
+  cpu.pc += 3;
+  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// The FOR limit.
+[[gnu::always_inline]] inline VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
+  const Word limit = VsmArg(step, 0);
   cpu.pc += 3;
   VsmExecFor(cpu, code, limit);
   return VSM_GO_ON;
 }
 
-// `R PRINT`: a number.
-template <VsmSrc R>
-[[gnu::always_inline]] inline VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step) {
+// PRINT items.
+[[gnu::always_inline]] inline VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   cpu.pc += 3;
-  BasicDrawNum(VsmArg<R>(step, 0));
+  BasicDrawNum(VsmArg(step, 0));
   return VSM_GO_ON;
 }
 
-// `PUSHVAR VAR`: the target of an assignment, the value on the stack.
-[[gnu::always_inline]] inline VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step) {
-  Word &var = Vsm.workBuf[step.arg[0]];
+[[gnu::always_inline]] inline VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step,
+                                                   int &) {
+  cpu.pc += 3;
+  const Word adr = step.arg[0];
+  BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+  return VSM_GO_ON;
+}
+
+// The target of an assignment, the value on the stack.
+[[gnu::always_inline]] inline VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  Word &var = *step.src[0];
   cpu.pc += 3;
   var = VsmExecNum(cpu);
   return VSM_GO_ON;
 }
 
-// `PUSHARRAY ARRAY`: the reference of an element store.
-[[gnu::always_inline]] inline VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step) {
+// The reference of an element store, index and value on the stack.
+[[gnu::always_inline]] inline VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step,
+                                                     int &) {
   cpu.pc += 3;
   return VsmExecArrayStore(cpu, step.arg[0]);
-}
-
-// `PUSHNUM GOTO` and `PUSHNUM GOSUB` of a line that is in the table.
-[[gnu::always_inline]] inline VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step) {
-  cpu.pc = step.arg[0];
-  return VSM_GO_ON;
-}
-
-[[gnu::always_inline]] inline VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step) {
-  VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + 3));
-  VsmExecPush(cpu, TYPE_GOSUB, 0);
-  cpu.pc = step.arg[0];
-  return VSM_GO_ON;
 }
 
 // The position of combined step NAME in VsmStepTable.
@@ -918,7 +1043,7 @@ dispatch:
     if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice, *step)) { \
       VSM_DISPATCH(step->single);                                                     \
     }                                                                                 \
-    go = body(cpu, code, *step);                                                      \
+    go = body(cpu, code, *step, slice);                                               \
     if (go != VSM_GO_ON) {                                                            \
       if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                           \
       goto stop;                                                                      \

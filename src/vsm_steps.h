@@ -68,152 +68,146 @@ inline const VsmAdr *VsmAdrFind(Word line) {
 //
 //   X(NAME, body, opcode, opcode, ...)
 //
-// The decoder matches, at every code index, the longest sequence whose
-// instructions and operands all lie inside the code (the first of equal
-// length). A step runs as one only when the slice has room for all of its
-// instructions, the stack for its growth, and every scalar it names exists;
-// otherwise its first instruction runs alone. The bodies read a pushed
-// number (VSM_SRC_NUM) or a scalar (VSM_SRC_VAR) where the base
-// instructions would push it and pop it again.
+// VSM_PUSH in a sequence stands for OP_PUSHNUM or OP_PUSHVAR: the step
+// reads the number or the scalar where the instructions would push it and
+// pop it again. The decoder matches, at every code index, the longest
+// sequence whose instructions and operands all lie inside the code (the
+// first of equal length). A step runs as one only when the slice has room
+// for all of its instructions, the stack for its growth, and every scalar
+// and array it names exists; otherwise its first instruction runs alone.
 //
-// Families: SET_ an assignment of the value of a triple, a pair or a push
-// (`X = Y op Z`, `X = <value> op Z`, `X = Y`); IF_ a comparison of two
-// pushes and the branch of its THEN; two pushes and their operator; a push
-// and the instruction that pops it first (an operator's right operand, the
-// FOR limit, a PRINT item, an assignment's target, an array store's
-// reference, the line of GOTO and GOSUB).
+// Families, each with and without the line start (L_, OP_ADR) in front:
+//   SET3_op   X = a op b            SET2_op  X = <the number on the stack> op b
+//   SET1      X = a                 IF_cmp   IF a cmp b THEN
+//   IFELEM    IF A(i) cmp b THEN    ASET     A(i) = b
+//   GOTO      GOTO n                GOSUB    GOSUB n
+//   NEXT      NEXT, run together with the FOR test it returns to when that
+//             is a push and OP_FOR
+// and inside expressions: QUAD_op1_op2 (a op2 (b op1 c)), TRIPLE_op (a op b),
+// ELEM_op (<stack> op A(i)), PAIR_op (<stack> op b), then FOR (the limit),
+// PRINT and PRINTSTR (an item), STORE (an assignment's target) and ARRAY
+// (an element store's reference).
+inline constexpr Word VSM_PUSH = 0x100;
+
 // clang-format off
 #define VSM_STEPS(X) \
-  X(SET_NN_PLUS, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_PLUS>), OP_PUSHNUM, OP_PUSHNUM, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_NN_MINUS, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MINUS>), OP_PUSHNUM, OP_PUSHNUM, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_NN_MULT, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MULT>), OP_PUSHNUM, OP_PUSHNUM, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_NN_DIV, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_DIV>), OP_PUSHNUM, OP_PUSHNUM, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_NN_MOD, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MOD>), OP_PUSHNUM, OP_PUSHNUM, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET_NV_PLUS, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_PLUS>), OP_PUSHNUM, OP_PUSHVAR, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_NV_MINUS, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MINUS>), OP_PUSHNUM, OP_PUSHVAR, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_NV_MULT, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MULT>), OP_PUSHNUM, OP_PUSHVAR, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_NV_DIV, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_DIV>), OP_PUSHNUM, OP_PUSHVAR, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_NV_MOD, (VsmRunSetTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MOD>), OP_PUSHNUM, OP_PUSHVAR, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET_VN_PLUS, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_PLUS>), OP_PUSHVAR, OP_PUSHNUM, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_VN_MINUS, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MINUS>), OP_PUSHVAR, OP_PUSHNUM, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_VN_MULT, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MULT>), OP_PUSHVAR, OP_PUSHNUM, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_VN_DIV, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_DIV>), OP_PUSHVAR, OP_PUSHNUM, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_VN_MOD, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MOD>), OP_PUSHVAR, OP_PUSHNUM, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET_VV_PLUS, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_PLUS>), OP_PUSHVAR, OP_PUSHVAR, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_VV_MINUS, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MINUS>), OP_PUSHVAR, OP_PUSHVAR, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_VV_MULT, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MULT>), OP_PUSHVAR, OP_PUSHVAR, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_VV_DIV, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_DIV>), OP_PUSHVAR, OP_PUSHVAR, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_VV_MOD, (VsmRunSetTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MOD>), OP_PUSHVAR, OP_PUSHVAR, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(IF_NN_GT, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_GT>), OP_PUSHNUM, OP_PUSHNUM, OP_GT, OP_BEQ) \
-  X(IF_NN_GE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_GE>), OP_PUSHNUM, OP_PUSHNUM, OP_GE, OP_BEQ) \
-  X(IF_NN_LT, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_LT>), OP_PUSHNUM, OP_PUSHNUM, OP_LT, OP_BEQ) \
-  X(IF_NN_LE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_LE>), OP_PUSHNUM, OP_PUSHNUM, OP_LE, OP_BEQ) \
-  X(IF_NN_NE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_NE>), OP_PUSHNUM, OP_PUSHNUM, OP_NE, OP_BEQ) \
-  X(IF_NN_EQ, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_NUM, OP_EQ>), OP_PUSHNUM, OP_PUSHNUM, OP_EQ, OP_BEQ) \
-  X(IF_NV_GT, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_GT>), OP_PUSHNUM, OP_PUSHVAR, OP_GT, OP_BEQ) \
-  X(IF_NV_GE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_GE>), OP_PUSHNUM, OP_PUSHVAR, OP_GE, OP_BEQ) \
-  X(IF_NV_LT, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_LT>), OP_PUSHNUM, OP_PUSHVAR, OP_LT, OP_BEQ) \
-  X(IF_NV_LE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_LE>), OP_PUSHNUM, OP_PUSHVAR, OP_LE, OP_BEQ) \
-  X(IF_NV_NE, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_NE>), OP_PUSHNUM, OP_PUSHVAR, OP_NE, OP_BEQ) \
-  X(IF_NV_EQ, (VsmRunIf<VSM_SRC_NUM, VSM_SRC_VAR, OP_EQ>), OP_PUSHNUM, OP_PUSHVAR, OP_EQ, OP_BEQ) \
-  X(IF_VN_GT, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_GT>), OP_PUSHVAR, OP_PUSHNUM, OP_GT, OP_BEQ) \
-  X(IF_VN_GE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_GE>), OP_PUSHVAR, OP_PUSHNUM, OP_GE, OP_BEQ) \
-  X(IF_VN_LT, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_LT>), OP_PUSHVAR, OP_PUSHNUM, OP_LT, OP_BEQ) \
-  X(IF_VN_LE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_LE>), OP_PUSHVAR, OP_PUSHNUM, OP_LE, OP_BEQ) \
-  X(IF_VN_NE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_NE>), OP_PUSHVAR, OP_PUSHNUM, OP_NE, OP_BEQ) \
-  X(IF_VN_EQ, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_NUM, OP_EQ>), OP_PUSHVAR, OP_PUSHNUM, OP_EQ, OP_BEQ) \
-  X(IF_VV_GT, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_GT>), OP_PUSHVAR, OP_PUSHVAR, OP_GT, OP_BEQ) \
-  X(IF_VV_GE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_GE>), OP_PUSHVAR, OP_PUSHVAR, OP_GE, OP_BEQ) \
-  X(IF_VV_LT, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_LT>), OP_PUSHVAR, OP_PUSHVAR, OP_LT, OP_BEQ) \
-  X(IF_VV_LE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_LE>), OP_PUSHVAR, OP_PUSHVAR, OP_LE, OP_BEQ) \
-  X(IF_VV_NE, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_NE>), OP_PUSHVAR, OP_PUSHVAR, OP_NE, OP_BEQ) \
-  X(IF_VV_EQ, (VsmRunIf<VSM_SRC_VAR, VSM_SRC_VAR, OP_EQ>), OP_PUSHVAR, OP_PUSHVAR, OP_EQ, OP_BEQ) \
-  X(SET_N_PLUS, (VsmRunSetPair<VSM_SRC_NUM, OP_PLUS>), OP_PUSHNUM, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_N_MINUS, (VsmRunSetPair<VSM_SRC_NUM, OP_MINUS>), OP_PUSHNUM, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_N_MULT, (VsmRunSetPair<VSM_SRC_NUM, OP_MULT>), OP_PUSHNUM, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_N_DIV, (VsmRunSetPair<VSM_SRC_NUM, OP_DIV>), OP_PUSHNUM, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_N_MOD, (VsmRunSetPair<VSM_SRC_NUM, OP_MOD>), OP_PUSHNUM, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET_V_PLUS, (VsmRunSetPair<VSM_SRC_VAR, OP_PLUS>), OP_PUSHVAR, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_V_MINUS, (VsmRunSetPair<VSM_SRC_VAR, OP_MINUS>), OP_PUSHVAR, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET_V_MULT, (VsmRunSetPair<VSM_SRC_VAR, OP_MULT>), OP_PUSHVAR, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET_V_DIV, (VsmRunSetPair<VSM_SRC_VAR, OP_DIV>), OP_PUSHVAR, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET_V_MOD, (VsmRunSetPair<VSM_SRC_VAR, OP_MOD>), OP_PUSHVAR, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(NN_GT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_GT>), OP_PUSHNUM, OP_PUSHNUM, OP_GT) \
-  X(NN_GE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_GE>), OP_PUSHNUM, OP_PUSHNUM, OP_GE) \
-  X(NN_LT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_LT>), OP_PUSHNUM, OP_PUSHNUM, OP_LT) \
-  X(NN_LE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_LE>), OP_PUSHNUM, OP_PUSHNUM, OP_LE) \
-  X(NN_NE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_NE>), OP_PUSHNUM, OP_PUSHNUM, OP_NE) \
-  X(NN_EQ, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_EQ>), OP_PUSHNUM, OP_PUSHNUM, OP_EQ) \
-  X(NN_PLUS, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_PLUS>), OP_PUSHNUM, OP_PUSHNUM, OP_PLUS) \
-  X(NN_MINUS, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MINUS>), OP_PUSHNUM, OP_PUSHNUM, OP_MINUS) \
-  X(NN_MULT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MULT>), OP_PUSHNUM, OP_PUSHNUM, OP_MULT) \
-  X(NN_DIV, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_DIV>), OP_PUSHNUM, OP_PUSHNUM, OP_DIV) \
-  X(NN_MOD, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_NUM, OP_MOD>), OP_PUSHNUM, OP_PUSHNUM, OP_MOD) \
-  X(NV_GT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_GT>), OP_PUSHNUM, OP_PUSHVAR, OP_GT) \
-  X(NV_GE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_GE>), OP_PUSHNUM, OP_PUSHVAR, OP_GE) \
-  X(NV_LT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_LT>), OP_PUSHNUM, OP_PUSHVAR, OP_LT) \
-  X(NV_LE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_LE>), OP_PUSHNUM, OP_PUSHVAR, OP_LE) \
-  X(NV_NE, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_NE>), OP_PUSHNUM, OP_PUSHVAR, OP_NE) \
-  X(NV_EQ, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_EQ>), OP_PUSHNUM, OP_PUSHVAR, OP_EQ) \
-  X(NV_PLUS, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_PLUS>), OP_PUSHNUM, OP_PUSHVAR, OP_PLUS) \
-  X(NV_MINUS, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MINUS>), OP_PUSHNUM, OP_PUSHVAR, OP_MINUS) \
-  X(NV_MULT, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MULT>), OP_PUSHNUM, OP_PUSHVAR, OP_MULT) \
-  X(NV_DIV, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_DIV>), OP_PUSHNUM, OP_PUSHVAR, OP_DIV) \
-  X(NV_MOD, (VsmRunTriple<VSM_SRC_NUM, VSM_SRC_VAR, OP_MOD>), OP_PUSHNUM, OP_PUSHVAR, OP_MOD) \
-  X(VN_GT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_GT>), OP_PUSHVAR, OP_PUSHNUM, OP_GT) \
-  X(VN_GE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_GE>), OP_PUSHVAR, OP_PUSHNUM, OP_GE) \
-  X(VN_LT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_LT>), OP_PUSHVAR, OP_PUSHNUM, OP_LT) \
-  X(VN_LE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_LE>), OP_PUSHVAR, OP_PUSHNUM, OP_LE) \
-  X(VN_NE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_NE>), OP_PUSHVAR, OP_PUSHNUM, OP_NE) \
-  X(VN_EQ, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_EQ>), OP_PUSHVAR, OP_PUSHNUM, OP_EQ) \
-  X(VN_PLUS, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_PLUS>), OP_PUSHVAR, OP_PUSHNUM, OP_PLUS) \
-  X(VN_MINUS, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MINUS>), OP_PUSHVAR, OP_PUSHNUM, OP_MINUS) \
-  X(VN_MULT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MULT>), OP_PUSHVAR, OP_PUSHNUM, OP_MULT) \
-  X(VN_DIV, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_DIV>), OP_PUSHVAR, OP_PUSHNUM, OP_DIV) \
-  X(VN_MOD, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_NUM, OP_MOD>), OP_PUSHVAR, OP_PUSHNUM, OP_MOD) \
-  X(VV_GT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_GT>), OP_PUSHVAR, OP_PUSHVAR, OP_GT) \
-  X(VV_GE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_GE>), OP_PUSHVAR, OP_PUSHVAR, OP_GE) \
-  X(VV_LT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_LT>), OP_PUSHVAR, OP_PUSHVAR, OP_LT) \
-  X(VV_LE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_LE>), OP_PUSHVAR, OP_PUSHVAR, OP_LE) \
-  X(VV_NE, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_NE>), OP_PUSHVAR, OP_PUSHVAR, OP_NE) \
-  X(VV_EQ, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_EQ>), OP_PUSHVAR, OP_PUSHVAR, OP_EQ) \
-  X(VV_PLUS, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_PLUS>), OP_PUSHVAR, OP_PUSHVAR, OP_PLUS) \
-  X(VV_MINUS, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MINUS>), OP_PUSHVAR, OP_PUSHVAR, OP_MINUS) \
-  X(VV_MULT, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MULT>), OP_PUSHVAR, OP_PUSHVAR, OP_MULT) \
-  X(VV_DIV, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_DIV>), OP_PUSHVAR, OP_PUSHVAR, OP_DIV) \
-  X(VV_MOD, (VsmRunTriple<VSM_SRC_VAR, VSM_SRC_VAR, OP_MOD>), OP_PUSHVAR, OP_PUSHVAR, OP_MOD) \
-  X(SET_N, (VsmRunSet<VSM_SRC_NUM>), OP_PUSHNUM, OP_PUSHVAR, OP_VAR) \
-  X(SET_V, (VsmRunSet<VSM_SRC_VAR>), OP_PUSHVAR, OP_PUSHVAR, OP_VAR) \
-  X(N_GT, (VsmRunPair<VSM_SRC_NUM, OP_GT>), OP_PUSHNUM, OP_GT) \
-  X(N_GE, (VsmRunPair<VSM_SRC_NUM, OP_GE>), OP_PUSHNUM, OP_GE) \
-  X(N_LT, (VsmRunPair<VSM_SRC_NUM, OP_LT>), OP_PUSHNUM, OP_LT) \
-  X(N_LE, (VsmRunPair<VSM_SRC_NUM, OP_LE>), OP_PUSHNUM, OP_LE) \
-  X(N_NE, (VsmRunPair<VSM_SRC_NUM, OP_NE>), OP_PUSHNUM, OP_NE) \
-  X(N_EQ, (VsmRunPair<VSM_SRC_NUM, OP_EQ>), OP_PUSHNUM, OP_EQ) \
-  X(N_PLUS, (VsmRunPair<VSM_SRC_NUM, OP_PLUS>), OP_PUSHNUM, OP_PLUS) \
-  X(N_MINUS, (VsmRunPair<VSM_SRC_NUM, OP_MINUS>), OP_PUSHNUM, OP_MINUS) \
-  X(N_MULT, (VsmRunPair<VSM_SRC_NUM, OP_MULT>), OP_PUSHNUM, OP_MULT) \
-  X(N_DIV, (VsmRunPair<VSM_SRC_NUM, OP_DIV>), OP_PUSHNUM, OP_DIV) \
-  X(N_MOD, (VsmRunPair<VSM_SRC_NUM, OP_MOD>), OP_PUSHNUM, OP_MOD) \
-  X(N_FOR, (VsmRunFor<VSM_SRC_NUM>), OP_PUSHNUM, OP_FOR) \
-  X(N_PRINT, (VsmRunPrint<VSM_SRC_NUM>), OP_PUSHNUM, OP_PRINT) \
-  X(V_GT, (VsmRunPair<VSM_SRC_VAR, OP_GT>), OP_PUSHVAR, OP_GT) \
-  X(V_GE, (VsmRunPair<VSM_SRC_VAR, OP_GE>), OP_PUSHVAR, OP_GE) \
-  X(V_LT, (VsmRunPair<VSM_SRC_VAR, OP_LT>), OP_PUSHVAR, OP_LT) \
-  X(V_LE, (VsmRunPair<VSM_SRC_VAR, OP_LE>), OP_PUSHVAR, OP_LE) \
-  X(V_NE, (VsmRunPair<VSM_SRC_VAR, OP_NE>), OP_PUSHVAR, OP_NE) \
-  X(V_EQ, (VsmRunPair<VSM_SRC_VAR, OP_EQ>), OP_PUSHVAR, OP_EQ) \
-  X(V_PLUS, (VsmRunPair<VSM_SRC_VAR, OP_PLUS>), OP_PUSHVAR, OP_PLUS) \
-  X(V_MINUS, (VsmRunPair<VSM_SRC_VAR, OP_MINUS>), OP_PUSHVAR, OP_MINUS) \
-  X(V_MULT, (VsmRunPair<VSM_SRC_VAR, OP_MULT>), OP_PUSHVAR, OP_MULT) \
-  X(V_DIV, (VsmRunPair<VSM_SRC_VAR, OP_DIV>), OP_PUSHVAR, OP_DIV) \
-  X(V_MOD, (VsmRunPair<VSM_SRC_VAR, OP_MOD>), OP_PUSHVAR, OP_MOD) \
-  X(V_FOR, (VsmRunFor<VSM_SRC_VAR>), OP_PUSHVAR, OP_FOR) \
-  X(V_PRINT, (VsmRunPrint<VSM_SRC_VAR>), OP_PUSHVAR, OP_PRINT) \
-  X(V_VAR, (VsmRunStore), OP_PUSHVAR, OP_VAR) \
-  X(A_ARRAY, (VsmRunArrayStore), OP_PUSHARRAY, OP_ARRAY) \
-  X(N_GOTO, (VsmRunGoto), OP_PUSHNUM, OP_GOTO) \
-  X(N_GOSUB, (VsmRunGosub), OP_PUSHNUM, OP_GOSUB)
+  X(L_SET3_PLUS, (VsmRunSet3<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
+  X(L_SET3_MINUS, (VsmRunSet3<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
+  X(L_SET3_MULT, (VsmRunSet3<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
+  X(L_SET3_DIV, (VsmRunSet3<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
+  X(L_SET3_MOD, (VsmRunSet3<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
+  X(L_SET2_PLUS, (VsmRunSet2<OP_PLUS, true>), OP_ADR, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
+  X(L_SET2_MINUS, (VsmRunSet2<OP_MINUS, true>), OP_ADR, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
+  X(L_SET2_MULT, (VsmRunSet2<OP_MULT, true>), OP_ADR, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
+  X(L_SET2_DIV, (VsmRunSet2<OP_DIV, true>), OP_ADR, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
+  X(L_SET2_MOD, (VsmRunSet2<OP_MOD, true>), OP_ADR, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
+  X(L_SET1, (VsmRunSet1<true>), OP_ADR, VSM_PUSH, OP_PUSHVAR, OP_VAR) \
+  X(L_IF_GT, (VsmRunIf<OP_GT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GT, OP_BEQ) \
+  X(L_IF_GE, (VsmRunIf<OP_GE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GE, OP_BEQ) \
+  X(L_IF_LT, (VsmRunIf<OP_LT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LT, OP_BEQ) \
+  X(L_IF_LE, (VsmRunIf<OP_LE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LE, OP_BEQ) \
+  X(L_IF_NE, (VsmRunIf<OP_NE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_NE, OP_BEQ) \
+  X(L_IF_EQ, (VsmRunIf<OP_EQ, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_EQ, OP_BEQ) \
+  X(L_IFELEM_GT, (VsmRunIfElem<OP_GT, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GT, OP_BEQ) \
+  X(L_IFELEM_GE, (VsmRunIfElem<OP_GE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GE, OP_BEQ) \
+  X(L_IFELEM_LT, (VsmRunIfElem<OP_LT, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LT, OP_BEQ) \
+  X(L_IFELEM_LE, (VsmRunIfElem<OP_LE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LE, OP_BEQ) \
+  X(L_IFELEM_NE, (VsmRunIfElem<OP_NE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_NE, OP_BEQ) \
+  X(L_IFELEM_EQ, (VsmRunIfElem<OP_EQ, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_EQ, OP_BEQ) \
+  X(L_ASET, (VsmRunElemSet<true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_GOTO, (VsmRunGoto<true>), OP_ADR, OP_PUSHNUM, OP_GOTO) \
+  X(L_GOSUB, (VsmRunGosub<true>), OP_ADR, OP_PUSHNUM, OP_GOSUB) \
+  X(L_NEXT, (VsmRunNext<true>), OP_ADR, OP_NEXT) \
+  X(SET3_PLUS, (VsmRunSet3<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
+  X(SET3_MINUS, (VsmRunSet3<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
+  X(SET3_MULT, (VsmRunSet3<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
+  X(SET3_DIV, (VsmRunSet3<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
+  X(SET3_MOD, (VsmRunSet3<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
+  X(SET2_PLUS, (VsmRunSet2<OP_PLUS, false>), VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
+  X(SET2_MINUS, (VsmRunSet2<OP_MINUS, false>), VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
+  X(SET2_MULT, (VsmRunSet2<OP_MULT, false>), VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
+  X(SET2_DIV, (VsmRunSet2<OP_DIV, false>), VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
+  X(SET2_MOD, (VsmRunSet2<OP_MOD, false>), VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
+  X(SET1, (VsmRunSet1<false>), VSM_PUSH, OP_PUSHVAR, OP_VAR) \
+  X(IF_GT, (VsmRunIf<OP_GT, false>), VSM_PUSH, VSM_PUSH, OP_GT, OP_BEQ) \
+  X(IF_GE, (VsmRunIf<OP_GE, false>), VSM_PUSH, VSM_PUSH, OP_GE, OP_BEQ) \
+  X(IF_LT, (VsmRunIf<OP_LT, false>), VSM_PUSH, VSM_PUSH, OP_LT, OP_BEQ) \
+  X(IF_LE, (VsmRunIf<OP_LE, false>), VSM_PUSH, VSM_PUSH, OP_LE, OP_BEQ) \
+  X(IF_NE, (VsmRunIf<OP_NE, false>), VSM_PUSH, VSM_PUSH, OP_NE, OP_BEQ) \
+  X(IF_EQ, (VsmRunIf<OP_EQ, false>), VSM_PUSH, VSM_PUSH, OP_EQ, OP_BEQ) \
+  X(IFELEM_GT, (VsmRunIfElem<OP_GT, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GT, OP_BEQ) \
+  X(IFELEM_GE, (VsmRunIfElem<OP_GE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GE, OP_BEQ) \
+  X(IFELEM_LT, (VsmRunIfElem<OP_LT, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LT, OP_BEQ) \
+  X(IFELEM_LE, (VsmRunIfElem<OP_LE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LE, OP_BEQ) \
+  X(IFELEM_NE, (VsmRunIfElem<OP_NE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_NE, OP_BEQ) \
+  X(IFELEM_EQ, (VsmRunIfElem<OP_EQ, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_EQ, OP_BEQ) \
+  X(ASET, (VsmRunElemSet<false>), VSM_PUSH, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(GOTO, (VsmRunGoto<false>), OP_PUSHNUM, OP_GOTO) \
+  X(GOSUB, (VsmRunGosub<false>), OP_PUSHNUM, OP_GOSUB) \
+  X(NEXT, (VsmRunNext<false>), OP_NEXT) \
+  X(QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
+  X(QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
+  X(QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
+  X(QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
+  X(QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
+  X(QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
+  X(QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
+  X(QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
+  X(QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
+  X(QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
+  X(QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
+  X(QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
+  X(QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
+  X(QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
+  X(QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
+  X(QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
+  X(QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
+  X(QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
+  X(QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
+  X(QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
+  X(QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
+  X(QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
+  X(QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
+  X(QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
+  X(QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
+  X(TRIPLE_GT, (VsmRunTriple<OP_GT>), VSM_PUSH, VSM_PUSH, OP_GT) \
+  X(TRIPLE_GE, (VsmRunTriple<OP_GE>), VSM_PUSH, VSM_PUSH, OP_GE) \
+  X(TRIPLE_LT, (VsmRunTriple<OP_LT>), VSM_PUSH, VSM_PUSH, OP_LT) \
+  X(TRIPLE_LE, (VsmRunTriple<OP_LE>), VSM_PUSH, VSM_PUSH, OP_LE) \
+  X(TRIPLE_NE, (VsmRunTriple<OP_NE>), VSM_PUSH, VSM_PUSH, OP_NE) \
+  X(TRIPLE_EQ, (VsmRunTriple<OP_EQ>), VSM_PUSH, VSM_PUSH, OP_EQ) \
+  X(TRIPLE_PLUS, (VsmRunTriple<OP_PLUS>), VSM_PUSH, VSM_PUSH, OP_PLUS) \
+  X(TRIPLE_MINUS, (VsmRunTriple<OP_MINUS>), VSM_PUSH, VSM_PUSH, OP_MINUS) \
+  X(TRIPLE_MULT, (VsmRunTriple<OP_MULT>), VSM_PUSH, VSM_PUSH, OP_MULT) \
+  X(TRIPLE_DIV, (VsmRunTriple<OP_DIV>), VSM_PUSH, VSM_PUSH, OP_DIV) \
+  X(TRIPLE_MOD, (VsmRunTriple<OP_MOD>), VSM_PUSH, VSM_PUSH, OP_MOD) \
+  X(ELEM_GT, (VsmRunElemPair<OP_GT>), VSM_PUSH, OP_PUSHARRAY, OP_GT) \
+  X(ELEM_GE, (VsmRunElemPair<OP_GE>), VSM_PUSH, OP_PUSHARRAY, OP_GE) \
+  X(ELEM_LT, (VsmRunElemPair<OP_LT>), VSM_PUSH, OP_PUSHARRAY, OP_LT) \
+  X(ELEM_LE, (VsmRunElemPair<OP_LE>), VSM_PUSH, OP_PUSHARRAY, OP_LE) \
+  X(ELEM_NE, (VsmRunElemPair<OP_NE>), VSM_PUSH, OP_PUSHARRAY, OP_NE) \
+  X(ELEM_EQ, (VsmRunElemPair<OP_EQ>), VSM_PUSH, OP_PUSHARRAY, OP_EQ) \
+  X(ELEM_PLUS, (VsmRunElemPair<OP_PLUS>), VSM_PUSH, OP_PUSHARRAY, OP_PLUS) \
+  X(ELEM_MINUS, (VsmRunElemPair<OP_MINUS>), VSM_PUSH, OP_PUSHARRAY, OP_MINUS) \
+  X(ELEM_MULT, (VsmRunElemPair<OP_MULT>), VSM_PUSH, OP_PUSHARRAY, OP_MULT) \
+  X(ELEM_DIV, (VsmRunElemPair<OP_DIV>), VSM_PUSH, OP_PUSHARRAY, OP_DIV) \
+  X(ELEM_MOD, (VsmRunElemPair<OP_MOD>), VSM_PUSH, OP_PUSHARRAY, OP_MOD) \
+  X(PAIR_GT, (VsmRunPair<OP_GT>), VSM_PUSH, OP_GT) \
+  X(PAIR_GE, (VsmRunPair<OP_GE>), VSM_PUSH, OP_GE) \
+  X(PAIR_LT, (VsmRunPair<OP_LT>), VSM_PUSH, OP_LT) \
+  X(PAIR_LE, (VsmRunPair<OP_LE>), VSM_PUSH, OP_LE) \
+  X(PAIR_NE, (VsmRunPair<OP_NE>), VSM_PUSH, OP_NE) \
+  X(PAIR_EQ, (VsmRunPair<OP_EQ>), VSM_PUSH, OP_EQ) \
+  X(PAIR_PLUS, (VsmRunPair<OP_PLUS>), VSM_PUSH, OP_PLUS) \
+  X(PAIR_MINUS, (VsmRunPair<OP_MINUS>), VSM_PUSH, OP_MINUS) \
+  X(PAIR_MULT, (VsmRunPair<OP_MULT>), VSM_PUSH, OP_MULT) \
+  X(PAIR_DIV, (VsmRunPair<OP_DIV>), VSM_PUSH, OP_DIV) \
+  X(PAIR_MOD, (VsmRunPair<OP_MOD>), VSM_PUSH, OP_MOD) \
+  X(FOR, (VsmRunFor), VSM_PUSH, OP_FOR) \
+  X(PRINT, (VsmRunPrint), VSM_PUSH, OP_PRINT) \
+  X(PRINTSTR, (VsmRunPrintStr), OP_PUSHSTR, OP_PRINT) \
+  X(STORE, (VsmRunStore), OP_PUSHVAR, OP_VAR) \
+  X(ARRAY, (VsmRunArrayStore), OP_PUSHARRAY, OP_ARRAY)
 // clang-format on
 
 // The handlers of the decoded stream: 0 for a word that is no opcode, the
@@ -228,7 +222,7 @@ enum : std::uint8_t {
 };
 static_assert(VSM_STEP_HANDLERS <= 256, "handlers are bytes");
 
-inline constexpr int VSM_STEP_LONGEST = 5;  // instructions in the longest combined step
+inline constexpr int VSM_STEP_LONGEST = 6;  // instructions in the longest combined step
 
 // What the table says about one combined step.
 struct VsmStepInfo {
@@ -251,9 +245,11 @@ static_assert(VSM_STEP_END_OF_CODE + 1 + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
 // Operand words the covered instructions of combined step k carry, and the
 // growth of the stack before its last instruction starts at the most: the
 // highest sum of the stack effects of the instructions before it.
+constexpr int VsmStepOpOperands(Word op) { return op == VSM_PUSH ? 1 : VsmOpOperandCnt(op); }
+constexpr int VsmStepOpEffect(Word op) { return op == VSM_PUSH ? 1 : VsmOpTable[op].effect; }
 constexpr int VsmStepOperands(int k) {
   int n = 0;
-  for (int i = 0; i < VsmStepTable[k].count; i++) n += VsmOpOperandCnt(VsmStepTable[k].seq[i]);
+  for (int i = 0; i < VsmStepTable[k].count; i++) n += VsmStepOpOperands(VsmStepTable[k].seq[i]);
   return n;
 }
 constexpr int VsmStepWords(int k) { return VsmStepTable[k].count + VsmStepOperands(k); }
@@ -261,23 +257,23 @@ constexpr int VsmStepGrowth(int k) {
   int height = 0;
   int most = 0;
   for (int i = 0; i + 1 < VsmStepTable[k].count; i++) {
-    height += VsmOpTable[VsmStepTable[k].seq[i]].effect;
+    height += VsmStepOpEffect(VsmStepTable[k].seq[i]);
     if (height > most) most = height;
   }
   return most;
 }
 constexpr bool VsmStepTableIsValid() {
   for (int k = 0; k < VSM_STEP_COUNT; k++) {
-    if (VsmStepTable[k].count < 2 || VsmStepTable[k].count > VSM_STEP_LONGEST) return false;
+    if (VsmStepTable[k].count < 1 || VsmStepTable[k].count > VSM_STEP_LONGEST) return false;
     if (VsmStepOperands(k) > VSM_STEP_ARGS) return false;
     for (int i = 0; i < VsmStepTable[k].count; i++) {
       const Word op = VsmStepTable[k].seq[i];
-      if (op < 1 || op > VSM_OP_COUNT) return false;
+      if ((op < 1 || op > VSM_OP_COUNT) && op != VSM_PUSH) return false;
     }
   }
   return true;
 }
-static_assert(VsmStepTableIsValid(), "a combined step of 2 to 5 opcodes, at most 4 operands");
+static_assert(VsmStepTableIsValid(), "a combined step of 1 to 6 opcodes, at most 5 operands");
 
 // Fills Vsm.steps for the code as it stands; called by VsmReset.
 void VsmStepDecode();
