@@ -188,18 +188,22 @@ struct VsmAdr {
 // a scalar, the entry of an array. A scalar's or an array's is filled in the
 // first time the step finds it registered (entries are never moved or
 // removed); `pending` has bit k set until src[k] is known, `arrays` bit k
-// when operand k names an array.
+// when operand k names an array. A step with a pending operand runs the
+// handler VSM_STEP_RESOLVE, which looks again and, once all are found,
+// replaces itself by the combined step.
 inline constexpr int VSM_STEP_ARGS = 5;
-struct VsmStep {
-  std::uint8_t handler;  // the step: an opcode, VSM_STEP_END_OF_CODE, or a combined step
-  std::uint8_t single;   // the base handler at this index
-  std::uint8_t count;    // base instructions covered (1 for a base instruction)
-  std::uint8_t growth;   // most entries the stack grows by before a covered instruction starts
+struct alignas(64) VsmStep {
+  std::uint8_t handler;   // what runs: an opcode, a combined step, or the end of the code
+  std::uint8_t single;    // the base handler at this index
+  std::uint8_t combined;  // the combined step, once `handler` names it (0 for none)
+  std::uint8_t count;     // base instructions covered (1 for a base instruction)
+  std::uint8_t growth;    // most entries the stack grows by before a covered instruction starts
   std::uint8_t pending;
   std::uint8_t arrays;
   Word arg[VSM_STEP_ARGS];
   Word *src[VSM_STEP_ARGS];
 };
+static_assert(sizeof(VsmStep) == 64);
 
 struct VsmRecord {
   Word mode;

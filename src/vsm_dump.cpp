@@ -56,10 +56,10 @@ int VsmDumpSteps(char *out, int size) {
   if (size <= 0) return 0;
   out[0] = '\0';
   int len = 0;
-  char line[96];
+  char line[128];
   for (int i = 0; i <= Vsm.codeCnt && len < size - 1; i++) {
     const VsmStep &step = Vsm.steps[i];
-    char name[64] = "";
+    char name[96] = "";
     if (step.handler == VSM_STEP_ILLEGAL) {
       std::snprintf(name, sizeof name, "ILLEGAL");
     } else if (step.handler == VSM_STEP_END_OF_CODE) {
@@ -67,11 +67,13 @@ int VsmDumpSteps(char *out, int size) {
     } else if (step.handler <= VSM_OP_COUNT) {
       std::snprintf(name, sizeof name, "%s", VsmOpTable[step.handler].name + 3);
     } else {
-      const VsmStepInfo &info = VsmStepTable[step.handler - VSM_STEP_END_OF_CODE - 1];
+      // The covered instructions as the code holds them.
       int n = 0;
-      for (int t = 0; t < info.count; t++) {
+      for (int t = 0, j = i; t < step.count; t++) {
+        const Word op = Vsm.codeBuf[j];
         n += std::snprintf(name + n, sizeof name - static_cast<std::size_t>(n), "%s%s",
-                           t > 0 ? "+" : "", VsmOpTable[info.seq[t]].name + 3);
+                           t > 0 ? "+" : "", VsmOpTable[op].name + 3);
+        j += 1 + VsmOpOperandCnt(op);
       }
     }
     std::snprintf(line, sizeof line, "%d %s %d\n", i, name, step.count);

@@ -230,6 +230,12 @@ inline Word &VsmExecFrameVar(Word adr) {
 
 constexpr bool VsmOpIsCompare(Word op) { return op >= OP_GT && op <= OP_EQ; }
 
+// The instructions that may set pc to any value.
+constexpr bool VsmOpJumps(Word op) {
+  return op == OP_NEXT || op == OP_RETURN || op == OP_GOSUB || op == OP_GOTO || op == OP_BEQ ||
+         op == OP_JMP || op == OP_FOR;
+}
+
 // Applies operator `op` to L and R, R having been popped before L: a
 // comparison sets the flag, arithmetic pushes its result. False for a
 // division by zero.
@@ -587,6 +593,9 @@ bool VsmStepMatch(int k, int i, VsmStep *step) {
     }
     if (VsmOpOperandCnt(word)) {
       if (j + 1 >= cnt) return false;
+      // Jump targets inside the code (a stray one is left to the base
+      // instruction, which ends the run there).
+      if ((word == OP_BEQ || word == OP_FOR || word == OP_JMP) && code[j + 1] > cnt) return false;
       if (word == OP_PUSHVAR || word == OP_PUSHARRAY) pending |= 1u << n;
       if (word == OP_PUSHARRAY) arrays |= 1u << n;
       arg[n++] = code[j + 1];
@@ -634,11 +643,12 @@ void VsmStepDecode() {
     }
     if (best < 0) continue;
     VsmStepMatch(best, i, &step);
-    step.handler = static_cast<std::uint8_t>(VSM_STEP_END_OF_CODE + 1 + best);
+    step.combined = static_cast<std::uint8_t>(VSM_STEP_FIRST + best);
+    step.handler = step.pending != 0 ? std::uint8_t{VSM_STEP_RESOLVE} : step.combined;
     step.count = static_cast<std::uint8_t>(VsmStepTable[best].count);
     step.growth = static_cast<std::uint8_t>(VsmStepGrowth(best));
   }
-  Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, 0, {}, {}};
+  Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, 0, 0, {}, {}};
 }
 
 // ---------------------------------------------------------------------------
@@ -664,13 +674,13 @@ namespace {
 }
 
 // The one prologue of every combined step: it may run as one only when the
-// slice has room for all of its instructions, the stack for its growth
-// before each of them starts, and every scalar and array it names exists.
+// slice has room for all of its instructions and the stack for its growth
+// before each of them starts (every scalar and array it names exists, or
+// VSM_STEP_RESOLVE would run in its place).
 template <int COUNT, int GROWTH>
-[[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice, VsmStep &step) {
+[[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice) {
   if (slice + COUNT > VSM_SLICE) return false;
-  if (GROWTH > 0 && cpu.sp + 2 * GROWTH >= cpu.guard) return false;
-  return step.pending == 0 || VsmStepResolve(step);
+  return GROWTH == 0 || cpu.sp + 2 * GROWTH < cpu.guard;
 }
 
 // Operand k's value, and the array entry of an array operand.
@@ -821,7 +831,7 @@ template <bool LINE>
   Word &var = Vsm.workBuf[adr];
   var++;
   const VsmStep &test = Vsm.steps[start];
-  if (test.handler == VSM_STEP_FOR && test.pending == 0 && slice + COUNT + 2 <= VSM_SLICE) {
+  if (test.handler == VSM_STEP_FOR && slice + COUNT + 2 <= VSM_SLICE) {
     slice += 2;
     if (var > VsmArg(test, 0)) {
       cpu.sp -= 6;
@@ -838,32 +848,95 @@ template <bool LINE>
 
 // a op2 (b op1 c), a pushed before op1 runs: a division by zero there
 // leaves it on the stack.
-template <Word OP1, Word OP2>
+template <Word OP1, Word OP2, bool LINE>
 [[gnu::always_inline]] inline VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                int &) {
-  const Word c = VsmArg(step, 2);
-  const Word b = VsmArg(step, 1);
+  constexpr int a = LINE;
+  constexpr int w = LINE ? 2 : 0;
+  VsmStepLine<LINE>(step);
+  const Word c = VsmArg(step, a + 2);
+  const Word b = VsmArg(step, a + 1);
   Word inner;
   if (!VsmExecCalc(OP1, b, c, inner)) {
-    VsmExecPush(cpu, code[cpu.pc] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + 1]);
-    cpu.pc += 7;
+    VsmExecPush(cpu, code[cpu.pc + w] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + w + 1]);
+    cpu.pc += w + 7;
     return VSM_GO_DIV;
   }
-  const Word l = VsmArg(step, 0);
+  const Word l = VsmArg(step, a);
   Word result;
-  cpu.pc += 8;
+  cpu.pc += w + 8;
   if (!VsmExecCalc(OP2, l, inner, result)) return VSM_GO_DIV;
   VsmExecPush(cpu, TYPE_NUM, result);
   return VSM_GO_ON;
 }
 
 // a op b
-template <Word OP>
+template <Word OP, bool LINE>
 [[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  const Word r = VsmArg(step, 1);
-  const Word l = VsmArg(step, 0);
-  cpu.pc += 5;
+  constexpr int a = LINE;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 1);
+  const Word l = VsmArg(step, a);
+  cpu.pc += (LINE ? 2 : 0) + 5;
   return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
+// A(a op b) = c
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
+                                                   int &) {
+  constexpr int a = LINE;
+  constexpr int w = LINE ? 2 : 0;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 1);
+  const Word l = VsmArg(step, a);
+  Word index;
+  if (!VsmExecCalc(OP, l, r, index)) {
+    cpu.pc += w + 5;
+    return VSM_GO_DIV;
+  }
+  const Word value = VsmArg(step, a + 2);
+  const VsmVar &array = VsmArgArray(step, a + 3);
+  cpu.pc += w + 10;
+  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
+  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
+  return VSM_GO_ON;
+}
+
+// A(a) = b op c, a pushed before op runs.
+template <Word OP, bool LINE>
+[[gnu::always_inline]] inline VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step,
+                                                   int &) {
+  constexpr int a = LINE;
+  constexpr int w = LINE ? 2 : 0;
+  VsmStepLine<LINE>(step);
+  const Word r = VsmArg(step, a + 2);
+  const Word l = VsmArg(step, a + 1);
+  Word value;
+  if (!VsmExecCalc(OP, l, r, value)) {
+    VsmExecPush(cpu, code[cpu.pc + w] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + w + 1]);
+    cpu.pc += w + 7;
+    return VSM_GO_DIV;
+  }
+  const Word index = VsmArg(step, a);
+  const VsmVar &array = VsmArgArray(step, a + 3);
+  cpu.pc += w + 10;
+  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
+  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
+  return VSM_GO_ON;
+}
+
+// A line of RETURN, on a frame whose return point lies inside the code.
+[[gnu::always_inline]] inline VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  Word *sp = cpu.sp;
+  if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
+      sp[-4] > static_cast<Word>(Vsm.codeCnt)) {
+    return VSM_GO_DECLINE;
+  }
+  VsmStepLine<true>(step);
+  cpu.pc = sp[-4];
+  cpu.sp -= 4;
+  return VSM_GO_ON;
 }
 
 // <the stack> op A(i)
@@ -922,7 +995,7 @@ template <Word OP>
 }
 
 // The position of combined step NAME in VsmStepTable.
-#define VSM_STEP_INDEX(name) (VSM_STEP_##name - VSM_STEP_END_OF_CODE - 1)
+#define VSM_STEP_INDEX(name) (VSM_STEP_##name - VSM_STEP_FIRST)
 
 }  // namespace
 
@@ -963,6 +1036,7 @@ void VsmExec() {
       VSM_OPCODES(VSM_OPCODE_LABEL)
 #undef VSM_OPCODE_LABEL
       &&op_END_OF_CODE,
+      &&op_RESOLVE,
 #define VSM_STEP_LABEL(name, body, ...) &&step_##name,
       VSM_STEPS(VSM_STEP_LABEL)
 #undef VSM_STEP_LABEL
@@ -984,22 +1058,25 @@ void VsmExec() {
 #define VSM_OTHER_LABEL(name) case VSM_STEP_##name:
 #endif
 
-  // After `n` instructions: the end of the slice, the guards, a pc outside
-  // the code, then the next step.
-#define VSM_NEXT(n)                                \
-  do {                                             \
-    slice += (n);                                  \
-    if (slice >= VSM_SLICE) goto stop;             \
-    if (cpu.sp >= cpu.guard) {                     \
-      go = VSM_GO_GUARD;                           \
-      goto stop;                                   \
-    }                                              \
-    if (static_cast<unsigned>(cpu.pc) > codeCnt) { \
-      go = VSM_GO_CODE_END;                        \
-      goto stop;                                   \
-    }                                              \
-    step = steps + cpu.pc;                         \
-    VSM_DISPATCH(step->handler);                   \
+  // After `n` instructions: the guards (only when the step may have moved
+  // the stack top up or the guard down), a pc outside the code (only after
+  // a base instruction that jumps: the decoder checks the targets of the
+  // combined steps), then the next step. The end of the slice is tested by
+  // the step that comes next: a base instruction before it starts, a
+  // combined step when it has no room.
+#define VSM_NEXT(n, guarded, bounded)                           \
+  do {                                                          \
+    slice += (n);                                               \
+    if ((guarded) && cpu.sp >= cpu.guard) {                     \
+      go = VSM_GO_GUARD;                                        \
+      goto stop;                                                \
+    }                                                           \
+    if ((bounded) && static_cast<unsigned>(cpu.pc) > codeCnt) { \
+      go = VSM_GO_CODE_END;                                     \
+      goto stop;                                                \
+    }                                                           \
+    step = steps + cpu.pc;                                      \
+    VSM_DISPATCH(step->handler);                                \
   } while (0)
 
   if (cpu.sp >= cpu.guard) {
@@ -1021,34 +1098,45 @@ dispatch:
   {
   op_ILLEGAL:
 #endif
+      if (slice >= VSM_SLICE) goto stop;
       go = VsmBaseRun(cpu, code, code[cpu.pc]);
       goto stop;
 
       VSM_OTHER_LABEL(END_OF_CODE)
+      if (slice >= VSM_SLICE) goto stop;
       go = VSM_GO_CODE_END;
       goto stop;
 
-#define VSM_BASE_CASE(num, name, fn, shape, effect) \
-  VSM_BASE_LABEL(name) {                            \
-    go = VsmBaseRun(cpu, code, OP_##name);          \
-    if (go != VSM_GO_ON) goto stop;                 \
-    VSM_NEXT(1);                                    \
+      // Looks for the scalars and arrays of a combined step that were not
+      // registered when it last ran; once all are, the step runs as one from
+      // now on.
+      VSM_OTHER_LABEL(RESOLVE)
+      if (VsmStepResolve(*step)) step->handler = step->combined;
+      VSM_DISPATCH(step->handler == VSM_STEP_RESOLVE ? step->single : step->handler);
+
+#define VSM_BASE_CASE(num, name, fn, shape, effect)          \
+  VSM_BASE_LABEL(name) {                                     \
+    if (slice >= VSM_SLICE) goto stop;                       \
+    go = VsmBaseRun(cpu, code, OP_##name);                   \
+    if (go != VSM_GO_ON) goto stop;                          \
+    VSM_NEXT(1, OP_##name != OP_ADR, VsmOpJumps(OP_##name)); \
   }
       VSM_OPCODES(VSM_BASE_CASE)
 #undef VSM_BASE_CASE
 
-#define VSM_STEP_CASE(name, body, ...)                                                \
-  VSM_STEP_CASE_LABEL(name) {                                                         \
-    constexpr int k = VSM_STEP_INDEX(name);                                           \
-    if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice, *step)) { \
-      VSM_DISPATCH(step->single);                                                     \
-    }                                                                                 \
-    go = body(cpu, code, *step, slice);                                               \
-    if (go != VSM_GO_ON) {                                                            \
-      if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                           \
-      goto stop;                                                                      \
-    }                                                                                 \
-    VSM_NEXT(VsmStepTable[k].count);                                                  \
+#define VSM_STEP_CASE(name, body, ...)                                         \
+  VSM_STEP_CASE_LABEL(name) {                                                  \
+    constexpr int k = VSM_STEP_INDEX(name);                                    \
+    if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice)) { \
+      if (slice >= VSM_SLICE) goto stop;                                       \
+      VSM_DISPATCH(step->single);                                              \
+    }                                                                          \
+    go = body(cpu, code, *step, slice);                                        \
+    if (go != VSM_GO_ON) {                                                     \
+      if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                    \
+      goto stop;                                                               \
+    }                                                                          \
+    VSM_NEXT(VsmStepTable[k].count, VsmStepNeedsGuard(k), false);              \
   }
       VSM_STEPS(VSM_STEP_CASE)
 #undef VSM_STEP_CASE

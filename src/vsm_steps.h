@@ -81,9 +81,12 @@ inline const VsmAdr *VsmAdrFind(Word line) {
 //   SET1      X = a                 IF_cmp   IF a cmp b THEN
 //   IFELEM    IF A(i) cmp b THEN    ASET     A(i) = b
 //   GOTO      GOTO n                GOSUB    GOSUB n
+//   ASET3     A(a op b) = c         ASETX    A(a) = b op c
 //   NEXT      NEXT, run together with the FOR test it returns to when that
 //             is a push and OP_FOR
-// and inside expressions: QUAD_op1_op2 (a op2 (b op1 c)), TRIPLE_op (a op b),
+//   L_RETURN  a line of RETURN
+// and inside expressions, those two also after a line start:
+// QUAD_op1_op2 (a op2 (b op1 c)), TRIPLE_op (a op b),
 // ELEM_op (<stack> op A(i)), PAIR_op (<stack> op b), then FOR (the limit),
 // PRINT and PRINTSTR (an item), STORE (an assignment's target) and ARRAY
 // (an element store's reference).
@@ -91,6 +94,63 @@ inline constexpr Word VSM_PUSH = 0x100;
 
 // clang-format off
 #define VSM_STEPS(X) \
+  X(L_ASET3_PLUS, (VsmRunElemSet3<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASET3_MINUS, (VsmRunElemSet3<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASET3_MULT, (VsmRunElemSet3<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASET3_DIV, (VsmRunElemSet3<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASET3_MOD, (VsmRunElemSet3<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASETX_PLUS, (VsmRunElemSetX<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASETX_MINUS, (VsmRunElemSetX<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASETX_MULT, (VsmRunElemSetX<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASETX_DIV, (VsmRunElemSetX<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_ASETX_MOD, (VsmRunElemSetX<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASET3_PLUS, (VsmRunElemSet3<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASET3_MINUS, (VsmRunElemSet3<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASET3_MULT, (VsmRunElemSet3<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASET3_DIV, (VsmRunElemSet3<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASET3_MOD, (VsmRunElemSet3<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASETX_PLUS, (VsmRunElemSetX<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASETX_MINUS, (VsmRunElemSetX<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASETX_MULT, (VsmRunElemSetX<OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASETX_DIV, (VsmRunElemSetX<OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHARRAY, OP_ARRAY) \
+  X(ASETX_MOD, (VsmRunElemSetX<OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHARRAY, OP_ARRAY) \
+  X(L_RETURN, (VsmRunReturn), OP_ADR, OP_RETURN) \
+  X(L_QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
+  X(L_QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
+  X(L_QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
+  X(L_QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
+  X(L_QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
+  X(L_QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
+  X(L_QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
+  X(L_QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
+  X(L_QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
+  X(L_QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
+  X(L_QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
+  X(L_QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
+  X(L_QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
+  X(L_QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
+  X(L_QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
+  X(L_QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
+  X(L_QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
+  X(L_QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
+  X(L_QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
+  X(L_QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
+  X(L_QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
+  X(L_QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
+  X(L_QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
+  X(L_QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
+  X(L_QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
+  X(L_TRIPLE_GT, (VsmRunTriple<OP_GT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GT) \
+  X(L_TRIPLE_GE, (VsmRunTriple<OP_GE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GE) \
+  X(L_TRIPLE_LT, (VsmRunTriple<OP_LT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LT) \
+  X(L_TRIPLE_LE, (VsmRunTriple<OP_LE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LE) \
+  X(L_TRIPLE_NE, (VsmRunTriple<OP_NE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_NE) \
+  X(L_TRIPLE_EQ, (VsmRunTriple<OP_EQ, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_EQ) \
+  X(L_TRIPLE_PLUS, (VsmRunTriple<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS) \
+  X(L_TRIPLE_MINUS, (VsmRunTriple<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS) \
+  X(L_TRIPLE_MULT, (VsmRunTriple<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT) \
+  X(L_TRIPLE_DIV, (VsmRunTriple<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV) \
+  X(L_TRIPLE_MOD, (VsmRunTriple<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD) \
   X(L_SET3_PLUS, (VsmRunSet3<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
   X(L_SET3_MINUS, (VsmRunSet3<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
   X(L_SET3_MULT, (VsmRunSet3<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
@@ -145,42 +205,42 @@ inline constexpr Word VSM_PUSH = 0x100;
   X(GOTO, (VsmRunGoto<false>), OP_PUSHNUM, OP_GOTO) \
   X(GOSUB, (VsmRunGosub<false>), OP_PUSHNUM, OP_GOSUB) \
   X(NEXT, (VsmRunNext<false>), OP_NEXT) \
-  X(QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
-  X(QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
-  X(QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
-  X(QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
-  X(QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
-  X(QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
-  X(QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
-  X(QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
-  X(QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
-  X(QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
-  X(QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
-  X(QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
-  X(QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
-  X(QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
-  X(QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
-  X(QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
-  X(QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
-  X(QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
-  X(QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
-  X(QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
-  X(QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
-  X(QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
-  X(QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
-  X(QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
-  X(QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
-  X(TRIPLE_GT, (VsmRunTriple<OP_GT>), VSM_PUSH, VSM_PUSH, OP_GT) \
-  X(TRIPLE_GE, (VsmRunTriple<OP_GE>), VSM_PUSH, VSM_PUSH, OP_GE) \
-  X(TRIPLE_LT, (VsmRunTriple<OP_LT>), VSM_PUSH, VSM_PUSH, OP_LT) \
-  X(TRIPLE_LE, (VsmRunTriple<OP_LE>), VSM_PUSH, VSM_PUSH, OP_LE) \
-  X(TRIPLE_NE, (VsmRunTriple<OP_NE>), VSM_PUSH, VSM_PUSH, OP_NE) \
-  X(TRIPLE_EQ, (VsmRunTriple<OP_EQ>), VSM_PUSH, VSM_PUSH, OP_EQ) \
-  X(TRIPLE_PLUS, (VsmRunTriple<OP_PLUS>), VSM_PUSH, VSM_PUSH, OP_PLUS) \
-  X(TRIPLE_MINUS, (VsmRunTriple<OP_MINUS>), VSM_PUSH, VSM_PUSH, OP_MINUS) \
-  X(TRIPLE_MULT, (VsmRunTriple<OP_MULT>), VSM_PUSH, VSM_PUSH, OP_MULT) \
-  X(TRIPLE_DIV, (VsmRunTriple<OP_DIV>), VSM_PUSH, VSM_PUSH, OP_DIV) \
-  X(TRIPLE_MOD, (VsmRunTriple<OP_MOD>), VSM_PUSH, VSM_PUSH, OP_MOD) \
+  X(QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
+  X(QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
+  X(QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
+  X(QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
+  X(QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
+  X(QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
+  X(QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
+  X(QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
+  X(QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
+  X(QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
+  X(QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
+  X(QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
+  X(QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
+  X(QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
+  X(QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
+  X(QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
+  X(QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
+  X(QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
+  X(QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
+  X(QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
+  X(QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
+  X(QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
+  X(QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
+  X(QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
+  X(QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
+  X(TRIPLE_GT, (VsmRunTriple<OP_GT, false>), VSM_PUSH, VSM_PUSH, OP_GT) \
+  X(TRIPLE_GE, (VsmRunTriple<OP_GE, false>), VSM_PUSH, VSM_PUSH, OP_GE) \
+  X(TRIPLE_LT, (VsmRunTriple<OP_LT, false>), VSM_PUSH, VSM_PUSH, OP_LT) \
+  X(TRIPLE_LE, (VsmRunTriple<OP_LE, false>), VSM_PUSH, VSM_PUSH, OP_LE) \
+  X(TRIPLE_NE, (VsmRunTriple<OP_NE, false>), VSM_PUSH, VSM_PUSH, OP_NE) \
+  X(TRIPLE_EQ, (VsmRunTriple<OP_EQ, false>), VSM_PUSH, VSM_PUSH, OP_EQ) \
+  X(TRIPLE_PLUS, (VsmRunTriple<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS) \
+  X(TRIPLE_MINUS, (VsmRunTriple<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS) \
+  X(TRIPLE_MULT, (VsmRunTriple<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT) \
+  X(TRIPLE_DIV, (VsmRunTriple<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV) \
+  X(TRIPLE_MOD, (VsmRunTriple<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD) \
   X(ELEM_GT, (VsmRunElemPair<OP_GT>), VSM_PUSH, OP_PUSHARRAY, OP_GT) \
   X(ELEM_GE, (VsmRunElemPair<OP_GE>), VSM_PUSH, OP_PUSHARRAY, OP_GE) \
   X(ELEM_LT, (VsmRunElemPair<OP_LT>), VSM_PUSH, OP_PUSHARRAY, OP_LT) \
@@ -215,6 +275,7 @@ inline constexpr Word VSM_PUSH = 0x100;
 enum : std::uint8_t {
   VSM_STEP_ILLEGAL = 0,
   VSM_STEP_END_OF_CODE = VSM_OP_COUNT + 1,
+  VSM_STEP_RESOLVE,  // a combined step that names a scalar or array not yet found
 #define VSM_STEP_ENUM(name, body, ...) VSM_STEP_##name,
   VSM_STEPS(VSM_STEP_ENUM)
 #undef VSM_STEP_ENUM
@@ -222,7 +283,7 @@ enum : std::uint8_t {
 };
 static_assert(VSM_STEP_HANDLERS <= 256, "handlers are bytes");
 
-inline constexpr int VSM_STEP_LONGEST = 6;  // instructions in the longest combined step
+inline constexpr int VSM_STEP_LONGEST = 7;  // instructions in the longest combined step
 
 // What the table says about one combined step.
 struct VsmStepInfo {
@@ -240,7 +301,8 @@ inline constexpr VsmStepInfo VsmStepTable[] = {
 };
 // clang-format on
 inline constexpr int VSM_STEP_COUNT = sizeof VsmStepTable / sizeof VsmStepTable[0];
-static_assert(VSM_STEP_END_OF_CODE + 1 + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
+inline constexpr int VSM_STEP_FIRST = VSM_STEP_RESOLVE + 1;  // the first combined step
+static_assert(VSM_STEP_FIRST + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
 
 // Operand words the covered instructions of combined step k carry, and the
 // growth of the stack before its last instruction starts at the most: the
@@ -262,6 +324,43 @@ constexpr int VsmStepGrowth(int k) {
   }
   return most;
 }
+// Whether the guards must be tested after step k: when it leaves the stack
+// higher than it found it, or pops entries it did not push, whose typed
+// pop may register a scalar. Otherwise the stack top is no higher than
+// where the guard was tested last and the guard has not moved.
+constexpr int VsmStepOpPops(Word op) {  // entries an instruction pops (an element: its reference)
+  switch (op) {
+    case OP_GOTO:
+    case OP_GOSUB:
+    case OP_CLS:
+    case OP_PRINT:
+    case OP_RND:
+      return 1;
+    case OP_ARRAY:
+    case OP_FOR:
+    case OP_NEXT:
+    case OP_PSET:
+      return 3;
+    case OP_CIRCLE:
+      return 4;
+    case OP_LINE:
+      return 5;
+    default:
+      return op >= OP_VAR && op <= OP_MOD && op != OP_ADR ? 2
+             : op == OP_RETURN || op == OP_FORINIT        ? 2
+                                                          : 0;
+  }
+}
+constexpr bool VsmStepNeedsGuard(int k) {
+  int height = 0;
+  for (int i = 0; i < VsmStepTable[k].count; i++) {
+    const Word op = VsmStepTable[k].seq[i];
+    if (height - VsmStepOpPops(op) < 0) return true;
+    height += VsmStepOpEffect(op);
+  }
+  return height > 0;
+}
+
 constexpr bool VsmStepTableIsValid() {
   for (int k = 0; k < VSM_STEP_COUNT; k++) {
     if (VsmStepTable[k].count < 1 || VsmStepTable[k].count > VSM_STEP_LONGEST) return false;
@@ -273,7 +372,7 @@ constexpr bool VsmStepTableIsValid() {
   }
   return true;
 }
-static_assert(VsmStepTableIsValid(), "a combined step of 1 to 6 opcodes, at most 5 operands");
+static_assert(VsmStepTableIsValid(), "a combined step of 1 to 7 opcodes, at most 5 operands");
 
 // Fills Vsm.steps for the code as it stands; called by VsmReset.
 void VsmStepDecode();
