@@ -28,7 +28,9 @@ shell patterns NAME, e.g. "loops" or "s*") in basic, brandy, yabasic, bwbasic an
                      each program once just before)
       --no-bwbasic   leave bwbasic out (it takes ~4 s per program even at the S size)
       --check        check the numbers only, time nothing
-      --callgrind    also count the instructions of basic on the S programs (valgrind)
+      --callgrind    also count the instructions of basic on the S programs (valgrind),
+                     and the machine instructions they run (a counting build), to
+                     report native instructions per machine instruction
   -h, --help         this text
 
 Environment: BASIC_BENCH_BUILD overrides the build directory (default: build-bench in the
@@ -92,6 +94,12 @@ echo "Building basic (Release) in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBASIC_TESTS=OFF >/dev/null
 cmake --build "$BUILD" --target basic -j "$(nproc)" >/dev/null
 BASIC=$BUILD/basic
+if ((CALLGRIND)); then
+  # The same sources with the machine's instruction count on; it prints the count at exit.
+  cmake -S "$ROOT" -B "$BUILD-count" -DCMAKE_BUILD_TYPE=Release -DBASIC_TESTS=OFF \
+    -DBASIC_VSM_COUNT=ON >/dev/null
+  cmake --build "$BUILD-count" --target basic -j "$(nproc)" >/dev/null
+fi
 REVISION=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo "unknown revision")
 
 WORK=$(mktemp -d)
@@ -202,12 +210,17 @@ fi
 # --- Instruction counts ----------------------------------------------------------------
 if ((CALLGRIND)); then
   echo
-  echo "Instructions executed by basic on the S programs (callgrind, total Ir)"
+  echo "Instructions executed by basic on the S programs (callgrind, total Ir), the machine"
+  echo "instructions it ran, and native instructions per machine instruction"
+  printf '  %-8s %15s %12s %10s\n' program Ir machine Ir/machine
   for p in "${PROGRAMS[@]}"; do
     valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
       "$BASIC" "$BENCH/programs/$p.bas" >/dev/null 2>"$WORK/callgrind.log"
     ir=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
-    printf '  %-8s %15s\n' "$p" "$ir"
+    n=$("$BUILD-count/basic" "$BENCH/programs/$p.bas" 2>&1 >/dev/null |
+      sed -n 's/^vsm base instructions: \([0-9]*\)$/\1/p')
+    printf '  %-8s %15s %12s %10s\n' "$p" "$ir" "${n:-?}" \
+      "$(awk -v i="$ir" -v n="${n:-0}" 'BEGIN { if (n > 0) printf "%.1f", i / n; else print "?" }')"
   done
 fi
 ((CHECK_ONLY)) && exit 0

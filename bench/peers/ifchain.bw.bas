@@ -1,0 +1,18 @@
+10 REM ifchain (bwbasic): a chain of IF/ELSE on one variable in a GOTO loop, REPS x 1000 passes
+20 S = 0 : X = 0 : R = 0
+30 R = R + 1 : IF R > 60 THEN GOTO 900
+40 N = 0
+50 N = N + 1 : IF N > 1000 THEN GOTO 30
+60 X = (X * 5 + N) MOD 9
+70 IF X = 0 THEN S = S + 3 : GOTO 80
+71 IF X = 1 THEN S = S + 5 : GOTO 80
+72 IF X = 2 THEN S = S + 7 : GOTO 80
+73 IF X = 3 THEN S = S + 9 : GOTO 80
+74 IF X = 4 THEN S = S + 11 : GOTO 80
+75 IF X = 5 THEN S = S + 13 : GOTO 80
+76 IF X = 6 THEN S = S + 15 : GOTO 80
+77 IF X = 7 THEN S = S + 17 : GOTO 80
+78 S = S + 25
+80 S = S MOD 10007 : GOTO 50
+900 PRINT S; X; R
+910 SYSTEM
