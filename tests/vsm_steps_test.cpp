@@ -1,0 +1,454 @@
+// The decoded stream of the machine: the decoder's choice of combined steps
+// (read through VsmDumpSteps), the facts the table derives for each step,
+// and the fast loop against the plain loop, which defines every slice:
+// after each slice the two must agree on the output so far and on every
+// field of the record but the decoded stream.
+#include "vsm_steps.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "basic.h"
+#include "console.h"
+#include "host.h"
+#include "vsm.h"
+
+namespace {
+
+// Compiles `source` (lines without their line feeds joined by '\n', one
+// added at the end) through the facade; true when it compiled.
+bool Compile(const std::string &source, std::string &text) {
+  text = source + "\n";
+  BasicInit(text.c_str(), text.size());
+  return BasicParse() == 1;
+}
+
+std::string Steps() {
+  static char out[1 << 16];
+  VsmDumpSteps(out, sizeof out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// What the decoder chooses.
+
+TEST(VsmStepsDecodeTest, StepsOfSnippets) {
+  struct Case {
+    const char *source;
+    const char *steps;
+  };
+  const Case cases[] = {
+      // A line of X = Y op Z: one step with its line start; every index
+      // inside it has a step of its own, the rest of the statement where
+      // the rest matches (a jump may land there, a slice may end there).
+      {"10 X = Y + 1",
+       "0 ADR+PUSHVAR+PUSHNUM+PLUS+PUSHVAR+VAR 6\n"
+       "1 PSET 1\n"
+       "2 PUSHVAR+PUSHNUM+PLUS+PUSHVAR+VAR 5\n"
+       "3 ILLEGAL 1\n"
+       "4 PUSHNUM+PLUS+PUSHVAR+VAR 4\n"
+       "5 END 1\n"
+       "6 PLUS 1\n"
+       "7 PUSHVAR+VAR 2\n"
+       "8 RETURN 1\n"
+       "9 VAR 1\n"
+       "10 END-OF-CODE 0\n"},
+      // IF with a constant GOTO; the GOTO of a line that is not in the
+      // table stays a base instruction, which stops the run there.
+      {"10 IF X > 3 THEN GOTO 10\n20 GOTO 99",
+       "0 ADR+PUSHVAR+PUSHNUM+GT+BEQ 5\n"
+       "1 PSET 1\n"  // the line number 10, read as an opcode
+       "2 PUSHVAR+PUSHNUM+GT+BEQ 4\n"
+       "3 ILLEGAL 1\n"  // the work address 0 of X
+       "4 PUSHNUM+GT 2\n"
+       "5 RETURN 1\n"
+       "6 GT 1\n"
+       "7 BEQ 1\n"
+       "8 CIRCLE 1\n"  // the target 12
+       "9 PUSHNUM+GOTO 2\n"
+       "10 PSET 1\n"
+       "11 GOTO 1\n"
+       "12 ADR 1\n"
+       "13 ADR 1\n"  // the line number 20
+       "14 PUSHNUM 1\n"
+       "15 ILLEGAL 1\n"  // 99
+       "16 GOTO 1\n"
+       "17 END-OF-CODE 0\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string text;
+    ASSERT_TRUE(Compile(c.source, text));
+    EXPECT_EQ(Steps(), c.steps);
+  }
+}
+
+// The step that starts each statement of a program, by code index.
+TEST(VsmStepsDecodeTest, StatementSteps) {
+  struct Case {
+    const char *source;
+    int index;
+    const char *step;
+  };
+  const Case cases[] = {
+      {"10 X = 5", 0, "0 ADR+PUSHNUM+PUSHVAR+VAR 4"},
+      {"10 X = Y - Z", 0, "0 ADR+PUSHVAR+PUSHVAR+MINUS+PUSHVAR+VAR 6"},
+      {"10 X = (X + Y) MOD 7", 2, "2 PUSHVAR+PUSHVAR+PLUS 3"},
+      {"10 X = (X + Y) MOD 7", 7, "7 PUSHNUM+MOD+PUSHVAR+VAR 4"},
+      {"10 X = A + B * C", 0, "0 ADR+PUSHVAR+PUSHVAR+PUSHVAR+MULT+PLUS 6"},
+      {"10 IF X <> Y THEN X = 1", 0, "0 ADR+PUSHVAR+PUSHVAR+NE+BEQ 5"},
+      {"10 IF A(I) >= 3 THEN X = 1", 0, "0 ADR+PUSHVAR+PUSHARRAY+PUSHNUM+GE+BEQ 6"},
+      {"10 A(I) = 7", 0, "0 ADR+PUSHVAR+PUSHNUM+PUSHARRAY+ARRAY 5"},
+      {"10 A(I + 1) = 7", 0, "0 ADR+PUSHVAR+PUSHNUM+PLUS+PUSHNUM+PUSHARRAY+ARRAY 7"},
+      {"10 A(I) = J * 2", 0, "0 ADR+PUSHVAR+PUSHVAR+PUSHNUM+MULT+PUSHARRAY+ARRAY 7"},
+      {"10 X = S + A(I)", 4, "4 PUSHVAR+PUSHARRAY+PLUS 3"},
+      {"10 GOSUB 20\n20 RETURN", 0, "0 ADR+PUSHNUM+GOSUB 3"},
+      {"10 GOSUB 20\n20 RETURN", 5, "5 ADR+RETURN 2"},
+      {"10 PRINT \"A\", X", 2, "2 PUSHSTR+PRINT 2"},
+      {"10 PRINT \"A\", X", 5, "5 PUSHVAR+PRINT 2"},
+      {"10 FOR I = 1 TO N", 7, "7 PUSHVAR+FOR 2"},
+      {"10 FOR I = 1 TO 3\n20 NEXT", 11, "11 ADR+NEXT 2"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.source);
+    std::string text;
+    ASSERT_TRUE(Compile(c.source, text));
+    const std::string steps = Steps();
+    std::istringstream lines(steps);
+    std::string line;
+    bool found = false;
+    while (std::getline(lines, line)) {
+      if (line.rfind(std::to_string(c.index) + " ", 0) == 0) {
+        EXPECT_EQ(line, c.step);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << steps;
+  }
+}
+
+// A cut-off operand at the end of the code is an end of its own.
+TEST(VsmStepsDecodeTest, CutOffOperandEndsTheCode) {
+  VsmInit();
+  VsmCodeAddPushVar("X");
+  VsmCodeAdd(OP_PUSHNUM);  // its operand would be the next word
+  VsmReset();
+  EXPECT_EQ(Steps(), "0 PUSHVAR 1\n1 ILLEGAL 1\n2 END-OF-CODE 0\n3 END-OF-CODE 0\n");
+}
+
+// A jump target outside the code is left to the base instruction.
+TEST(VsmStepsDecodeTest, StrayJumpTargetIsNotCombined) {
+  VsmInit();
+  VsmCodeAddPushVar("X");
+  VsmCodeAddPushNum(1);
+  VsmCodeAddGt();
+  VsmCodeAdd(OP_BEQ);
+  VsmCodeAdd(500);
+  VsmReset();
+  EXPECT_EQ(Steps().rfind("0 PUSHVAR+PUSHNUM+GT 3\n", 0), 0u);
+}
+
+// ---------------------------------------------------------------------------
+// What the table derives.
+
+int StepIndex(const char *name) {
+  for (int k = 0; k < VSM_STEP_COUNT; k++) {
+    if (std::strcmp(VsmStepTable[k].name, name) == 0) return k;
+  }
+  return -1;
+}
+
+TEST(VsmStepsTableTest, GrowthAndGuards) {
+  struct Case {
+    const char *name;
+    int count;
+    int growth;
+    bool guard;
+  };
+  const Case cases[] = {
+      {"SET3_PLUS", 5, 2, false},    // a, b, then X's reference before VAR
+      {"L_SET3_PLUS", 6, 2, false},  // the line start adds nothing
+      {"SET2_MOD", 4, 1, true},      // pops the value below it
+      {"IF_GT", 4, 2, false},
+      {"ASET3_MULT", 6, 3, false},     // a, b; index, c and the reference
+      {"QUAD_MULT_PLUS", 5, 3, true},  // leaves its result
+      {"L_GOSUB", 3, 1, true},         // leaves the frame
+      {"PAIR_PLUS", 2, 1, true},
+      {"NEXT", 1, 0, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const int k = StepIndex(c.name);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(VsmStepTable[k].count, c.count);
+    EXPECT_EQ(VsmStepGrowth(k), c.growth);
+    EXPECT_EQ(VsmStepNeedsGuard(k), c.guard);
+  }
+  // No step grows the stack by more than it covers instructions, and every
+  // handler fits the byte of the stream.
+  for (int k = 0; k < VSM_STEP_COUNT; k++) EXPECT_LE(VsmStepGrowth(k), VsmStepTable[k].count);
+  EXPECT_LE(VSM_STEP_HANDLERS, 256);
+}
+
+// ---------------------------------------------------------------------------
+// The fast loop against the plain one.
+
+// The output, kept by a host of the test's own for the runs below.
+std::string Out;
+void OutReset() {}
+void OutLf() { Out += '\n'; }
+void OutStr(const char *text) { Out += std::string(text) + ' '; }
+void OutNum(int value) { Out += std::to_string(static_cast<std::int16_t>(value)) + ' '; }
+void OutErr(const char *message, std::int16_t line) {
+  Out += std::string(message) + " in " + std::to_string(line) + ' ';
+}
+void OutCls(std::uint16_t c) { Out += "[cls " + std::to_string(c) + ']'; }
+void OutPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
+  Out += "[pset " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(c) + ']';
+}
+void OutLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+             std::uint16_t c) {
+  Out += "[line " + std::to_string(x1) + ' ' + std::to_string(y1) + ' ' + std::to_string(x2) + ' ' +
+         std::to_string(y2) + ' ' + std::to_string(c) + ']';
+}
+void OutCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
+  Out += "[circle " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(r) + ' ' +
+         std::to_string(c) + ']';
+}
+
+class VsmStepsDiffTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    BasicHost = BasicHostRecord{OutReset, OutLf,   OutStr,  OutNum,   OutErr,
+                                OutCls,   OutPset, OutLine, OutCircle};
+  }
+  void TearDown() override { BasicHost = BasicConsoleHost; }
+};
+
+// What a slice leaves behind, the decoded stream aside.
+struct State {
+  std::string out;
+  Word mode, stop, stopLine;
+  std::int16_t pc, line, stackCnt, workCnt, varCnt;
+  std::int32_t flag;
+  std::vector<Word> stack, work;
+  std::vector<VsmVar> vars;
+  std::vector<Word> varIndex;
+
+  bool operator==(const State &o) const {
+    return out == o.out && mode == o.mode && stop == o.stop && stopLine == o.stopLine &&
+           pc == o.pc && line == o.line && stackCnt == o.stackCnt && workCnt == o.workCnt &&
+           varCnt == o.varCnt && flag == o.flag && stack == o.stack && work == o.work &&
+           varIndex == o.varIndex &&
+           std::memcmp(vars.data(), o.vars.data(), vars.size() * sizeof(VsmVar)) == 0 &&
+           vars.size() == o.vars.size();
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const State &s) {
+  return os << "mode " << s.mode << " pc " << s.pc << " line " << s.line << " flag " << s.flag
+            << " stackCnt " << s.stackCnt << " varCnt " << s.varCnt << " workCnt " << s.workCnt
+            << " stop " << s.stop << " out \"" << s.out << "\"";
+}
+
+State Snapshot(const std::string &out) {
+  State s;
+  s.out = out;
+  s.mode = Vsm.mode;
+  s.stop = Vsm.stop;
+  s.stopLine = Vsm.stopLine;
+  s.pc = Vsm.pc;
+  s.line = Vsm.line;
+  s.stackCnt = Vsm.stackCnt;
+  s.workCnt = Vsm.workCnt;
+  s.varCnt = Vsm.varCnt;
+  s.flag = Vsm.flag;
+  s.stack.assign(Vsm.stackBuf, Vsm.stackBuf + Vsm.stackCnt);
+  s.work.assign(Vsm.workBuf, Vsm.workBuf + VSM_WORK_SIZE);
+  s.vars.assign(Vsm.varBuf, Vsm.varBuf + Vsm.varCnt);
+  s.varIndex.assign(&Vsm.varIndex[0][0], &Vsm.varIndex[0][0] + 2 * VSM_WORK_SIZE);
+  return s;
+}
+
+// Runs whatever `load` sets up with one of the loops, at most `limit`
+// slices, and returns the state after each slice.
+template <typename Load>
+std::vector<State> RunWith(bool plain, Load load, int limit) {
+  load();
+  Out.clear();
+  std::vector<State> states;
+  for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
+    plain ? VsmExecPlain() : VsmExec();
+    states.push_back(Snapshot(Out));
+  }
+  return states;
+}
+
+template <typename Load>
+void ExpectSameSlices(Load load, int limit = 100000) {
+  const std::vector<State> plain = RunWith(true, load, limit);
+  const std::vector<State> fast = RunWith(false, load, limit);
+  ASSERT_EQ(plain.size(), fast.size());
+  for (std::size_t i = 0; i < plain.size(); i++) {
+    ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1;
+  }
+}
+
+void LoadSource(const std::string &source) {
+  static std::string text;
+  ASSERT_TRUE(Compile(source, text));
+}
+
+// Every family of steps, each shifted by 0 to 9 extra line starts across
+// the slice boundaries, and run both with its scalars created on the way
+// (the steps resolve them) and with them there from the start.
+TEST_F(VsmStepsDiffTest, FamiliesAcrossSliceBoundaries) {
+  const char *bodies[] = {
+      "X = Y + 1 : Y = X * 3 - Y : Z = Y / 7 : W = Z MOD 5",
+      "IF X < 3 THEN Y = 1 ELSE Y = 2",
+      "IF X >= Y THEN GOSUB 900",
+      "A(I) = I : A(I + 1) = J * 2 : B = A(I) + A(I + 1)",
+      "IF A(I) = I THEN C = C + 1",
+      "S = (S + I * 7 + J) MOD 10007 : U = (U + S / 3) MOD 9973",
+      "PRINT \"R\", I, S MOD 7 + 1",
+      "K = K - I : IF K <> 0 THEN K = 0",
+  };
+  for (const char *body : bodies) {
+    for (int shift = 0; shift < 10; shift++) {
+      for (int first = 0; first < 2; first++) {
+        SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift) + " first " +
+                     std::to_string(first));
+        std::string source = "10 DIM A(40)\n";
+        if (first)
+          source += "15 X = 0 : Y = 0 : Z = 0 : W = 0 : S = 0 : U = 0 : B = 0 : C = 0 : K = 0\n";
+        for (int i = 0; i < shift; i++) source += std::to_string(20 + i) + " REM\n";
+        source += "40 FOR I = 1 TO 12 : FOR J = 1 TO 3\n50 " + std::string(body) +
+                  "\n60 NEXT : NEXT\n70 PRINT X, Y, Z, W, S, U, B, C, K\n80 END\n900 Q = Q + "
+                  "1\n910 RETURN";
+        ExpectSameSlices([&] { LoadSource(source); });
+      }
+    }
+  }
+}
+
+// The runs that stop inside a combined step: a division by zero in each
+// place of an expression, an element store outside its array, a stack that
+// fills while a statement runs, a RETURN or NEXT on the wrong frame.
+TEST_F(VsmStepsDiffTest, StopsInsideSteps) {
+  const char *programs[] = {
+      "10 Z = 0\n20 X = Y / Z",
+      "10 Z = 0\n20 X = 5 : X = X MOD Z",
+      "10 Z = 0\n20 X = A + B / Z",
+      "10 Z = 0\n20 X = A / Z + B",
+      "10 Z = 0\n20 X = (A + 1) / (B * Z)",
+      "10 Z = 0\n20 DIM A(5)\n30 A(3) = 1 / Z",
+      "10 Z = 0\n20 DIM A(5)\n30 A(I / Z) = 1",
+      "10 DIM A(5)\n20 A(9) = 1",
+      "10 DIM A(5)\n20 A(2 * 3) = 1",
+      "10 DIM A(5)\n20 A(6) = I + 1",
+      "10 A(1) = 2",
+      "10 IF A(1) = 0 THEN PRINT 1",
+      "10 GOSUB 10",
+      "10 X = X + 1 : GOSUB 10",
+      "10 RETURN",
+      "10 FOR I = 1 TO 3 : GOSUB 30\n20 NEXT\n25 END\n30 GOTO 20",
+      "10 GOSUB 30\n20 END\n30 FOR I = 1 TO 2 : RETURN",
+      "10 FOR I = 1 TO 65535 : NEXT : PRINT I",
+      "10 FOR I = 1 TO N : NEXT : PRINT I",
+      "10 GOTO 20 + 1\n21 PRINT 21",
+  };
+  for (const char *program : programs) {
+    SCOPED_TRACE(program);
+    ExpectSameSlices([&] { LoadSource(program); }, 3000);
+  }
+}
+
+// Deep recursion fills the stack in every phase of a statement.
+TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
+  for (int pad = 0; pad < 6; pad++) {
+    SCOPED_TRACE(pad);
+    std::string source = "10 X = 0\n";
+    std::string sum = "X";
+    for (int i = 0; i < pad; i++) sum = "(" + sum + " + 1)";
+    source += "20 X = " + sum + " * 2 + X / 3 : GOSUB 20";
+    ExpectSameSlices([&] { LoadSource(source); }, 3000);
+  }
+}
+
+// Registration fills the variable table and the work buffer in the middle
+// of combined steps.
+TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
+  // 220 scalars read in sums: the variable table holds 200.
+  std::string source;
+  char line[64];
+  for (int i = 0; i < 220; i++) {
+    if (i % 44 == 0) {
+      std::snprintf(line, sizeof line, "%s%d S = V%d", i > 0 ? "\n" : "", 10 + i, i);
+    } else {
+      std::snprintf(line, sizeof line, " + V%d", i);
+    }
+    source += line;
+  }
+  ExpectSameSlices([&] { LoadSource(source); }, 3000);
+  // An array that leaves a few words of the work buffer for the scalars.
+  for (int size = 1965; size <= 1985; size++) {
+    SCOPED_TRACE(size);
+    std::snprintf(line, sizeof line, "10 DIM A(%d)\n", size);
+    const std::string work =
+        std::string(line) + "20 X = 1 : Y = X + 1 : Z = Y * 2 : W = Z - X : V = W / 2 : U = V\n";
+    ExpectSameSlices([&] { LoadSource(work); }, 3000);
+  }
+}
+
+// Every program test and every small benchmark, slice by slice.
+TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
+  namespace fs = std::filesystem;
+  std::vector<fs::path> files;
+  for (const char *dir : {BASIC_SOURCE_DIR "/tests/programs", BASIC_SOURCE_DIR "/bench/programs"}) {
+    for (const auto &entry : fs::recursive_directory_iterator(dir)) {
+      const fs::path &path = entry.path();
+      if (path.extension() != ".bas" || path.stem().string().find("-L") != std::string::npos) {
+        continue;
+      }
+      files.push_back(path);
+    }
+  }
+  ASSERT_GT(files.size(), 100u);
+  for (const fs::path &path : files) {
+    SCOPED_TRACE(path.string());
+    std::ifstream in(path, std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
+    static std::string text;
+    const auto load = [&] {
+      text = source;
+      BasicInit(text.c_str(), text.size());
+      BasicParse();
+    };
+    load();
+    if (VsmIsExecEnd()) continue;  // did not compile
+    // Everything every 256 slices and at the end.
+    std::vector<State> runs[2];
+    for (int isPlain = 0; isPlain < 2; isPlain++) {
+      load();
+      Out.clear();
+      for (int slice = 0; slice < 200000 && !VsmIsExecEnd(); slice++) {
+        isPlain ? VsmExecPlain() : VsmExec();
+        if (slice % 256 == 0 || VsmIsExecEnd()) runs[isPlain].push_back(Snapshot(Out));
+      }
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); i++) {
+      ASSERT_EQ(runs[1][i], runs[0][i]) << "snapshot " << i;
+    }
+  }
+}
+
+}  // namespace
