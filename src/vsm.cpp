@@ -316,6 +316,7 @@ Word VsmStackGetTopNum() { return Vsm.stackCnt > 1 ? Vsm.stackBuf[Vsm.stackCnt -
 
 // Room for one more entry. The last two words stay unused, so at most 49
 // entries fit; the execution loop stops before an instruction that starts
-// with 49, and as no instruction adds more than one entry, no push made by
-// an instruction is ever refused.
+// with 49, and as no instruction adds more than one entry (a static_assert
+// on the stack effects of the opcode list), no push made by an instruction
+// is ever refused.
 int VsmStackIsFull() { return Vsm.stackCnt + 2 > VSM_STACK_SIZE - 1; }

@@ -85,9 +85,9 @@ inline const VsmAdr *VsmAdrFind(Word line) {
 //   NEXT      NEXT, run together with the FOR test it returns to when that
 //             is a push and OP_FOR
 //   L_RETURN  a line of RETURN
-// and inside expressions, those two also after a line start:
-// QUAD_op1_op2 (a op2 (b op1 c)), TRIPLE_op (a op b),
-// ELEM_op (<stack> op A(i)), PAIR_op (<stack> op b), then FOR (the limit),
+// and inside expressions: QUAD_op1_op2 (a op2 (b op1 c)) and TRIPLE_op
+// (a op b), these two also with a line start; ELEM_op (<stack> op A(i)),
+// PAIR_op (<stack> op b), then FOR (the limit),
 // PRINT and PRINTSTR (an item), STORE (an assignment's target) and ARRAY
 // (an element store's reference).
 inline constexpr Word VSM_PUSH = 0x100;

@@ -246,9 +246,9 @@ struct State {
     return out == o.out && mode == o.mode && stop == o.stop && stopLine == o.stopLine &&
            pc == o.pc && line == o.line && stackCnt == o.stackCnt && workCnt == o.workCnt &&
            varCnt == o.varCnt && flag == o.flag && stack == o.stack && work == o.work &&
-           varIndex == o.varIndex &&
-           std::memcmp(vars.data(), o.vars.data(), vars.size() * sizeof(VsmVar)) == 0 &&
-           vars.size() == o.vars.size();
+           varIndex == o.varIndex && vars.size() == o.vars.size() &&
+           (vars.empty() ||
+            std::memcmp(vars.data(), o.vars.data(), vars.size() * sizeof(VsmVar)) == 0);
   }
 };
 
