@@ -635,11 +635,8 @@ void VsmStepDecode() {
     step.count = step.single != VSM_STEP_END_OF_CODE;
     if (step.single == VSM_STEP_ILLEGAL || step.single == VSM_STEP_END_OF_CODE) continue;
     int best = -1;
-    for (int k = 0; k < VSM_STEP_COUNT; k++) {
-      if ((best < 0 || VsmStepTable[k].count > VsmStepTable[best].count) &&
-          VsmStepMatch(k, i, nullptr)) {
-        best = k;
-      }
+    for (int c = 0; c < VsmStepByFirst.cnt[op] && best < 0; c++) {
+      if (VsmStepMatch(VsmStepByFirst.step[op][c], i, nullptr)) best = VsmStepByFirst.step[op][c];
     }
     if (best < 0) continue;
     VsmStepMatch(best, i, &step);

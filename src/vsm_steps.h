@@ -374,5 +374,30 @@ constexpr bool VsmStepTableIsValid() {
 }
 static_assert(VsmStepTableIsValid(), "a combined step of 1 to 7 opcodes, at most 5 operands");
 
+// The combined steps that may start with each opcode, the longest first and
+// those of equal length in table order, so that the first that matches is
+// the decoder's choice.
+struct VsmStepIndex {
+  int cnt[VSM_OP_COUNT + 1];
+  std::uint8_t step[VSM_OP_COUNT + 1][VSM_STEP_COUNT];
+};
+constexpr VsmStepIndex VsmStepIndexMake() {
+  VsmStepIndex index{};
+  for (int op = 1; op <= VSM_OP_COUNT; op++) {
+    for (int len = VSM_STEP_LONGEST; len >= 1; len--) {
+      for (int k = 0; k < VSM_STEP_COUNT; k++) {
+        const Word first = VsmStepTable[k].seq[0];
+        if (VsmStepTable[k].count == len &&
+            (first == op || (first == VSM_PUSH && (op == OP_PUSHNUM || op == OP_PUSHVAR)))) {
+          index.step[op][index.cnt[op]++] = static_cast<std::uint8_t>(k);
+        }
+      }
+    }
+  }
+  return index;
+}
+inline constexpr VsmStepIndex VsmStepByFirst = VsmStepIndexMake();
+static_assert(VSM_STEP_COUNT <= 256);
+
 // Fills Vsm.steps for the code as it stands; called by VsmReset.
 void VsmStepDecode();
