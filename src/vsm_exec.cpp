@@ -634,9 +634,17 @@ void VsmStepDecode() {
     step.handler = step.single;
     step.count = step.single != VSM_STEP_END_OF_CODE;
     if (step.single == VSM_STEP_ILLEGAL || step.single == VSM_STEP_END_OF_CODE) continue;
+    // A quick look at the second opcode first: most candidates differ there.
+    const int next = i + 1 + VsmOpOperandCnt(op);
+    const Word second = next < cnt ? code[next] : Word{0};
+    const bool secondPush = second == OP_PUSHNUM || second == OP_PUSHVAR;
     int best = -1;
     for (int c = 0; c < VsmStepByFirst.cnt[op] && best < 0; c++) {
-      if (VsmStepMatch(VsmStepByFirst.step[op][c], i, nullptr)) best = VsmStepByFirst.step[op][c];
+      const int k = VsmStepByFirst.step[op][c];
+      const Word want = VsmStepTable[k].seq[1];
+      if (VsmStepTable[k].count > 1 && want != second && !(want == VSM_PUSH && secondPush))
+        continue;
+      if (VsmStepMatch(k, i, nullptr)) best = k;
     }
     if (best < 0) continue;
     VsmStepMatch(best, i, &step);
