@@ -953,6 +953,15 @@ template <Word OP>
   return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
 }
 
+// <the stack> op A(<the stack>): the index entry below the reference, a
+// number, a scalar or an element itself, then the left operand.
+template <Word OP>
+[[gnu::always_inline]] inline VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+  cpu.pc += 3;
+  const Word r = VsmStepElem(VsmArgArray(step, 0), VsmExecNum(cpu));
+  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+}
+
 // <the stack> op b
 template <Word OP>
 [[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
@@ -1154,6 +1163,12 @@ dispatch:
 
 stop:
   if (go == VSM_GO_DECLINE) go = VSM_GO_ON;
+  if (go == VSM_GO_ON) {  // the slice is over, the run goes on
+    VsmCountAdd(slice);
+    Vsm.pc = static_cast<std::int16_t>(cpu.pc);
+    Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
+    return;
+  }
   VsmExecStop(cpu, go, slice);
 }
 
