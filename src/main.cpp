@@ -2,6 +2,7 @@
 #include "main.h"
 
 #include <signal.h>  // sigaction
+#include <time.h>    // clock_gettime, safe in a signal handler
 
 #include <cerrno>
 #include <chrono>
@@ -29,29 +30,52 @@ constexpr int MAIN_CLOCK_SLICES = 256;
 constexpr std::chrono::milliseconds MAIN_FLUSH_PERIOD{50};
 static_assert(MAIN_FLUSH_PERIOD.count() < 100, "pending output waits less than 100 ms");
 
-// The signal caught, 0 while none is. The handler does nothing else.
+// A signal that comes this soon after the first is the same request sent
+// twice: timeout sends its signal to the process and then to its process
+// group. A later one is a second request and ends the process at once.
+constexpr long MAIN_SIGNAL_AGAIN_NS = 50'000'000;
+
+// The signal caught, 0 while none is, and when it came (for the handler
+// only).
 volatile std::sig_atomic_t MainSignal = 0;
+timespec MainSignalTime;
 
 // The error of a failed write to standard output, 0 while none failed.
 int MainWriteErr = 0;
 
-void MainSignalCatch(int sig) { MainSignal = sig; }
+// Only what is safe in a handler: the first signal is noted for the run
+// loop; a second request, of any of the signals, gets the default action
+// back and is raised again, to be acted on once the handler returns (the
+// signals are blocked while it runs). So it ends the process even in a
+// write that blocks on a stalled pipe and never returns to the loop.
+void MainSignalCatch(int sig) {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  if (MainSignal == 0) {
+    MainSignalTime = now;
+    MainSignal = sig;
+    return;
+  }
+  const long long ns = (now.tv_sec - MainSignalTime.tv_sec) * 1'000'000'000LL +
+                       (now.tv_nsec - MainSignalTime.tv_nsec);
+  if (ns < MAIN_SIGNAL_AGAIN_NS) return;
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
 
-// The handlers stay for one signal each (SA_RESETHAND): a second signal of
-// the same kind finds the default action and ends the process at once,
-// even in a write that blocks on a stalled pipe. SA_RESTART keeps such a
-// write going after the first. A signal the process was started with
-// ignored (nohup) stays ignored. Writing into a closed pipe ends the
-// process quietly by SIGPIPE, also when it was started with SIGPIPE
-// ignored.
+// SA_RESTART keeps a write going that a first signal interrupts. A signal
+// the process was started with ignored (nohup) stays ignored. Writing into
+// a closed pipe ends the process quietly by SIGPIPE, also when it was
+// started with SIGPIPE ignored.
 void MainSignalsCatch() {
+  struct sigaction act {};
+  act.sa_handler = MainSignalCatch;
+  sigemptyset(&act.sa_mask);
+  for (const int sig : MAIN_SIGNALS) sigaddset(&act.sa_mask, sig);
+  act.sa_flags = SA_RESTART;
   for (const int sig : MAIN_SIGNALS) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
-    struct sigaction act {};
-    act.sa_handler = MainSignalCatch;
-    sigemptyset(&act.sa_mask);
-    act.sa_flags = SA_RESETHAND | SA_RESTART;
     sigaction(sig, &act, nullptr);
   }
   std::signal(SIGPIPE, SIG_DFL);
