@@ -5,7 +5,6 @@
 #include <time.h>    // clock_gettime, safe in a signal handler
 
 #include <cerrno>
-#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -26,22 +25,31 @@ constexpr int MAIN_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
 // The run loop looks at the clock once every so many slices (a slice takes
 // well below a microsecond), and flushes standard output when this much
 // time has passed since the last flush.
+// The clock is the C library's (std::chrono's would make every start load
+// the C++ runtime library, several times the instructions of a short run).
 constexpr int MAIN_CLOCK_SLICES = 256;
-constexpr std::chrono::milliseconds MAIN_FLUSH_PERIOD{50};
-static_assert(MAIN_FLUSH_PERIOD.count() < 100, "pending output waits less than 100 ms");
+constexpr long long MAIN_FLUSH_PERIOD_NS = 50'000'000;
+static_assert(MAIN_FLUSH_PERIOD_NS < 100'000'000, "pending output waits less than 100 ms");
 
 // A signal that comes this soon after the first is the same request sent
 // twice: timeout sends its signal to the process and then to its process
 // group. A later one is a second request and ends the process at once.
-constexpr long MAIN_SIGNAL_AGAIN_NS = 50'000'000;
+constexpr long long MAIN_SIGNAL_AGAIN_NS = 50'000'000;
 
 // The signal caught, 0 while none is, and when it came (for the handler
 // only).
 volatile std::sig_atomic_t MainSignal = 0;
-timespec MainSignalTime;
+long long MainSignalTime;
 
 // The error of a failed write to standard output, 0 while none failed.
 int MainWriteErr = 0;
+
+// The monotonic clock in nanoseconds; safe in a signal handler.
+long long MainClockGetNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
 
 // Only what is safe in a handler: the first signal is noted for the run
 // loop; a second request, of any of the signals, gets the default action
@@ -49,16 +57,13 @@ int MainWriteErr = 0;
 // signals are blocked while it runs). So it ends the process even in a
 // write that blocks on a stalled pipe and never returns to the loop.
 void MainSignalCatch(int sig) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long long now = MainClockGetNs();
   if (MainSignal == 0) {
     MainSignalTime = now;
     MainSignal = sig;
     return;
   }
-  const long long ns = (now.tv_sec - MainSignalTime.tv_sec) * 1'000'000'000LL +
-                       (now.tv_nsec - MainSignalTime.tv_nsec);
-  if (ns < MAIN_SIGNAL_AGAIN_NS) return;
+  if (now - MainSignalTime < MAIN_SIGNAL_AGAIN_NS) return;
   std::signal(sig, SIG_DFL);
   std::raise(sig);
 }
@@ -168,16 +173,15 @@ int MainLoad(const char *path, char **text, std::size_t *size) {
 int MainRun(long maxSlices) {
   MainSignalsCatch();
   if (BasicParse()) {
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point flushed = Clock::now();
+    long long flushed = MainClockGetNs();
     int look = MAIN_CLOCK_SLICES;
     for (long n = 0; n != maxSlices && !BasicIsEnd(); n++) {
       BasicExec();
       if (MainSignal != 0) MainSignalEnd();
       if (--look == 0) {
         look = MAIN_CLOCK_SLICES;
-        const Clock::time_point now = Clock::now();
-        if (now - flushed >= MAIN_FLUSH_PERIOD) {
+        const long long now = MainClockGetNs();
+        if (now - flushed >= MAIN_FLUSH_PERIOD_NS) {
           flushed = now;
           MainWriteErr = MainFlush();
           if (MainWriteErr != 0) break;
