@@ -49,6 +49,10 @@ printf '1 \n"A\r\nB" 2 \n' | put entry/crlf.out
 printf '10 PRINT 1\r20 PRINT 2\r' | put entry/cr_only.bas
 printf 'syntax error in 10 ' | put entry/cr_only.out
 echo 2 | put entry/cr_only.status
+# Blanks without a line feed are no line: the empty program.
+printf ' \t\r ' | put entry/blanks_only.bas
+printf 'syntax error in 0 ' | put entry/blanks_only.out
+echo 2 | put entry/blanks_only.status
 printf '10 PRINT 1\n20 END' | put entry/no_final_line_feed.bas
 printf 'syntax error in 20 ' | put entry/no_final_line_feed.out
 echo 2 | put entry/no_final_line_feed.status
