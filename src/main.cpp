@@ -57,15 +57,16 @@ long long MainClockGetNs() {
 // signals are blocked while it runs). So it ends the process even in a
 // write that blocks on a stalled pipe and never returns to the loop.
 void MainSignalCatch(int sig) {
+  const int err = errno;
   const long long now = MainClockGetNs();
   if (MainSignal == 0) {
     MainSignalTime = now;
     MainSignal = sig;
-    return;
+  } else if (now - MainSignalTime >= MAIN_SIGNAL_AGAIN_NS) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
   }
-  if (now - MainSignalTime < MAIN_SIGNAL_AGAIN_NS) return;
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  errno = err;
 }
 
 // SA_RESTART keeps a write going that a first signal interrupts. A signal

@@ -26,7 +26,9 @@ int MainLoad(const char *path, char **text, std::size_t *size);
 // From its start on, SIGINT, SIGTERM and SIGHUP (those not ignored) only
 // set a flag, which the run loop tests after every slice: standard output
 // is flushed and the process ends by the signal as it would have without
-// the handler. A second signal of the same kind ends the process at once.
+// the handler. A second of these signals, more than 50 ms after the first,
+// ends the process at once (one that comes sooner is the first one sent
+// twice, as timeout does).
 // While the program runs, standard output is flushed at least every 100 ms.
 // Writing into a closed pipe ends the process quietly, as by SIGPIPE; any
 // other write error ends it as MainEnd describes.
