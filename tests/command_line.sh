@@ -41,6 +41,8 @@ wait_for() {
   done
 }
 alive() { kill -0 "$1" 2>/dev/null; }
+# sleeping PID: the process waits in the kernel (a read or write that blocks).
+sleeping() { [ "$(cut -d' ' -f3 "/proc/$1/stat" 2>/dev/null)" = S ]; }
 
 # The numbers 1 to 100, one per line, as the program `counted.bas` prints
 # them before it loops forever.
@@ -106,12 +108,12 @@ case_streams() {
 # and through a pipe, ends by SIGNAL with every line in place.
 run_signal() {
   local sig=$1 want=$2 status
-  timeout --preserve-status -s "$sig" 0.5 "$basic" counted.bas >out.txt 2>err.txt
+  timeout --preserve-status -s "$sig" 1 "$basic" counted.bas >out.txt 2>err.txt
   status=$?
   expect "$sig: status, output to a file" "$want" $status
   expect_file "$sig: output to a file" out.txt "$counted"
   expect_file "$sig: standard error" err.txt ""
-  timeout --preserve-status -s "$sig" 0.5 "$basic" counted.bas 2>err.txt | cat >out.txt
+  timeout --preserve-status -s "$sig" 1 "$basic" counted.bas 2>err.txt | cat >out.txt
   status=${PIPESTATUS[0]}
   expect "$sig: status, output to a pipe" "$want" $status
   expect_file "$sig: output to a pipe" out.txt "$counted"
@@ -157,8 +159,10 @@ case_second_signal() {
   exec 3<>stalled # held open, never read
   "$basic" endless.bas >stalled &
   local pid=$!
-  # The program fills the pipe's buffer in far less than this.
-  sleep 0.3
+  if ! wait_for 10 sleeping $pid; then
+    echo "FAIL $case: the program never blocked on the full pipe"
+    fail=1
+  fi
   kill -TERM $pid
   sleep 0.2
   if ! alive $pid; then
@@ -202,7 +206,7 @@ case_signal_while_loading() {
   "$basic" source >out.txt &
   local pid=$!
   set +m
-  sleep 0.2
+  wait_for 10 sleeping $pid
   kill -INT $pid
   if ! wait_for 5 bash -c "! kill -0 $pid 2>/dev/null"; then
     echo "FAIL $case: SIGINT while loading did not end the process"
