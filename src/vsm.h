@@ -190,7 +190,8 @@ struct VsmAdr {
 // removed); `pending` has bit k set until src[k] is known, `arrays` bit k
 // when operand k names an array. A step with a pending operand runs the
 // handler VSM_STEP_RESOLVE, which looks again and, once all are found,
-// replaces itself by the combined step.
+// replaces itself by the combined step. The stream holds addresses inside
+// this record: a copy of the record runs only after its own VsmReset.
 inline constexpr int VSM_STEP_ARGS = 5;
 struct alignas(64) VsmStep {
   std::uint8_t handler;   // what runs: an opcode, a combined step, or the end of the code
