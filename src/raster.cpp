@@ -72,12 +72,16 @@ static void RasterPixelPlot(int x, int y, const std::uint8_t *rgba) {
   if (x >= 0 && x < Raster.width && y >= 0 && y < Raster.height) RasterPixelPut(x, y, rgba);
 }
 
+// One pixel, then copies of what is filled, doubling each time.
 void RasterCls(std::uint16_t c) {
-  const std::uint8_t *rgba = RasterColorFind(c);
-  std::uint8_t *p = Raster.pixels;
-  const std::size_t n =
-      static_cast<std::size_t>(Raster.width) * static_cast<std::size_t>(Raster.height);
-  for (std::size_t k = 0; k < n; k++, p += 4) std::memcpy(p, rgba, 4);
+  const std::size_t size =
+      static_cast<std::size_t>(Raster.width) * static_cast<std::size_t>(Raster.height) * 4;
+  std::memcpy(Raster.pixels, RasterColorFind(c), 4);
+  for (std::size_t done = 4; done < size;) {
+    const std::size_t n = done < size - done ? done : size - done;
+    std::memcpy(Raster.pixels + done, Raster.pixels, n);
+    done += n;
+  }
 }
 
 void RasterInit(int width, int height) {
