@@ -23,7 +23,9 @@ static_assert(RASTER_HEIGHT >= 1 && RASTER_HEIGHT <= RASTER_MAX_HEIGHT, "default
 static_assert(RASTER_MAX_WIDTH <= 32768 && RASTER_MAX_HEIGHT <= 32768, "sums fit an int");
 static_assert(sizeof(int) >= 4 && sizeof(long long) >= 8, "word sizes");
 
-RasterRecord Raster = {RASTER_WIDTH, RASTER_HEIGHT, {}, 0};
+// Zero, so that it takes no room in the program file: 0 x 0 until the
+// first RasterInit or RasterReset.
+RasterRecord Raster;
 
 // ---- colours
 
@@ -76,6 +78,7 @@ static void RasterPixelPlot(int x, int y, const std::uint8_t *rgba) {
 void RasterCls(std::uint16_t c) {
   const std::size_t size =
       static_cast<std::size_t>(Raster.width) * static_cast<std::size_t>(Raster.height) * 4;
+  if (size == 0) return;
   std::memcpy(Raster.pixels, RasterColorFind(c), 4);
   for (std::size_t done = 4; done < size;) {
     const std::size_t n = done < size - done ? done : size - done;
@@ -93,7 +96,13 @@ void RasterInit(int width, int height) {
   RasterReset();
 }
 
-void RasterReset() { RasterCls(0); }
+void RasterReset() {
+  if (Raster.width == 0) {
+    Raster.width = RASTER_WIDTH;
+    Raster.height = RASTER_HEIGHT;
+  }
+  RasterCls(0);
+}
 
 void RasterPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
   RasterPixelPlot(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), RasterColorFind(c));

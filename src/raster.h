@@ -19,7 +19,7 @@ inline constexpr int RASTER_WIDTH = 320;  // the default canvas
 inline constexpr int RASTER_HEIGHT = 200;
 
 struct RasterRecord {
-  int width, height;  // the canvas in use, 1..MAX each
+  int width, height;  // the canvas in use, 1..MAX each (0 x 0 before it is first set)
   // Rows of `width` pixels, top row first, each pixel R G B A with A = 255:
   // the layout a browser's image data takes as it is.
   std::uint8_t pixels[RASTER_MAX_WIDTH * RASTER_MAX_HEIGHT * 4];
@@ -31,11 +31,10 @@ struct RasterRecord {
 extern RasterRecord Raster;
 
 // Sets the size (each side 1..MAX, checked), clears the canvas to opaque
-// black and the step count to 0. Until the first RasterInit or RasterReset the canvas is 320 x 200
-// and zero, not yet opaque.
+// black and the step count to 0.
 void RasterInit(int width, int height);
 // Opaque black at the current size: the state of a new canvas (a host's
-// reset hook).
+// reset hook). A canvas that was never sized gets the default size.
 void RasterReset();
 
 // The R G B A bytes (A = 255) of colour word c: BasicColor[c & 7], each
