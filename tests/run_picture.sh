@@ -2,15 +2,16 @@
 # Runs one end-to-end test of basic-draw: standard output byte for byte, the
 # exit status, standard error, and the picture pixel by pixel.
 #
-#   run_picture.sh BASIC_DRAW BASIC COMPARE DIR/NAME.out [PICTURE.png [PROGRAM.bas]]
+#   run_picture.sh BASIC_DRAW BASIC COMPARE DIR/NAME.out [PICTURE.png [PROGRAM.bas [ARG...]]]
 #
 # DIR/NAME.out    the exact expected standard output
 # PICTURE.png     the expected picture (default DIR/NAME.png); without one,
 #                 basic-draw must write no picture at all
 # PROGRAM.bas     the program (default DIR/NAME.bas), run from DIR
-# DIR/NAME.args   optional: the command-line arguments instead of
-#                 "PROGRAM.bas @PICTURE@", one per line; @PICTURE@ stands
-#                 for the path of the picture to write
+# ARG...          the command-line arguments instead of "PROGRAM.bas
+#                 @PICTURE@"; @PICTURE@ stands for the path of the picture
+#                 to write
+# DIR/NAME.args   optional: the arguments instead, one per line
 # DIR/NAME.status optional: the expected exit status (0 when absent)
 # DIR/NAME.err    optional: the exact expected standard error (empty when
 #                 absent)
@@ -29,12 +30,15 @@ cd "$dir" || exit 2
 picture=${5:-}
 if [ -z "$picture" ] && [ -f "$name.png" ]; then picture=$name.png; fi
 program=${6:-$name.bas}
+shift 6 2>/dev/null || shift $#
 
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/out"
 out=$tmp/out/picture.png
-if [ -f "$name.args" ]; then
+if [ $# -gt 0 ]; then
+  args=("${@//@PICTURE@/$out}")
+elif [ -f "$name.args" ]; then
   mapfile -t args <"$name.args"
   args=("${args[@]//@PICTURE@/$out}")
 else
