@@ -2,6 +2,8 @@
 // the program exactly as `basic` does, printing the same bytes, on a host
 // that also draws into a canvas, and writes the canvas as a PNG picture
 // when the program has stopped or did not compile.
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstddef>
 #include <cstdio>
@@ -139,6 +141,11 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
   }
   opt->program = files[0];
   opt->picture = files[1];
+  struct stat a, b;
+  if (stat(opt->program, &a) == 0 && stat(opt->picture, &b) == 0 && a.st_dev == b.st_dev &&
+      a.st_ino == b.st_ino) {
+    return MainDrawFail("the picture would replace the program", opt->picture);
+  }
   return 1;
 }
 

@@ -44,6 +44,7 @@ wrong=(
   "no program and no picture given|"
   "no picture given|prog.bas"
   "one program and one picture, no more: 'third.png'|prog.bas old.png third.png"
+  "the picture would replace the program: './prog.bas'|prog.bas ./prog.bas"
 )
 for case in "${wrong[@]}"; do
   message=${case%%|*}
@@ -58,6 +59,7 @@ $(cat err.txt)
 expected
 $want"
   cmp -s old.png keep.png || failed "basic-draw ${args[*]}: the old picture changed"
+  [ "$(head -c 3 prog.bas)" = "10 " ] || failed "basic-draw ${args[*]}: the program changed"
   [ -e third.png ] && failed "basic-draw ${args[*]}: wrote third.png"
 done
 [ "$(ls | sort | tr '\n' ' ')" = "err.txt keep.png old.png out.txt prog.bas " ] ||
