@@ -31,9 +31,12 @@ static const char MAIN_DRAW_HELP[] =
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
+    "PROGRAM.bas - reads the program from standard input.\n"
+    "\n"
     "Exit status: 0 the program ran to its end (or to the --slices limit),\n"
     "1 a wrong command line, a program that can't be read or a picture that\n"
-    "can't be written, otherwise as basic gives it. The manual is README.md.\n";
+    "can't be written, 2 the program did not compile, 3 it stopped on a\n"
+    "run-time error. The manual is the README of the sources.\n";
 
 struct MainDrawOptions {
   int width = RASTER_WIDTH, height = RASTER_HEIGHT;
@@ -90,12 +93,12 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
     if (std::strcmp(arg, "--help") == 0) {
       std::fputs(MAIN_DRAW_USAGE, stdout);
       std::fputs(MAIN_DRAW_HELP, stdout);
-      *status = 0;
+      *status = MainEnd("basic-draw", 0);
       return 0;
     }
     if (std::strcmp(arg, "--version") == 0) {
-      std::printf("basic-draw %s\n", BASIC_VERSION);
-      *status = 0;
+      MainPrintVersion("basic-draw");
+      *status = MainEnd("basic-draw", 0);
       return 0;
     }
     // The options with a value: --name VALUE or --name=VALUE.
@@ -162,14 +165,13 @@ int main(int argc, char **argv) {
   RasterInit(opt.width, opt.height);
   BasicHost = BasicPictureHost;
   BasicInit(text, size);
-  status = MainRun(opt.slices);
-  std::fflush(stdout);
-  if (status < 0) {
+  // As basic: the output flushed, a stop without a report explained, the
+  // run's exit status; a stop at the slice limit is what the user asked for.
+  const int run = MainRun(opt.slices);
+  status = MainEnd("basic-draw", run < 0 ? 0 : run);
+  if (run < 0) {
     std::fprintf(stderr, "basic-draw: stopped after %ld slices, in line %d\n", opt.slices,
                  BasicGetLine());
-    status = 0;
-  } else {
-    status = 0;  // as basic: every program that was read ends with 0
   }
   char why[256];
   if (!PicturePngWrite(opt.picture, opt.scale, why, sizeof why)) {

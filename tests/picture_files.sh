@@ -128,6 +128,42 @@ grep -q "^basic-draw: can't write the picture 'old.png': " err.txt ||
   failed "a write over the size limit: standard error is '$(cat err.txt)'"
 cmp -s old.png keep.png || failed "a write over the size limit changed the old picture"
 
-[ "$(ls | sort | tr '\n' ' ')" = "err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
+# Programs from streams, as basic reads them: standard input as -, a pipe.
+"$draw" --size 4x3 - from_stdin.png <prog.bas >out.txt 2>err.txt
+status=$?
+[ "$status" = 0 ] && [ "$(cat out.txt)" = '"DRAWN" ' ] && [ -f from_stdin.png ] ||
+  failed "a program from standard input: status $status, printed '$(cat out.txt)'"
+"$draw" --size 4x3 <(cat prog.bas) from_pipe.png >out.txt 2>err.txt
+status=$?
+[ "$status" = 0 ] && [ "$(cat out.txt)" = '"DRAWN" ' ] && [ -f from_pipe.png ] ||
+  failed "a program from a pipe: status $status, printed '$(cat out.txt)'"
+"$compare" from_stdin.png from_pipe.png >/dev/null || failed "the two stream pictures differ"
+rm -f from_stdin.png from_pipe.png
+
+# Standard output that can't be written: status 1 and the reason, as basic
+# gives them; the picture is written all the same.
+if [ -w /dev/full ]; then
+  "$draw" --size 4x3 prog.bas full.png >/dev/full 2>err.txt
+  status=$?
+  [ "$status" = 1 ] || failed "output to a full disk: status $status, expected 1"
+  grep -q "^basic-draw: standard output: " err.txt ||
+    failed "output to a full disk: standard error is '$(cat err.txt)'"
+  [ -f full.png ] || failed "output to a full disk: no picture"
+  rm -f full.png
+fi
+
+# An interrupted run ends by its signal with what it printed written out,
+# and writes no picture (and leaves no new file).
+printf '10 PRINT "START"\n20 PSET (1, 1), 7 : GOTO 20\n' >endless.bas
+for sig in TERM INT; do
+  timeout --preserve-status -s "$sig" 0.5 "$draw" endless.bas endless.png >out.txt 2>err.txt
+  status=$?
+  case $sig in TERM) want=143 ;; INT) want=130 ;; esac
+  [ "$status" = "$want" ] || failed "SIG$sig: status $status, expected $want"
+  [ "$(cat out.txt)" = '"START" ' ] || failed "SIG$sig: printed '$(cat out.txt)'"
+  [ -e endless.png ] && failed "SIG$sig: wrote a picture"
+done
+
+[ "$(ls | sort | tr '\n' ' ')" = "endless.bas err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
   failed "files left behind: $(ls)"
 exit "$fail"
