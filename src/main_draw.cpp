@@ -165,16 +165,19 @@ int main(int argc, char **argv) {
   RasterInit(opt.width, opt.height);
   BasicHost = BasicPictureHost;
   BasicInit(text, size);
+  const int run = MainRun(opt.slices);
+  // Termination signals wait while the picture is written; one that came
+  // meanwhile ends the process in MainEnd, with the picture in place.
+  char why[256];
+  const int written = PicturePngWrite(opt.picture, opt.scale, why, sizeof why);
   // As basic: the output flushed, a stop without a report explained, the
   // run's exit status; a stop at the slice limit is what the user asked for.
-  const int run = MainRun(opt.slices);
   status = MainEnd("basic-draw", run < 0 ? 0 : run);
   if (run < 0) {
     std::fprintf(stderr, "basic-draw: stopped after %ld slices, in line %d\n", opt.slices,
                  BasicGetLine());
   }
-  char why[256];
-  if (!PicturePngWrite(opt.picture, opt.scale, why, sizeof why)) {
+  if (!written) {
     std::fprintf(stderr, "basic-draw: can't write the picture '%s': %s\n", opt.picture, why);
     return 1;
   }
