@@ -31,7 +31,7 @@ static const char MAIN_DRAW_HELP[] =
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
-    "PROGRAM.bas - reads the program from standard input.\n"
+    "PROGRAM.bas may be -, the program on standard input.\n"
     "\n"
     "Exit status: 0 the program ran to its end (or to the --slices limit),\n"
     "1 a wrong command line, a program that can't be read or a picture that\n"
