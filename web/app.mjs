@@ -182,6 +182,17 @@ function showOutput(final) {
 // ---------------------------------------------------------------------------
 // Canvas.
 
+// Crisp scaling: a whole number of device pixels per canvas pixel where the
+// column has room for two or more, else the column's width.
+function fitScreen() {
+  const room = screen.parentElement.clientWidth;
+  const ratio = window.devicePixelRatio || 1;
+  const whole = Math.floor((Math.min(room, 960) * ratio) / screen.width);
+  screen.style.width = whole >= 2 ? `${(whole * screen.width) / ratio}px` : '100%';
+}
+
+new ResizeObserver(fitScreen).observe(screen.parentElement);
+
 function paintBlack() {
   context.fillStyle = '#000';
   context.fillRect(0, 0, screen.width, screen.height);
@@ -193,7 +204,9 @@ function present() {
   if (!image || image.width !== width || image.height !== height) {
     screen.width = width;
     screen.height = height;
+    screen.style.aspectRatio = `${width} / ${height}`;
     image = context.createImageData(width, height);
+    fitScreen();
   }
   image.data.set(engine.pixels());
   context.putImageData(image, 0, 0);

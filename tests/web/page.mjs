@@ -9,7 +9,7 @@
 // canvas must equal pixel for pixel. CHROMIUM names the browser
 // (default /usr/bin/chromium).
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
@@ -101,21 +101,24 @@ const canvasPixels = (page) =>
     return { width: c.width, height: c.height, data: btoa(s) };
   });
 
-// basic-draw's picture of a program, as RGBA bytes.
+// basic-draw's picture of a program, as RGBA bytes; a text when there is none.
 function picture(program) {
   const dir = mkdtempSync(join(tmpdir(), 'basic-page-'));
+  const png = join(dir, 'picture.png');
   try {
-    execFileSync(basicDraw, [program, join(dir, 'picture.png')], { stdio: ['ignore', 'ignore', 'inherit'] });
-    return PNG.sync.read(readFileSync(join(dir, 'picture.png')));
-  } catch (e) {
-    if (e.status === undefined) throw e;
-    return PNG.sync.read(readFileSync(join(dir, 'picture.png'))); // a non-zero exit still drew
+    try {
+      execFileSync(basicDraw, [program, png], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+      if (e.status === undefined || !existsSync(png)) return `${basicDraw} drew no picture: ${e.message}`;
+    }
+    return PNG.sync.read(readFileSync(png));
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
 }
 
 function samePixels(canvas, png) {
+  if (typeof png === 'string') return png;
   if (canvas.width !== png.width || canvas.height !== png.height) {
     return `canvas ${canvas.width}x${canvas.height}, picture ${png.width}x${png.height}`;
   }
