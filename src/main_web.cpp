@@ -13,11 +13,11 @@
 #include "vsm.h"
 #include "web.h"
 
-inline constexpr int WEB_TEXT_MAX = 1 << 20;    // bytes of program text
-inline constexpr int WEB_OUT_SIZE = 1 << 16;    // bytes of output between takes
-inline constexpr int WEB_OUT_SLICE = 1 << 12;   // room WebRun keeps for one slice
-inline constexpr int WEB_REPORT_MAX = 64;       // one error report, printed
-inline constexpr int WEB_STOP_SIZE = 128;       // the stop reason, as text
+inline constexpr int WEB_TEXT_MAX = 1 << 20;   // bytes of program text
+inline constexpr int WEB_OUT_SIZE = 1 << 16;   // bytes of output between takes
+inline constexpr int WEB_OUT_SLICE = 1 << 12;  // room WebRun keeps for one slice
+inline constexpr int WEB_REPORT_MAX = 64;      // one error report, printed
+inline constexpr int WEB_STOP_SIZE = 128;      // the stop reason, as text
 
 // The most one slice prints: every instruction at most one string of
 // RE2C_TEXT_MAX characters with its quotes and a blank (a number takes 7
@@ -90,9 +90,7 @@ static void WebDrawErrStr(const char *message, std::int16_t line) {
 
 static void WebDrawCls(std::uint16_t c) { RasterCls(c); }
 
-static void WebDrawPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
-  RasterPset(x, y, c);
-}
+static void WebDrawPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) { RasterPset(x, y, c); }
 
 static void WebDrawLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                         std::uint16_t c) {
