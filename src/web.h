@@ -6,16 +6,15 @@
 //
 // A run, as the page does it:
 //
-//   char *text = WebGetText();              // write at most WebGetTextMax()
-//   ... copy the program's bytes to text ...//   bytes of program text there
-//   WebLoad(size);                          // full reset, as a new process
-//   if (WebCompile())                       // the report is output otherwise
+//   copy at most WebGetTextMax() bytes of program text to WebGetText()
+//   WebLoad(size);                     // full reset, as for a new process
+//   if (WebCompile())                  // else its report is the output
 //     while (WebGetStatus() < 0) {
-//       WebRun(64);                         // up to 64 slices
-//       int n = WebTakeOutput();            // n bytes at WebGetOutput()
-//       ... show them, present WebGetPixels() once per frame ...
+//       WebRun(64);                    // up to 64 slices
+//       n = WebTakeOutput();           // n new bytes at WebGetOutput()
+//       once per frame: show the output, present WebGetPixels()
 //     }
-//   WebTakeOutput(); WebGetStatus(); WebGetStop();
+//   WebTakeOutput(), WebGetStatus(), WebGetStop()
 //
 // Every function keeps to the order above; nothing is reentrant.
 #pragma once

@@ -10,7 +10,7 @@ import BasicModule from './basic.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
 
-const BUDGET_MS = 8; // of running per animation frame
+const BUDGET_MS = 10; // of running per animation frame (of 16.7 ms at 60 Hz)
 const SLICES_PER_CALL = 64; // between two looks at the clock
 const OUTPUT_MAX = 1 << 20; // characters of output kept (bytes, for ASCII)
 const OUTPUT_CHUNK = 1 << 16; // characters per text node of the output
