@@ -64,5 +64,60 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
     }
   }
 }
+// The web host's own interface, beyond what the program tests see.
+const bytes = (text) => new TextEncoder().encode(text);
+const ascii = (data) => new TextDecoder().decode(data);
+function hostCheck(name, ok, detail = '') {
+  if (ok) passed++;
+  else {
+    failed++;
+    console.log(`FAIL host: ${name}${detail ? `: ${detail}` : ''}`);
+  }
+}
+const isBlack = (px) => px.every((b, i) => (i % 4 === 3 ? b === 255 : b === 0));
+
+// Output not yet taken stops the run before it could overflow, and none is
+// lost: an endless PRINT loop fills the buffer, then goes on once taken.
+engine.load(bytes('10 PRINT "0123456789012345678901234567890123456789012345678", N : N = N + 1 : GOTO 10\n'));
+engine.compile();
+engine.takeOutput();
+const ran = engine.run(1e6);
+const refused = engine.run(1);
+const firstTake = engine.takeOutput();
+hostCheck('untaken output ends a run early, the program still running', ran > 0 && ran < 1e6 && engine.status() === -1, `${ran} slices`);
+hostCheck('a take holds no more than the buffer', firstTake.length > 32768 && firstTake.length <= 65536, `${firstTake.length} bytes`);
+hostCheck('no slice runs while the untaken output leaves too little room', refused === 0);
+hostCheck('once taken, the run goes on', engine.run(1) === 1 && engine.run(1e6) > 0);
+const printed = ascii(Buffer.concat([firstTake, engine.takeOutput()])).split('\n');
+hostCheck('no output is lost between takes', printed.slice(0, -1).every((l, i) => l === `"0123456789012345678901234567890123456789012345678" ${((i + 32768) % 65536) - 32768} `), printed.slice(-3, -1).join(' | '));
+hostCheck('a second take right after a take is empty', engine.takeOutput().length === 0);
+
+// The text buffer's bound.
+hostCheck('a text of the largest size loads', engine.load(new Uint8Array(engine.textMax)));
+hostCheck('a text one byte longer does not', !engine.load(new Uint8Array(engine.textMax + 1)));
+
+// The reason of the end, for each kind of end.
+const ends = [
+  ['10 PRINT 1\n', 0, ''],
+  ['10 PRINT\n', 2, 'syntax error in 10'],
+  ['10 DIM A(2) : DIM A(2)\n', 3, 'Dim err! in 10'],
+  ['10 GOSUB 40000\n', 3, 'line 10: GOSUB -25536: line not in the table of jump targets'],
+];
+for (const [text, status, reason] of ends) {
+  engine.load(bytes(text));
+  if (engine.compile()) while (engine.status() < 0) engine.run(100);
+  hostCheck(`${JSON.stringify(text)} ends with ${status}: ${JSON.stringify(reason)}`, engine.status() === status && engine.stop() === reason, `${engine.status()} ${JSON.stringify(engine.stop())}`);
+}
+
+// The canvas: the default size, opaque black after every load.
+engine.load(bytes('10 CLS 7 : PSET (0, 0), 1\n'));
+hostCheck('a loaded program starts on an opaque black 320x200 canvas', engine.width() === 320 && engine.height() === 200 && isBlack(engine.pixels()));
+engine.compile();
+engine.run(10);
+const px = engine.pixels();
+hostCheck('drawing reaches the canvas', px[0] === 255 && px[1] === 0 && px[2] === 0 && px[4] === 255 && px[5] === 255 && px[6] === 255, [...px.subarray(0, 8)].join(' '));
+engine.load(bytes('10 PRINT 1\n'));
+hostCheck('the next load starts on a black canvas again', isBlack(engine.pixels()));
+
 console.log(`engine: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed || passed === 0 ? 1 : 0);
