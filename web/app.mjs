@@ -265,7 +265,11 @@ async function run() {
   engine = await enginePromise;
   cancel(); // a second Run while the engine loaded
   const link = FRAGMENT + encodeURIComponent(source);
-  if (location.hash !== link) history.replaceState(null, '', link);
+  try {
+    if (location.hash !== link) history.replaceState(null, '', link);
+  } catch {
+    // An address too long for the browser: the run goes on without a link.
+  }
   clearOutput();
   decoder = new TextDecoder();
   slices = 0;
