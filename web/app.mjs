@@ -11,7 +11,11 @@ import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
 
 const BUDGET_MS = 10; // of running per animation frame (of 16.7 ms at 60 Hz)
-const SLICES_PER_CALL = 64; // between two looks at the clock
+// Slices per call between two looks at the clock: doubled while a call
+// takes under CALL_MS / 2, halved when it takes over 2 * CALL_MS, so that a
+// frame overruns its budget by little even when slices are slow (CLS).
+const CALL_MS = 1;
+const CALL_SLICES_MAX = 1 << 16;
 const OUTPUT_MAX = 1 << 20; // characters of output kept (bytes, for ASCII)
 const OUTPUT_CHUNK = 1 << 16; // characters per text node of the output
 const STATUS_EVERY_MS = 250; // how often the status line counts while running
@@ -37,6 +41,7 @@ let image = null; // the ImageData the canvas is presented from
 // The run in progress.
 let frameId = 0;
 let slices = 0;
+let callSlices = 1;
 let started = 0;
 let statusShown = 0;
 let decoder = null;
@@ -228,11 +233,18 @@ function frame() {
   frameId = 0;
   const begin = performance.now();
   let end;
+  let now = begin;
+  let took;
   do {
-    slices += engine.run(SLICES_PER_CALL);
+    const before = now;
+    slices += engine.run(callSlices);
     takeOutput();
     end = engine.status();
-  } while (end < 0 && performance.now() - begin < BUDGET_MS);
+    now = performance.now();
+    took = now - before;
+    if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
+    else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
+  } while (end < 0 && now - begin + took < BUDGET_MS); // the next call would end in time
   showOutput(end >= 0);
   present();
   if (end >= 0) {
@@ -273,6 +285,7 @@ async function run() {
   clearOutput();
   decoder = new TextDecoder();
   slices = 0;
+  callSlices = 1;
   started = statusShown = performance.now();
   setState('running');
   status.textContent = 'Running…';
