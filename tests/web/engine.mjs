@@ -2,7 +2,8 @@
 // NAME.bas with NAME.out, and NAME.status when the exit status is not 0)
 // runs through the WebAssembly module of the web build under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
-// are about the command line and stay out.
+// are about the command line and stay out. Where NAME.err gives basic's
+// explanation of a stop without report, the engine must give the same.
 //
 //   node engine.mjs SITE_DIR PROGRAMS_DIR
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -26,7 +27,7 @@ function runProgram(bytes) {
     }
   }
   chunks.push(engine.takeOutput());
-  return { output: Buffer.concat(chunks), status: engine.status() };
+  return { output: Buffer.concat(chunks), status: engine.status(), stop: engine.stop() };
 }
 
 // Shown as `cat -A` does, so that blanks, line ends and odd bytes are seen.
@@ -56,6 +57,13 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
       problems.push(`output differs\n--- expected\n${visible(want)}\n--- actual\n${visible(got.output)}`);
     }
     if (got.status !== wantStatus) problems.push(`exit status ${got.status}, expected ${wantStatus}`);
+    // A stop without report is explained on basic's standard error
+    // (NAME.err, "basic: REASON\n"); the page shows the same reason.
+    const errFile = join(dir, name + '.err');
+    if (existsSync(errFile)) {
+      const reason = readFileSync(errFile, 'utf8').replace(/^basic: /, '').replace(/\n$/, '');
+      if (got.stop !== reason) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
+    }
     if (problems.length) {
       failed++;
       console.log(`FAIL ${test}: ${problems.join('; ')}`);
