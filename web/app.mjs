@@ -258,8 +258,28 @@ function frame() {
   frameId = requestAnimationFrame(frame);
 }
 
+// A report ends the output: set it off, the text unchanged. Its printed
+// form is the reason with a blank after it, and at most one line feed in
+// its message.
+function markReport(reason) {
+  const last = output.lastChild;
+  if (!reason || !last || last.nodeType !== Node.TEXT_NODE) return;
+  for (const length of [reason.length + 1, reason.length + 2]) {
+    if (last.length < length) continue;
+    const tail = last.data.slice(last.length - length);
+    if (tail.replace('\n', '') !== reason + ' ') continue;
+    last.deleteData(last.length - length, length);
+    const report = document.createElement('span');
+    report.className = 'report';
+    report.textContent = tail;
+    output.append(report);
+    return;
+  }
+}
+
 function finish(exit) {
   const why = engine.stop();
+  if (exit !== 0) markReport(why);
   const what =
     exit === 0 ? 'ended' : exit === 2 ? `did not compile: ${why}` : `stopped: ${why || 'error'}`;
   status.textContent = `Exit status ${exit}: the program ${what} · ${counted()}`;

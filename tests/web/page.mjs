@@ -174,15 +174,18 @@ try {
 
   // Reports and stops.
   const cases = [
-    ['a compile error', '10 PRINT 1\n20 PRINT\n', 'syntax error in 20 ', '2', 'syntax error in 20'],
-    ['a run-time error', '10 PRINT 1\n20 PRINT 1 / 0\n', '1 \nDivision by zero! in 20 ', '3', 'Division by zero! in 20'],
-    ['a report with a line feed', '10 DIM A(3)\n20 DIM A(3)\n', 'Dim err!\n in 20 ', '3', 'Dim err! in 20'],
-    ['a stop without report', '10 PRINT 7\n20 RETURN\n', '7 \n', '3', 'line 20: RETURN without GOSUB'],
-    ['END', '10 PRINT 1 : END\n20 PRINT 2\n', '1 \n', '0', 'ended'],
+    // what, program, output, exit, in the status line, the report set off
+    ['a compile error', '10 PRINT 1\n20 PRINT\n', 'syntax error in 20 ', '2', 'syntax error in 20', 'syntax error in 20 '],
+    ['a run-time error', '10 PRINT 1\n20 PRINT 1 / 0\n', '1 \nDivision by zero! in 20 ', '3', 'Division by zero! in 20', 'Division by zero! in 20 '],
+    ['a report with a line feed', '10 DIM A(3)\n20 DIM A(3)\n', 'Dim err!\n in 20 ', '3', 'Dim err! in 20', 'Dim err!\n in 20 '],
+    ['a stop without report', '10 PRINT 7\n20 RETURN\n', '7 \n', '3', 'line 20: RETURN without GOSUB', ''],
+    ['END', '10 PRINT 1 : END\n20 PRINT 2\n', '1 \n', '0', 'ended', ''],
   ];
-  for (const [what, text, out, exit, reason] of cases) {
+  for (const [what, text, out, exit, reason, report] of cases) {
     await setProgram(page, text);
     s = await runToEnd(page);
+    const marked = await page.$$eval('#output .report', (r) => r.map((e) => e.textContent).join(''));
+    check(`${what}: ${report ? 'the report is set off' : 'nothing is set off as a report'}`, marked === report, JSON.stringify(marked));
     check(`${what}: its output and report in place, its exit status and reason in the status line`,
       s.output === out && s.exit === exit && s.status.includes(`Exit status ${exit}`) && s.status.includes(reason),
       JSON.stringify(s));
