@@ -58,6 +58,8 @@ function setState(state, exit) {
     document.body.dataset.exit = String(exit);
     status.dataset.exit = String(exit);
   }
+  // A disabled button loses the focus: hand it to Run, for the keyboard.
+  if (state !== 'running' && document.activeElement === stopButton) runButton.focus();
   stopButton.disabled = state !== 'running';
   status.setAttribute('aria-busy', String(state === 'running'));
 }

@@ -233,10 +233,13 @@ try {
   await page.waitForFunction(() => window.ticks >= 20 && document.body.dataset.state === 'running');
   check('a timer keeps firing while an endless loop runs', true);
   const stoppedAt = await page.evaluate(() => {
-    document.querySelector('#stop').click();
+    const stopButton = document.querySelector('#stop');
+    stopButton.focus(); // as a keyboard user would reach it
+    stopButton.click();
     return { state: document.body.dataset.state, exit: document.body.dataset.exit };
   });
   s = await state(page);
+  check('after Stop the keyboard focus is on Run', await page.evaluate(() => document.activeElement.id === 'run'));
   check('Stop ends the run at once', stoppedAt.state === 'done' && stoppedAt.exit === 'stopped' && /Stopped/.test(s.status), JSON.stringify(stoppedAt));
   await page.evaluate(() => clearInterval(window.timer));
 
