@@ -44,11 +44,17 @@ function serve() {
 }
 
 const { server, url } = await serve();
-const browser = await puppeteer.launch({
-  executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--window-size=1200,900'],
-});
+let browser;
+try {
+  browser = await puppeteer.launch({
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: ['--no-sandbox', '--disable-gpu', '--window-size=1200,900'],
+  });
+} catch (e) {
+  server.kill();
+  throw e;
+}
 const errors = [];
 
 async function openPage(address = url) {
