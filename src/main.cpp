@@ -1,43 +1,211 @@
 // The program entry's services.
 #include "main.h"
 
+#include <signal.h>  // sigaction
+#include <time.h>    // clock_gettime, safe in a signal handler
+
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "basic.h"
 
-// At most the size measured by seeking is stored, even if the file grew
-// meanwhile.
-int MainLoad(const char *path, char **text, std::size_t *size) {
-  std::FILE *fp = std::fopen(path, "rb");
-  if (fp == nullptr) return 0;
+namespace {
+
+// A stream is read in blocks that double from this size.
+constexpr std::size_t MAIN_STREAM_BLOCK = std::size_t{64} << 10;
+static_assert(MAIN_STREAM_MAX % MAIN_STREAM_BLOCK == 0 && MAIN_STREAM_MAX < LONG_MAX);
+
+// The signals that end a run after flushing what it printed.
+constexpr int MAIN_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// The run loop looks at the clock once every so many slices (a slice takes
+// well below a microsecond), and flushes standard output when this much
+// time has passed since the last flush.
+// The clock is the C library's (std::chrono's would make every start load
+// the C++ runtime library, several times the instructions of a short run).
+constexpr int MAIN_CLOCK_SLICES = 256;
+constexpr long long MAIN_FLUSH_PERIOD_NS = 50'000'000;
+static_assert(MAIN_FLUSH_PERIOD_NS < 100'000'000, "pending output waits less than 100 ms");
+
+// A signal that comes this soon after the first is the same request sent
+// twice: timeout sends its signal to the process and then to its process
+// group. A later one is a second request and ends the process at once.
+constexpr long long MAIN_SIGNAL_AGAIN_NS = 50'000'000;
+
+// The signal caught, 0 while none is, and when it came (for the handler
+// only).
+volatile std::sig_atomic_t MainSignal = 0;
+long long MainSignalTime;
+
+// The error of a failed write to standard output, 0 while none failed.
+int MainWriteErr = 0;
+
+// The monotonic clock in nanoseconds; safe in a signal handler.
+long long MainClockGetNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// Only what is safe in a handler: the first signal is noted for the run
+// loop; a second request, of any of the signals, gets the default action
+// back and is raised again, to be acted on once the handler returns (the
+// signals are blocked while it runs). So it ends the process even in a
+// write that blocks on a stalled pipe and never returns to the loop.
+void MainSignalCatch(int sig) {
+  const int err = errno;
+  const long long now = MainClockGetNs();
+  if (MainSignal == 0) {
+    MainSignalTime = now;
+    MainSignal = sig;
+  } else if (now - MainSignalTime >= MAIN_SIGNAL_AGAIN_NS) {
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+  }
+  errno = err;
+}
+
+// SA_RESTART keeps a write going that a first signal interrupts. A signal
+// the process was started with ignored (nohup) stays ignored. Writing into
+// a closed pipe ends the process quietly by SIGPIPE, also when it was
+// started with SIGPIPE ignored.
+void MainSignalsCatch() {
+  struct sigaction act {};
+  act.sa_handler = MainSignalCatch;
+  sigemptyset(&act.sa_mask);
+  for (const int sig : MAIN_SIGNALS) sigaddset(&act.sa_mask, sig);
+  act.sa_flags = SA_RESTART;
+  for (const int sig : MAIN_SIGNALS) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &act, nullptr);
+  }
+  std::signal(SIGPIPE, SIG_DFL);
+}
+
+// Flushes what the program printed and ends the process by the signal
+// caught, as its default action would have.
+[[noreturn]] void MainSignalEnd() {
+  const int sig = MainSignal;
+  std::fflush(stdout);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+  std::_Exit(128 + sig);  // only if the signal is blocked
+}
+
+// Flushes standard output. Returns 0, or the error of a failed write.
+int MainFlush() {
+  errno = 0;
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  return errno != 0 ? errno : EIO;
+}
+
+// Reads the `size` bytes from the stream's position on: at most that many
+// are stored, even if the file grew meanwhile.
+char *MainLoadSized(std::FILE *fp, std::size_t size, std::size_t *cnt) {
+  char *buf = static_cast<char *>(std::calloc(size + 1, 1));
+  if (buf == nullptr) return nullptr;
+  *cnt = std::fread(buf, 1, size, fp);
+  return buf;
+}
+
+// Reads the stream to its end in a buffer that grows as it fills, keeping
+// room for the zero that ends the text; past MAIN_STREAM_MAX bytes it gives
+// up.
+char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
   char *buf = nullptr;
-  long end = -1;
-  if (std::fseek(fp, 0, SEEK_END) == 0 && (end = std::ftell(fp)) >= 0 && end < LONG_MAX &&
-      std::fseek(fp, 0, SEEK_SET) == 0) {
-    buf = static_cast<char *>(std::calloc(static_cast<std::size_t>(end) + 1, 1));
+  std::size_t cap = 0;
+  std::size_t len = 0;
+  for (;;) {
+    if (len == cap) {
+      if (cap > MAIN_STREAM_MAX) break;
+      const std::size_t next = cap == 0                ? MAIN_STREAM_BLOCK
+                               : cap < MAIN_STREAM_MAX ? 2 * cap
+                                                       : cap + 1;
+      char *grown = static_cast<char *>(std::realloc(buf, next + 1));
+      if (grown == nullptr) break;
+      buf = grown;
+      cap = next;
+    }
+    const std::size_t got = std::fread(buf + len, 1, cap - len, fp);
+    len += got;
+    if (got == 0 || std::feof(fp) || std::ferror(fp)) break;
   }
+  if (buf == nullptr || len > MAIN_STREAM_MAX || !std::feof(fp)) {
+    std::free(buf);
+    return nullptr;
+  }
+  buf[len] = '\0';
+  *cnt = len;
+  return buf;
+}
+
+}  // namespace
+
+int MainLoad(const char *path, char **text, std::size_t *size) {
+  const bool in = std::strcmp(path, "-") == 0;
+  std::FILE *fp = in ? stdin : std::fopen(path, "rb");
+  if (fp == nullptr) return 0;
   std::size_t cnt = 0;
-  if (buf != nullptr) {
-    int c;
-    while (cnt < static_cast<std::size_t>(end) && (c = std::fgetc(fp)) != EOF) {
-      buf[cnt++] = static_cast<char>(c);
-    }
-    if (std::ferror(fp)) {
-      std::free(buf);
-      buf = nullptr;
-    }
+  char *buf = nullptr;
+  long start = std::ftell(fp);
+  long end = -1;
+  if (start >= 0 && std::fseek(fp, 0, SEEK_END) == 0 && (end = std::ftell(fp)) >= start &&
+      end < LONG_MAX && std::fseek(fp, start, SEEK_SET) == 0) {
+    buf = MainLoadSized(fp, static_cast<std::size_t>(end - start), &cnt);
+  } else {
+    std::clearerr(fp);
+    buf = MainLoadStream(fp, &cnt);
   }
-  std::fclose(fp);
+  if (buf != nullptr && std::ferror(fp)) {
+    std::free(buf);
+    buf = nullptr;
+  }
+  if (!in) std::fclose(fp);
   *text = buf;
   *size = cnt;
   return buf != nullptr;
 }
 
 int MainRun(long maxSlices) {
+  MainSignalsCatch();
   if (BasicParse()) {
-    for (long n = 0; !BasicIsEnd() && (maxSlices < 0 || n < maxSlices); n++) BasicExec();
+    long long flushed = MainClockGetNs();
+    int look = MAIN_CLOCK_SLICES;
+    for (long n = 0; n != maxSlices && !BasicIsEnd(); n++) {
+      BasicExec();
+      if (MainSignal != 0) MainSignalEnd();
+      if (--look == 0) {
+        look = MAIN_CLOCK_SLICES;
+        const long long now = MainClockGetNs();
+        if (now - flushed >= MAIN_FLUSH_PERIOD_NS) {
+          flushed = now;
+          MainWriteErr = MainFlush();
+          if (MainWriteErr != 0) break;
+        }
+      }
+    }
   }
+  if (MainSignal != 0) MainSignalEnd();
   return BasicGetStatus();
 }
+
+int MainEnd(const char *program, int status) {
+  if (MainWriteErr == 0) MainWriteErr = MainFlush();
+  char stop[128];
+  if (MainWriteErr == 0 && BasicGetStop(stop, sizeof stop) > 0) {
+    std::fprintf(stderr, "%s: %s\n", program, stop);
+  }
+  if (MainWriteErr != 0) {
+    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(MainWriteErr));
+    status = 1;
+  }
+  if (MainSignal != 0) MainSignalEnd();
+  return status;
+}
+
+void MainPrintVersion(const char *program) { std::printf("%s %s\n", program, BASIC_VERSION); }

@@ -196,7 +196,12 @@ const char *Re2cTokenName(int code) {
 void Re2cInit(const char *text, std::size_t size) {
   BASIC_ASSERT(text[size] == 0);
   std::memset(&Re2c, 0, sizeof Re2c);
-  yyin = text;
+  // A UTF-8 byte order mark, which some editors write at the very start of
+  // a file, is no part of the program; anywhere else its first byte ends
+  // the text like every byte above 127.
+  constexpr char bom[] = "\xEF\xBB\xBF";
+  const std::size_t skip = size >= 3 && std::memcmp(text, bom, 3) == 0 ? 3 : 0;
+  yyin = text + skip;
   yyend = text + size;
 }
 

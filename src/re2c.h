@@ -80,8 +80,9 @@ extern const char *yyold;  // first character of the token being scanned
 extern const char *yyend;  // the terminating zero byte of the loaded text
 extern char *yylval;       // text of the last stored token, inside Re2c.buf
 
-// Empties the pool and puts the cursor on text[0]; text[size] must be the
-// zero that ends the text, and no scan ever reads past it.
+// Empties the pool and puts the cursor on text[0], or past a UTF-8 byte
+// order mark (EF BB BF) that opens the text; text[size] must be the zero
+// that ends the text, and no scan ever reads past it.
 void Re2cInit(const char *text, std::size_t size);
 // Stores the text yyold..yyin with a zero byte after it and points yylval
 // at it: 1 stored, 0 refused (longer than RE2C_TEXT_MAX, or the pool would

@@ -13,6 +13,7 @@
 #include "console.h"
 #include "host.h"
 #include "rand.h"
+#include "vsm.h"
 
 namespace {
 
@@ -208,6 +209,27 @@ TEST(BasicRunTest, StatusAndStop) {
     EXPECT_EQ(run.status, c.status);
     EXPECT_EQ(run.stop, c.stop);
   }
+}
+
+// No compiled program prints a frame: the PRINT that finds one on top is
+// built by hand, after a GOSUB whose frame it meets.
+TEST(BasicRunTest, StopOfAPrintOfAFrame) {
+  BasicInit("", 0);
+  VsmCodeAddAdr(30);
+  VsmCodeAddPushNum(40);
+  VsmCodeAddGosub();
+  VsmCodeAddAdr(40);
+  VsmCodeAddPrint();
+  VsmReset();
+  const std::string out = Printed([] {
+    while (!BasicIsEnd()) BasicExec();
+    std::fflush(stdout);
+  });
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(BasicGetStatus(), 3);
+  char stop[128];
+  BasicGetStop(stop, sizeof stop);
+  EXPECT_STREQ(stop, "line 40: PRINT of an entry that is neither a number nor a string");
 }
 
 TEST(BasicRunTest, StopTextIsBounded) {

@@ -159,6 +159,29 @@ const ScanCase kScanCases[] = {
      {Num("10"), Tk(TK_END), Tk(TK_LF), Num("20"), Tk(TK_END), Tk(TK_LF)}},
     {"EmptyLines", "\n\r\n", {Tk(TK_LF), Tk(TK_LF)}},
     {"LastLineWithoutLf", "10 END", {Num("10"), Tk(TK_END)}},
+    // A UTF-8 byte order mark is skipped at the very start of the text only.
+    {"ByteOrderMarkSkipped",
+     "\xEF\xBB\xBF"
+     "10 END\n",
+     {Num("10"), Tk(TK_END), Tk(TK_LF)}},
+    {"ByteOrderMarkAlone", "\xEF\xBB\xBF", {}},
+    {"SecondByteOrderMarkEnds",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "10",
+     {}},
+    {"ByteOrderMarkAfterBlankEnds",
+     " \xEF\xBB\xBF"
+     "10",
+     {}},
+    {"ByteOrderMarkInLineEnds",
+     "10\xEF\xBB\xBF"
+     "END",
+     {Num("10")}},
+    {"PartOfAByteOrderMarkEnds",
+     "\xEF\xBB"
+     "10",
+     {}},
+    {"ByteOrderMarkInString", "\"\xEF\xBB\xBF\"", {Str("\"\xEF\xBB\xBF\"")}},
     // Pool limits: 62 characters per text, 255 bytes in all.
     {"Ident62Stored", Chars(62, 'A'), {Id(Chars(62, 'A'))}},
     {"Ident63Refused", Chars(63, 'A'), {Tk(TK_OVERFLOW)}},

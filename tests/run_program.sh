@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs one end-to-end program test and compares what basic does with what is
-# expected: standard output byte for byte, the exit status, and an empty
-# standard error.
+# expected: standard output byte for byte, the exit status, and standard
+# error byte for byte (empty unless the test expects something there).
 #
 #   run_program.sh BASIC DIR/NAME.out
 #
@@ -10,6 +10,8 @@
 # DIR/NAME.args  optional: the command-line arguments instead, one per line
 #                (an empty file gives no argument at all)
 # DIR/NAME.status optional: the expected exit status (0 when absent)
+# DIR/NAME.err   optional: the exact expected standard error (empty when
+#                absent)
 set -u
 basic=$1
 expected=$2
@@ -42,7 +44,13 @@ if [ "$status" != "$want_status" ]; then
   echo "FAIL $dir/$name: exit status $status, expected $want_status"
   fail=1
 fi
-if [ -s "$tmp/stderr" ]; then
+if [ -f "$name.err" ]; then
+  if ! cmp -s "$name.err" "$tmp/stderr"; then
+    echo "FAIL $dir/$name: standard error differs (- expected, + actual)"
+    diff -u --label expected --label actual <(cat -A "$name.err") <(cat -A "$tmp/stderr")
+    fail=1
+  fi
+elif [ -s "$tmp/stderr" ]; then
   echo "FAIL $dir/$name: unexpected standard error:"
   cat "$tmp/stderr"
   fail=1

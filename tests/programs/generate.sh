@@ -48,25 +48,47 @@ printf '1 \n"A\r\nB" 2 \n' | put entry/crlf.out
 # A carriage return alone is a blank, not a line end.
 printf '10 PRINT 1\r20 PRINT 2\r' | put entry/cr_only.bas
 printf 'syntax error in 10 ' | put entry/cr_only.out
+echo 2 | put entry/cr_only.status
+# Blanks without a line feed are no line: the empty program.
+printf ' \t\r ' | put entry/blanks_only.bas
+printf 'syntax error in 0 ' | put entry/blanks_only.out
+echo 2 | put entry/blanks_only.status
 printf '10 PRINT 1\n20 END' | put entry/no_final_line_feed.bas
 printf 'syntax error in 20 ' | put entry/no_final_line_feed.out
+echo 2 | put entry/no_final_line_feed.status
 # A zero byte at the start of a line ends the program there.
 printf '10 PRINT 1\n\0 20 PRINT 2\n' | put entry/zero_byte_ends_text.bas
 printf '1 \n' | put entry/zero_byte_ends_text.out
 printf '10 PRINT 1\n20 PRINT 2\0 + 3\n' | put entry/zero_byte_in_line.bas
 printf 'syntax error in 20 ' | put entry/zero_byte_in_line.out
+echo 2 | put entry/zero_byte_in_line.status
 # Inside a string a zero byte belongs to it, and the text printed ends there.
 printf '10 PRINT "AB\0CD", 5\n' | put entry/zero_byte_in_string.bas
 printf '"AB 5 \n' | put entry/zero_byte_in_string.out
 # Only the real end of the file ends a string that has no closing quote.
 printf '10 PRINT 1\n20 PRINT "AB\0CD\n' | put entry/zero_byte_open_string.bas
 printf 'syntax error in 20 ' | put entry/zero_byte_open_string.out
+echo 2 | put entry/zero_byte_open_string.status
 printf '10 PRINT 1\n\303\251 20 PRINT 2\n' | put entry/high_byte_ends_text.bas
 printf '1 \n' | put entry/high_byte_ends_text.out
 printf '10 PRINT\303\251 1\n' | put errors/syntax_keyword_high_byte.bas
 printf 'syntax error in 10 ' | put errors/syntax_keyword_high_byte.out
+echo 2 | put errors/syntax_keyword_high_byte.status
 printf '10 X = 1 \f+ 2\n' | put errors/syntax_form_feed.bas
 printf 'syntax error in 10 ' | put errors/syntax_form_feed.out
+echo 2 | put errors/syntax_form_feed.status
+# A UTF-8 byte order mark is skipped at the very start of the text, and
+# only there: anywhere else its first byte ends the text.
+printf '\357\273\27710 PRINT 1\r\n20 PRINT 2\r\n' | put entry/byte_order_mark.bas
+printf '1 \n2 \n' | put entry/byte_order_mark.out
+printf '\357\273\277' | put entry/byte_order_mark_alone.bas
+printf 'syntax error in 0 ' | put entry/byte_order_mark_alone.out
+echo 2 | put entry/byte_order_mark_alone.status
+printf '\357\273\277\357\273\27710 PRINT 1\n' | put entry/byte_order_mark_twice.bas
+printf 'syntax error in 0 ' | put entry/byte_order_mark_twice.out
+echo 2 | put entry/byte_order_mark_twice.status
+printf '10 PRINT 1\n\357\273\27720 PRINT 2\n' | put entry/byte_order_mark_later.bas
+printf '1 \n' | put entry/byte_order_mark_later.out
 
 # ---------------------------------------------------------------------------
 # Code buffer: 1000 words. Words per line: 2 for the line number, 4 for
@@ -88,16 +110,19 @@ printf '1 \n2 \n' | put limits/code_exact.out
   printf '330 PRINT 2\n340 PRINT 3\n'
 } | put limits/code_full.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_full.out
+echo 2 | put limits/code_full.status
 {
   code_head "The last line needs 1001 words of code: refused although no line follows."
   printf '330 PRINT 2 : END\n'                            # 7, 1001
 } | put limits/code_last_line.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_last_line.out
+echo 2 | put limits/code_last_line.status
 {
   code_head "Line 330 needs 1001 words of code, so line 340 is refused."
   printf '330 PRINT 2 : END\n340 PRINT 3\n'
 } | put limits/code_over.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_over.out
+echo 2 | put limits/code_over.status
 
 # ---------------------------------------------------------------------------
 # Work buffer: 2000 words, of which interned texts may use 1999. A string of
@@ -126,11 +151,13 @@ printf '%s \n' "$(str60 1)" | put limits/work_exact.out
   printf '230 PRINT "U"\n240 END\n'
 } | put limits/work_full.bas
 printf 'WorkBuf Full! in 230 ' | put limits/work_full.out
+echo 2 | put limits/work_full.status
 {
   work_head "Strings fill 1999 work words; the new string of the last line has no room."
   printf '230 PRINT "U"\n'
 } | put limits/work_full_last_line.bas
 printf 'WorkBuf Full! in 230 ' | put limits/work_full_last_line.out
+echo 2 | put limits/work_full_last_line.status
 
 # ---------------------------------------------------------------------------
 # Variable table: 200 entries. A program may create 199 variables; the one
@@ -151,6 +178,7 @@ sumline() { # sumline N FIRST LAST: line N reads the variables VFIRST to VLAST
   printf '60 PRINT 199\n70 CLS V200\n80 PRINT 200\n'
 } | put limits/variables.bas
 printf '199 \nVarBuf Full! in 70 ' | put limits/variables.out
+echo 3 | put limits/variables.status
 
 # ---------------------------------------------------------------------------
 # Line address table: 200 entries. The first 200 lines can be reached by GOTO
@@ -164,6 +192,8 @@ printf '199 \nVarBuf Full! in 70 ' | put limits/variables.out
   printf '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201\n'
 } | put limits/line_addresses.bas
 printf '200 \n1 \n' | put limits/line_addresses.out
+echo 3 | put limits/line_addresses.status
+echo 'basic: line 201: GOTO 201: line not in the table of jump targets' | put limits/line_addresses.err
 
 # ---------------------------------------------------------------------------
 # Operand stack: 49 entries. In 1+(1+(...(1+1)...)) with M ones every one is
@@ -180,6 +210,7 @@ ones() { # ones M: the sum of M ones, nested to the right
   printf '20 PRINT %s\n' "$(ones 49)"
 } | put limits/stack_exact.bas
 printf '48 \nStackBuf Full! in 20 ' | put limits/stack_exact.out
+echo 3 | put limits/stack_exact.status
 # Each GOSUB leaves two entries. The 25th call finds 48 entries on the stack,
 # and N + 1 would need a 50th: the run stops after 24 has been printed.
 printf '10 N = N + 1 : PRINT N : GOSUB 10\n' | put limits/stack_gosub.bas
@@ -187,6 +218,7 @@ printf '10 N = N + 1 : PRINT N : GOSUB 10\n' | put limits/stack_gosub.bas
   for ((n = 1; n <= 24; n++)); do printf '%d \n' $n; done
   printf 'StackBuf Full! in 10 '
 } | put limits/stack_gosub.out
+echo 3 | put limits/stack_gosub.status
 
 # ---------------------------------------------------------------------------
 # Token text pool: 255 bytes per line. Every number, name and string of a
@@ -202,6 +234,7 @@ printf '0 0 0 0 0 \n"%s" 0 0 0 7 \n' "$(rep x 60)" | put limits/pool_exact.out
 printf '1 PRINT %s, %s, %s, %s, %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" \
   "$(rep D 31)" "$(rep E 32)" | put limits/pool_over.bas
 printf 'syntax error in 1 ' | put limits/pool_over.out
+echo 2 | put limits/pool_over.status
 
 # ---------------------------------------------------------------------------
 # Token length: 62 characters, quotes included for a string.
@@ -215,13 +248,17 @@ id62=N$(rep x 61)
 printf '5 \n"%s" \n14868 \n' "$(rep y 60)" | put limits/token_exact.out
 printf '10 %sx = 5\n' "$id62" | put limits/token_name_over.bas
 printf 'syntax error in 10 ' | put limits/token_name_over.out
+echo 2 | put limits/token_name_over.status
 printf '10 PRINT "%s"\n' "$(rep y 61)" | put limits/token_string_over.bas
 printf 'syntax error in 10 ' | put limits/token_string_over.out
+echo 2 | put limits/token_string_over.status
 printf '10 PRINT %s\n' "$(rep 1234567890 6)123" | put limits/token_number_over.bas
 printf 'syntax error in 10 ' | put limits/token_number_over.out
+echo 2 | put limits/token_number_over.status
 # A line number that is too long is refused before it is accepted.
 printf '10 PRINT 1\n%s PRINT 2\n' "$(rep 1234567890 6)123" | put limits/token_line_number_over.bas
 printf 'syntax error in 10 ' | put limits/token_line_number_over.out
+echo 2 | put limits/token_line_number_over.status
 
 # ---------------------------------------------------------------------------
 # Parse stack: 199 entries. On the first line a number may stand inside 192
@@ -231,6 +268,7 @@ printf '10 X = %s5%s\n20 PRINT X\n' "$(rep '(' 192)" "$(rep ')' 192)" | put limi
 printf '5 \n' | put limits/parse_exact.out
 printf '10 X = %s5%s\n20 PRINT X\n' "$(rep '(' 193)" "$(rep ')' 193)" | put limits/parse_over.bas
 printf 'memory exhausted in 10 ' | put limits/parse_over.out
+echo 2 | put limits/parse_over.status
 
 # ---------------------------------------------------------------------------
 
