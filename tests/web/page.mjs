@@ -6,7 +6,7 @@
 //   node page.mjs SITE_DIR BASIC_DRAW EXAMPLES_DIR [SCREENSHOT.png]
 //
 // BASIC_DRAW is the picture host, whose PNG of each drawing example the
-// canvas must equal pixel for pixel. CHROMIUM names the browser
+// canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
 // (default /usr/bin/chromium).
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -207,7 +207,13 @@ try {
   const examples = await page.$$eval('#examples option', (o) => o.map((e) => e.value).filter(Boolean));
   const drawing = examples.filter((name) => /\b(CLS|PSET|LINE|CIRCLE)\b/i.test(readFileSync(join(examplesDir, name), 'utf8')));
   check('the menu lists every example, and some draw', examples.length > 0 && drawing.length > 0, examples.join(' '));
-  for (const name of drawing) {
+  // Without basic-draw (built where libpng is) there is nothing to compare
+  // with: said so, and a failure where the web tests are required (CI).
+  if (basicDraw === '-') {
+    console.log('SKIPPED the comparison of the canvas with basic-draw\'s pictures: no basic-draw');
+    if (process.env.BASIC_WEB_REQUIRED) check('basic-draw is there to compare with', false);
+  }
+  for (const name of basicDraw === '-' ? [] : drawing) {
     await page.select('#examples', name);
     s = await state(page);
     const text = readFileSync(join(examplesDir, name), 'utf8');
