@@ -1,8 +1,10 @@
 // Fuzz target: feeds arbitrary bytes through the whole pipeline as the
 // program entry does (a zero-terminated text of size + 1 bytes, compile,
 // then run slice after slice). The run is bounded to a fixed number of
-// slices so that endless BASIC loops end. Output goes to /dev/null; a
-// consistency check that fires aborts and is reported as a crash.
+// slices so that endless BASIC loops end. The host is the picture host on
+// a canvas of the default size, so every drawing statement runs through the
+// real rasteriser; its output goes to /dev/null. A consistency check that
+// fires aborts and is reported as a crash.
 //
 // Between the steps the target also checks the counts of every fixed table
 // against its size. The sanitizers see a stray index into the global
@@ -16,6 +18,9 @@
 #include "basic.h"
 #include "bison.h"
 #include "check.h"
+#include "host.h"
+#include "picture.h"
+#include "raster.h"
 #include "re2c.h"
 #include "vsm.h"
 
@@ -33,10 +38,13 @@ static void FuzzCheckTables(const char *text) {
   BASIC_ASSERT(Vsm.varCnt >= 0 && Vsm.varCnt <= VSM_VAR_SIZE);
   BASIC_ASSERT(Vsm.adrCnt >= 0 && Vsm.adrCnt <= VSM_ADR_SIZE);
   BASIC_ASSERT(Vsm.pc >= 0 && Vsm.pc <= VSM_CODE_SIZE);
+  BASIC_ASSERT(Raster.width == RASTER_WIDTH && Raster.height == RASTER_HEIGHT);
 }
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
+  RasterInit(RASTER_WIDTH, RASTER_HEIGHT);
+  BasicHost = BasicPictureHost;
   return 0;
 }
 
