@@ -222,7 +222,8 @@ try {
     check(`${name}: the canvas equals basic-draw's picture`, s.exit === '0' && differ === '', differ || JSON.stringify(s));
   }
   if (screenshot && drawing.length) {
-    await page.select('#examples', drawing[0]);
+    // The README's screenshot: the chaos game where it is there.
+    await page.select('#examples', drawing.includes('sierpinski.bas') ? 'sierpinski.bas' : drawing[0]);
     await runToEnd(page);
     await page.screenshot({ path: screenshot });
   }
