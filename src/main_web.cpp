@@ -1,0 +1,159 @@
+// The web host: the services of the seam for a page (output collected in a
+// buffer that the page takes, drawing into the rasteriser's canvas) and the
+// exports of web.h.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "basic.h"
+#include "check.h"
+#include "host.h"
+#include "raster.h"
+#include "re2c.h"
+#include "vsm.h"
+#include "web.h"
+
+inline constexpr int WEB_TEXT_MAX = 1 << 20;   // bytes of program text
+inline constexpr int WEB_OUT_SIZE = 1 << 16;   // bytes of output between takes
+inline constexpr int WEB_OUT_SLICE = 1 << 12;  // room WebRun keeps for one slice
+inline constexpr int WEB_REPORT_MAX = 64;      // one error report, printed
+inline constexpr int WEB_STOP_SIZE = 128;      // the stop reason, as text
+
+// The most one slice prints: every instruction at most one string of
+// RE2C_TEXT_MAX characters with its quotes and a blank (a number takes 7
+// bytes, a line feed 1), and the run's one report.
+static_assert(VSM_SLICE * (RE2C_TEXT_MAX + 1) + WEB_REPORT_MAX <= WEB_OUT_SLICE);
+static_assert(WEB_OUT_SLICE < WEB_OUT_SIZE);
+
+struct WebRecord {
+  char text[WEB_TEXT_MAX + 1];
+  char out[WEB_OUT_SIZE];
+  int outCnt;
+  int outTaken;  // outCnt bytes were taken: the next call starts afresh
+  // The text of the last error report, without its line feed and the blank
+  // at its end ("Dim err! in 30"); empty while none was printed.
+  char report[WEB_STOP_SIZE];
+  char stop[WEB_STOP_SIZE];
+};
+
+static WebRecord Web;
+
+static void WebOutDrop() {
+  if (Web.outTaken) {
+    Web.outCnt = 0;
+    Web.outTaken = 0;
+  }
+}
+
+static void WebOutAdd(const char *bytes, int count) {
+  BASIC_ASSERT(count >= 0 && Web.outCnt <= WEB_OUT_SIZE - count);
+  std::memcpy(Web.out + Web.outCnt, bytes, static_cast<std::size_t>(count));
+  Web.outCnt += count;
+}
+
+// ---------------------------------------------------------------------------
+// The host services: the bytes of the console host's print forms.
+
+static void WebReset() {
+  Web.outCnt = 0;
+  Web.outTaken = 0;
+  Web.report[0] = '\0';
+  Web.stop[0] = '\0';
+  RasterInit(RASTER_WIDTH, RASTER_HEIGHT);
+}
+
+static void WebDrawLf() { WebOutAdd("\n", 1); }
+
+static void WebDrawStr(const char *text) {
+  WebOutAdd(text, static_cast<int>(std::strlen(text)));
+  WebOutAdd(" ", 1);
+}
+
+static void WebDrawNum(int value) {
+  char buf[8];  // "-32768 " at the longest
+  const int len = std::snprintf(buf, sizeof buf, "%d ", static_cast<std::int16_t>(value));
+  WebOutAdd(buf, len);
+}
+
+static void WebDrawErrStr(const char *message, std::int16_t line) {
+  char buf[WEB_REPORT_MAX];
+  const int len = std::snprintf(buf, sizeof buf, "%s in %d ", message, line);
+  BASIC_ASSERT(len > 0 && len < WEB_REPORT_MAX);
+  WebOutAdd(buf, len);
+  // For the status line: one line, without the message's own line feed.
+  int n = 0;
+  for (int i = 0; i < len - 1 && n < WEB_STOP_SIZE - 1; i++) {
+    if (buf[i] != '\n') Web.report[n++] = buf[i];
+  }
+  Web.report[n] = '\0';
+}
+
+static void WebDrawCls(std::uint16_t c) { RasterCls(c); }
+
+static void WebDrawPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) { RasterPset(x, y, c); }
+
+static void WebDrawLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
+                        std::uint16_t c) {
+  RasterLine(x1, y1, x2, y2, c);
+}
+
+static void WebDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
+  RasterCircle(x, y, r, c);
+}
+
+static constexpr BasicHostRecord WEB_HOST = {
+    WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
+    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle,
+};
+
+// ---------------------------------------------------------------------------
+// The exports.
+
+char *WebGetText() { return Web.text; }
+
+int WebGetTextMax() { return WEB_TEXT_MAX; }
+
+int WebLoad(int size) {
+  if (size < 0 || size > WEB_TEXT_MAX) return 0;
+  Web.text[size] = '\0';
+  BasicHost = WEB_HOST;
+  BasicInit(Web.text, static_cast<std::size_t>(size));
+  return 1;
+}
+
+int WebCompile() {
+  WebOutDrop();
+  return BasicParse();
+}
+
+int WebRun(int slices) {
+  WebOutDrop();
+  int n = 0;
+  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
+    BasicExec();
+    n++;
+  }
+  return n;
+}
+
+int WebGetStatus() { return BasicGetStatus(); }
+
+const char *WebGetStop() {
+  if (Web.report[0] != '\0') return Web.report;
+  BasicGetStop(Web.stop, WEB_STOP_SIZE);
+  return Web.stop;
+}
+
+int WebTakeOutput() {
+  WebOutDrop();
+  Web.outTaken = 1;
+  return Web.outCnt;
+}
+
+const char *WebGetOutput() { return Web.out; }
+
+const std::uint8_t *WebGetPixels() { return Raster.pixels; }
+
+int WebGetWidth() { return Raster.width; }
+
+int WebGetHeight() { return Raster.height; }

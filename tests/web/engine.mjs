@@ -1,0 +1,131 @@
+// The engine test: every end-to-end program test (tests/programs/GROUP/
+// NAME.bas with NAME.out, and NAME.status when the exit status is not 0)
+// runs through the WebAssembly module of the web build under node and must
+// print the same bytes and end with the same status. Tests with NAME.args
+// are about the command line and stay out. Where NAME.err gives basic's
+// explanation of a stop without report, the engine must give the same.
+//
+//   node engine.mjs SITE_DIR PROGRAMS_DIR
+import { existsSync, readdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+
+const [site, programs] = process.argv.slice(2);
+const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
+const { createEngine } = await import(pathToFileURL(join(site, 'engine.mjs')));
+const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wasm')));
+
+const MAX_SLICES = 1e8; // far more than any program test runs
+
+function runProgram(bytes) {
+  const chunks = [];
+  if (!engine.load(bytes)) throw new Error('program text too long');
+  if (engine.compile()) {
+    for (let n = 0; engine.status() < 0 && n < MAX_SLICES; ) {
+      n += engine.run(4096);
+      chunks.push(engine.takeOutput());
+    }
+  }
+  chunks.push(engine.takeOutput());
+  return { output: Buffer.concat(chunks), status: engine.status(), stop: engine.stop() };
+}
+
+// Shown as `cat -A` does, so that blanks, line ends and odd bytes are seen.
+const visible = (bytes) =>
+  [...bytes]
+    .map((b) => (b === 10 ? '$\n' : b < 32 ? '^' + String.fromCharCode(b + 64) : String.fromCharCode(b)))
+    .join('');
+
+let passed = 0;
+let failed = 0;
+let skipped = 0;
+for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) => d.isDirectory())) {
+  const dir = join(programs, group.name);
+  for (const file of readdirSync(dir).filter((f) => f.endsWith('.out')).sort()) {
+    const name = file.slice(0, -4);
+    const test = `${group.name}/${name}`;
+    if (existsSync(join(dir, name + '.args'))) {
+      skipped++;
+      continue;
+    }
+    const want = readFileSync(join(dir, file));
+    const statusFile = join(dir, name + '.status');
+    const wantStatus = existsSync(statusFile) ? Number(readFileSync(statusFile, 'utf8').trim()) : 0;
+    const got = runProgram(readFileSync(join(dir, name + '.bas')));
+    const problems = [];
+    if (!got.output.equals(want)) {
+      problems.push(`output differs\n--- expected\n${visible(want)}\n--- actual\n${visible(got.output)}`);
+    }
+    if (got.status !== wantStatus) problems.push(`exit status ${got.status}, expected ${wantStatus}`);
+    // A stop without report is explained on basic's standard error
+    // (NAME.err, "basic: REASON\n"); the page shows the same reason.
+    const errFile = join(dir, name + '.err');
+    if (existsSync(errFile)) {
+      const reason = readFileSync(errFile, 'utf8').replace(/^basic: /, '').replace(/\n$/, '');
+      if (got.stop !== reason) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
+    }
+    if (problems.length) {
+      failed++;
+      console.log(`FAIL ${test}: ${problems.join('; ')}`);
+    } else {
+      passed++;
+    }
+  }
+}
+// The web host's own interface, beyond what the program tests see.
+const bytes = (text) => new TextEncoder().encode(text);
+const ascii = (data) => new TextDecoder().decode(data);
+function hostCheck(name, ok, detail = '') {
+  if (ok) passed++;
+  else {
+    failed++;
+    console.log(`FAIL host: ${name}${detail ? `: ${detail}` : ''}`);
+  }
+}
+const isBlack = (px) => px.every((b, i) => (i % 4 === 3 ? b === 255 : b === 0));
+
+// Output not yet taken stops the run before it could overflow, and none is
+// lost: an endless PRINT loop fills the buffer, then goes on once taken.
+engine.load(bytes('10 PRINT "0123456789012345678901234567890123456789012345678", N : N = N + 1 : GOTO 10\n'));
+engine.compile();
+engine.takeOutput();
+const ran = engine.run(1e6);
+const refused = engine.run(1);
+const firstTake = engine.takeOutput();
+hostCheck('untaken output ends a run early, the program still running', ran > 0 && ran < 1e6 && engine.status() === -1, `${ran} slices`);
+hostCheck('a take holds no more than the buffer', firstTake.length > 32768 && firstTake.length <= 65536, `${firstTake.length} bytes`);
+hostCheck('no slice runs while the untaken output leaves too little room', refused === 0);
+hostCheck('once taken, the run goes on', engine.run(1) === 1 && engine.run(1e6) > 0);
+const printed = ascii(Buffer.concat([firstTake, engine.takeOutput()])).split('\n');
+hostCheck('no output is lost between takes', printed.slice(0, -1).every((l, i) => l === `"0123456789012345678901234567890123456789012345678" ${((i + 32768) % 65536) - 32768} `), printed.slice(-3, -1).join(' | '));
+hostCheck('a second take right after a take is empty', engine.takeOutput().length === 0);
+
+// The text buffer's bound.
+hostCheck('a text of the largest size loads', engine.load(new Uint8Array(engine.textMax)));
+hostCheck('a text one byte longer does not', !engine.load(new Uint8Array(engine.textMax + 1)));
+
+// The reason of the end, for each kind of end.
+const ends = [
+  ['10 PRINT 1\n', 0, ''],
+  ['10 PRINT\n', 2, 'syntax error in 10'],
+  ['10 DIM A(2) : DIM A(2)\n', 3, 'Dim err! in 10'],
+  ['10 GOSUB 40000\n', 3, 'line 10: GOSUB -25536: line not in the table of jump targets'],
+];
+for (const [text, status, reason] of ends) {
+  engine.load(bytes(text));
+  if (engine.compile()) while (engine.status() < 0) engine.run(100);
+  hostCheck(`${JSON.stringify(text)} ends with ${status}: ${JSON.stringify(reason)}`, engine.status() === status && engine.stop() === reason, `${engine.status()} ${JSON.stringify(engine.stop())}`);
+}
+
+// The canvas: the default size, opaque black after every load.
+engine.load(bytes('10 CLS 7 : PSET (0, 0), 1\n'));
+hostCheck('a loaded program starts on an opaque black 320x200 canvas', engine.width() === 320 && engine.height() === 200 && isBlack(engine.pixels()));
+engine.compile();
+engine.run(10);
+const px = engine.pixels();
+hostCheck('drawing reaches the canvas', px[0] === 255 && px[1] === 0 && px[2] === 0 && px[4] === 255 && px[5] === 255 && px[6] === 255, [...px.subarray(0, 8)].join(' '));
+engine.load(bytes('10 PRINT 1\n'));
+hostCheck('the next load starts on a black canvas again', isBlack(engine.pixels()));
+
+console.log(`engine: ${passed} passed, ${failed} failed, ${skipped} skipped`);
+process.exit(failed || passed === 0 ? 1 : 0);

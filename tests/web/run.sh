@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# The web build's tests, run from the native build's CTest. Each step exits
+# 77 (CTest's "skipped") when a tool it needs is missing.
+#
+#   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
+#   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
+#   run.sh page   TREE BASIC_DRAW EXAMPLES
+#                                       tests/web/page.mjs on TREE/site; the
+#                                       screenshot goes to TREE/screenshot.png
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$(dirname "$here")")
+step=$1
+shift
+
+# BASIC_WEB_REQUIRED (set by CI) turns a skip into a failure.
+skip() {
+  echo "SKIPPED: $*"
+  [ -z "${BASIC_WEB_REQUIRED:-}" ] || exit 1
+  exit 77
+}
+command -v node >/dev/null || skip "node is not installed"
+
+case $step in
+  build)
+    source=$1 tree=$2 lalrgen=$3
+    command -v emcmake >/dev/null || skip "Emscripten is not installed (apt-get install emscripten)"
+    # Test builds are optimised little: the optimising link alone takes
+    # longer than all the tests.
+    emcmake cmake -S "$source" -B "$tree" -DBASIC_LALRGEN="$lalrgen" \
+      -DCMAKE_CXX_FLAGS_MINSIZEREL=-O1 >"$tree.configure.log" 2>&1 ||
+      { cat "$tree.configure.log"; exit 1; }
+    exec cmake --build "$tree" -j "${BASIC_WEB_JOBS:-4}"
+    ;;
+  engine)
+    tree=$1 programs=$2
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    exec node "$here/engine.mjs" "$tree/site" "$programs"
+    ;;
+  page)
+    tree=$1 draw=$2 examples=$3
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || skip "Chromium is not installed (apt-get install chromium)"
+    command -v python3 >/dev/null || skip "python3 is not installed"
+    [ -d "$top/node_modules/puppeteer-core" ] && [ -d "$top/node_modules/pngjs" ] ||
+      skip "the test's node packages are not installed (npm ci)"
+    exec node "$here/page.mjs" "$tree/site" "$draw" "$examples" "$tree/screenshot.png"
+    ;;
+esac
+echo "run.sh: unknown step $step" >&2
+exit 2
