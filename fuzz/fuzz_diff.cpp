@@ -20,37 +20,12 @@
 
 #include "basic.h"
 #include "host.h"
+#include "text_host.h"
 #include "vsm.h"
 
 namespace {
 
 constexpr int FUZZ_SLICES = 1000;
-
-std::string FuzzOut;  // what the run printed and drew so far
-
-void FuzzReset() {}
-void FuzzLf() { FuzzOut += "\n"; }
-void FuzzStr(const char *text) {
-  FuzzOut += text;
-  FuzzOut += ' ';
-}
-void FuzzNum(int value) { FuzzOut += std::to_string(static_cast<std::int16_t>(value)) + ' '; }
-void FuzzErr(const char *message, std::int16_t line) {
-  FuzzOut += std::string(message) + " in " + std::to_string(line) + ' ';
-}
-void FuzzCls(std::uint16_t c) { FuzzOut += "[cls " + std::to_string(c) + ']'; }
-void FuzzPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
-  FuzzOut += "[pset " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(c) + ']';
-}
-void FuzzLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-              std::uint16_t c) {
-  FuzzOut += "[line " + std::to_string(x1) + ' ' + std::to_string(y1) + ' ' + std::to_string(x2) +
-             ' ' + std::to_string(y2) + ' ' + std::to_string(c) + ']';
-}
-void FuzzCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
-  FuzzOut += "[circle " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(r) +
-             ' ' + std::to_string(c) + ']';
-}
 
 // The fields compared, each as (name, bytes).
 struct FuzzField {
@@ -106,7 +81,7 @@ std::uint64_t FuzzHash(const VsmRecord &r) {
 // the last one in `last`.
 void FuzzRun(const std::vector<char> &text, bool plain, int slices, std::vector<FuzzState> *states,
              VsmRecord *last) {
-  FuzzOut.clear();
+  TextHostOut.clear();
   BasicInit(text.data(), text.size() - 1);
   if (!BasicParse()) return;
   for (int i = 0; i < slices && !BasicIsEnd(); i++) {
@@ -115,7 +90,7 @@ void FuzzRun(const std::vector<char> &text, bool plain, int slices, std::vector<
     } else {
       VsmExec();
     }
-    if (states != nullptr) states->push_back(FuzzState{FuzzHash(Vsm), FuzzOut.size()});
+    if (states != nullptr) states->push_back(FuzzState{FuzzHash(Vsm), TextHostOut.size()});
   }
   if (last != nullptr) std::memcpy(static_cast<void *>(last), &Vsm, sizeof Vsm);
 }
@@ -125,12 +100,12 @@ VsmRecord FuzzFastRecord;
 
 [[noreturn]] void FuzzReport(const std::vector<char> &text, int slice) {
   FuzzRun(text, true, slice + 1, nullptr, &FuzzPlainRecord);
-  const std::string plainOut = FuzzOut;
+  const std::string plainOut = TextHostOut;
   FuzzRun(text, false, slice + 1, nullptr, &FuzzFastRecord);
   std::fprintf(stderr, "fuzz_diff: the loops differ after slice %d\n", slice + 1);
-  if (plainOut != FuzzOut) {
+  if (plainOut != TextHostOut) {
     std::fprintf(stderr, "  output: plain \"%s\"\n          fast  \"%s\"\n", plainOut.c_str(),
-                 FuzzOut.c_str());
+                 TextHostOut.c_str());
   }
   const std::vector<FuzzField> a = FuzzFields(FuzzPlainRecord);
   const std::vector<FuzzField> b = FuzzFields(FuzzFastRecord);
@@ -150,8 +125,7 @@ VsmRecord FuzzFastRecord;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  BasicHost = BasicHostRecord{FuzzReset, FuzzLf,   FuzzStr,  FuzzNum,   FuzzErr,
-                              FuzzCls,   FuzzPset, FuzzLine, FuzzCircle};
+  BasicHost = TextHost;
   return 0;
 }
 
@@ -160,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   text.push_back('\0');
   std::vector<FuzzState> plain;
   FuzzRun(text, true, FUZZ_SLICES, &plain, nullptr);
-  const std::string plainOut = FuzzOut;
+  const std::string plainOut = TextHostOut;
   std::vector<FuzzState> fast;
   FuzzRun(text, false, FUZZ_SLICES, &fast, nullptr);
   const std::size_t n = plain.size() < fast.size() ? plain.size() : fast.size();
@@ -169,6 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       FuzzReport(text, static_cast<int>(i));
     }
   }
-  if (plain.size() != fast.size() || plainOut != FuzzOut) FuzzReport(text, static_cast<int>(n));
+  if (plain.size() != fast.size() || plainOut != TextHostOut) FuzzReport(text, static_cast<int>(n));
   return 0;
 }

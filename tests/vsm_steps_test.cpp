@@ -18,6 +18,7 @@
 #include "basic.h"
 #include "console.h"
 #include "host.h"
+#include "text_host.h"
 #include "vsm.h"
 
 namespace {
@@ -201,35 +202,9 @@ TEST(VsmStepsTableTest, GrowthAndGuards) {
 // ---------------------------------------------------------------------------
 // The fast loop against the plain one.
 
-// The output, kept by a host of the test's own for the runs below.
-std::string Out;
-void OutReset() {}
-void OutLf() { Out += '\n'; }
-void OutStr(const char *text) { Out += std::string(text) + ' '; }
-void OutNum(int value) { Out += std::to_string(static_cast<std::int16_t>(value)) + ' '; }
-void OutErr(const char *message, std::int16_t line) {
-  Out += std::string(message) + " in " + std::to_string(line) + ' ';
-}
-void OutCls(std::uint16_t c) { Out += "[cls " + std::to_string(c) + ']'; }
-void OutPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
-  Out += "[pset " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(c) + ']';
-}
-void OutLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-             std::uint16_t c) {
-  Out += "[line " + std::to_string(x1) + ' ' + std::to_string(y1) + ' ' + std::to_string(x2) + ' ' +
-         std::to_string(y2) + ' ' + std::to_string(c) + ']';
-}
-void OutCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
-  Out += "[circle " + std::to_string(x) + ' ' + std::to_string(y) + ' ' + std::to_string(r) + ' ' +
-         std::to_string(c) + ']';
-}
-
 class VsmStepsDiffTest : public testing::Test {
  protected:
-  void SetUp() override {
-    BasicHost = BasicHostRecord{OutReset, OutLf,   OutStr,  OutNum,   OutErr,
-                                OutCls,   OutPset, OutLine, OutCircle};
-  }
+  void SetUp() override { BasicHost = TextHost; }
   void TearDown() override { BasicHost = BasicConsoleHost; }
 };
 
@@ -283,11 +258,11 @@ State Snapshot(const std::string &out) {
 template <typename Load>
 std::vector<State> RunWith(bool plain, Load load, int limit) {
   load();
-  Out.clear();
+  TextHostOut.clear();
   std::vector<State> states;
   for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
     plain ? VsmExecPlain() : VsmExec();
-    states.push_back(Snapshot(Out));
+    states.push_back(Snapshot(TextHostOut));
   }
   return states;
 }
@@ -440,10 +415,10 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
     std::vector<State> runs[2];
     for (int isPlain = 0; isPlain < 2; isPlain++) {
       load();
-      Out.clear();
+      TextHostOut.clear();
       for (int slice = 0; slice < 200000 && !VsmIsExecEnd(); slice++) {
         isPlain ? VsmExecPlain() : VsmExec();
-        if (slice % 256 == 0 || VsmIsExecEnd()) runs[isPlain].push_back(Snapshot(Out));
+        if (slice % 256 == 0 || VsmIsExecEnd()) runs[isPlain].push_back(Snapshot(TextHostOut));
       }
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
