@@ -66,12 +66,23 @@ struct FuzzState {
   std::size_t out;
 };
 
+// Eight bytes a step: the record is hashed after every slice, and that
+// hashing is most of the target's time.
 std::uint64_t FuzzHash(const VsmRecord &r) {
   std::uint64_t h = 1469598103934665603u;
+  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
   for (const FuzzField &f : FuzzFields(r)) {
     const auto *p = static_cast<const unsigned char *>(f.data);
-    for (std::size_t i = 0; i < f.size; i++) h = (h ^ p[i]) * 1099511628211u;
-    h = (h ^ 0xff) * 1099511628211u;
+    std::size_t i = 0;
+    for (; i + 8 <= f.size; i += 8) {
+      std::uint64_t v;
+      std::memcpy(&v, p + i, 8);
+      mix(v);
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, p + i, f.size - i);
+    mix(tail);
+    mix(f.size);
   }
   return h;
 }

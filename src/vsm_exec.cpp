@@ -1077,16 +1077,18 @@ void VsmExec() {
   // a base instruction that jumps: the decoder checks the targets of the
   // combined steps), then the next step. The end of the slice is tested by
   // the step that comes next: a base instruction before it starts, a
-  // combined step when it has no room.
+  // combined step when it has no room. Like the plain loop, which tests the
+  // guards and the code end before an instruction, a guard tripped or a pc
+  // past the code at the very end of a slice is left to the next slice.
 #define VSM_NEXT(n, guarded, bounded)                           \
   do {                                                          \
     slice += (n);                                               \
     if ((guarded) && cpu.sp >= cpu.guard) {                     \
-      go = VSM_GO_GUARD;                                        \
+      go = slice < VSM_SLICE ? VSM_GO_GUARD : VSM_GO_ON;        \
       goto stop;                                                \
     }                                                           \
     if ((bounded) && static_cast<unsigned>(cpu.pc) > codeCnt) { \
-      go = VSM_GO_CODE_END;                                     \
+      go = slice < VSM_SLICE ? VSM_GO_CODE_END : VSM_GO_ON;     \
       goto stop;                                                \
     }                                                           \
     step = steps + cpu.pc;                                      \

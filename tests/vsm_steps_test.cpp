@@ -357,6 +357,21 @@ TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
     source += "20 X = " + sum + " * 2 + X / 3 : GOSUB 20";
     ExpectSameSlices([&] { LoadSource(source); }, 3000);
   }
+  // A deeply nested sum fills it at every place in a slice, the last
+  // instruction of a slice included: the report then comes with the next
+  // slice, as with the plain loop.
+  for (int shift = 0; shift < 30; shift++) {
+    for (int depth = 44; depth <= 52; depth++) {
+      SCOPED_TRACE("shift " + std::to_string(shift) + " depth " + std::to_string(depth));
+      std::string source;
+      for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
+      source += "50 PRINT ";
+      for (int i = 0; i < depth; i++) source += "1+(";
+      source += '1';
+      source.append(static_cast<std::size_t>(depth), ')');
+      ExpectSameSlices([&] { LoadSource(source); }, 3000);
+    }
+  }
 }
 
 // Registration fills the variable table and the work buffer in the middle
