@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "check.h"
+#include "vsm_stack.h"
 #include "vsm_steps.h"
+#include "vsm_tables.h"
 
 VsmRecord Vsm;
 
@@ -21,17 +23,6 @@ static_assert(ADR_ERR == VSM_WORK_SIZE - 1);
 static_assert(VSM_CODE_SIZE <= INT16_MAX && VSM_WORK_SIZE <= INT16_MAX);
 static_assert(VSM_STACK_SIZE % 2 == 0, "stack entries are two words");
 static_assert(sizeof(VsmVar) == 4 * sizeof(Word) && sizeof(VsmAdr) == 2 * sizeof(Word));
-
-// The opcode table must list every opcode under its own number.
-static constexpr bool VsmOpTableIsDense() {
-  int expected = 1;
-#define VSM_OPCODE_CHECK(num, name, fn, shape, effect) \
-  if (num != expected++) return false;
-  VSM_OPCODES(VSM_OPCODE_CHECK)
-#undef VSM_OPCODE_CHECK
-  return expected == VSM_OP_COUNT + 1;
-}
-static_assert(VsmOpTableIsDense(), "opcodes must be numbered 1 to VSM_OP_COUNT in order");
 
 // ---------------------------------------------------------------------------
 // Lifecycle and mode.
@@ -77,30 +68,31 @@ void VsmCodeAdd(unsigned word) {
 // line number (recorded first, so the pair names the OP_ADR word itself), a
 // number, or the work address of a text interned even when no code word fits.
 #define VSM_DEFINE_NONE(op, fn) \
-  void VsmCodeAdd##fn() { VsmCodeAdd(op); }
+  void fn() { VsmCodeAdd(op); }
 #define VSM_DEFINE_JUMP(op, fn) \
-  void VsmCodeAdd##fn() {       \
+  void fn() {                   \
     VsmCodeAdd(op);             \
     VsmCodeAdd(0);              \
   }
 #define VSM_DEFINE_LINE(op, fn)       \
-  void VsmCodeAdd##fn(Word line) {    \
+  void fn(Word line) {                \
     VsmAdrAdd(line, VsmCodeGetCnt()); \
     VsmCodeAdd(op);                   \
     VsmCodeAdd(line);                 \
   }
 #define VSM_DEFINE_NUM(op, fn)          \
-  void VsmCodeAdd##fn(unsigned value) { \
+  void fn(unsigned value) {             \
     VsmCodeAdd(op);                     \
     VsmCodeAdd(value);                  \
   }
 #define VSM_DEFINE_TEXT(op, fn)           \
-  void VsmCodeAdd##fn(const char *text) { \
+  void fn(const char *text) {             \
     const Word adr = VsmWorkAddStr(text); \
     VsmCodeAdd(op);                       \
     VsmCodeAdd(adr);                      \
   }
-#define VSM_DEFINE_EMITTER(num, name, fn, shape, effect) VSM_DEFINE_##shape(OP_##name, fn)
+#define VSM_DEFINE_EMITTER(num, name, emit, shape, pops, pushes, jumps, kind) \
+  VSM_DEFINE_##shape(OP_##name, emit)
 VSM_OPCODES(VSM_DEFINE_EMITTER)
 #undef VSM_DEFINE_EMITTER
 #undef VSM_DEFINE_NONE
@@ -109,16 +101,10 @@ VSM_OPCODES(VSM_DEFINE_EMITTER)
 #undef VSM_DEFINE_NUM
 #undef VSM_DEFINE_TEXT
 
-// The placeholder at `index` gets the index of the next word to be emitted
-// (VSM_CODE_SIZE once the buffer is full). The three differ only in name.
-static void VsmCodePatch(Word index) {
+void VsmCodePatch(Word index) {
   BASIC_ASSERT(index < VSM_CODE_SIZE);
   Vsm.codeBuf[index] = static_cast<Word>(Vsm.codeCnt);
 }
-
-void VsmCodePatchBeq(Word index) { VsmCodePatch(index); }
-void VsmCodePatchJmp(Word index) { VsmCodePatch(index); }
-void VsmCodePatchFor(Word index) { VsmCodePatch(index); }
 
 Word VsmCodeGetCnt() { return static_cast<Word>(Vsm.codeCnt); }
 
@@ -250,13 +236,46 @@ int VsmAdrIsPc(Word line) { return VsmAdrFind(line) != nullptr; }
 int VsmAdrIsFull() { return Vsm.adrCnt >= VSM_ADR_SIZE; }
 
 // ---------------------------------------------------------------------------
-// Operand stack: entries of a value word with its tag word on top.
+// Operand stack: entries of a value word with its tag word on top. The
+// record's functions run the loops' own stack (vsm_stack.h) on the top kept
+// in the record, with the consistency checks a caller outside the loops
+// needs.
+
+[[gnu::noinline]] VsmPop VsmCpuPopElem(Word *sp, Word name) {
+  sp -= 2;
+  Word index = sp[0];
+  switch (sp[1]) {
+    case TYPE_NUM:
+      break;
+    case TYPE_VAR:
+      index = Vsm.workBuf[VsmVarAdd(index)];
+      break;
+    case TYPE_ARRAY: {
+      const VsmPop inner = VsmCpuPopElem(sp, index);
+      index = inner.value;
+      sp = inner.sp;
+      break;
+    }
+    default:
+      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
+  }
+  return VsmPop{VsmVarReadElem(name, index), sp};
+}
+
+// The whole entry of a number on top (for an element, its index entries
+// too) lies inside the stack.
+static void VsmStackNeedNum() {
+  int need = 2;
+  BASIC_ASSERT(Vsm.stackCnt > 0);
+  while (Vsm.stackCnt >= need && Vsm.stackBuf[Vsm.stackCnt - need + 1] == TYPE_ARRAY) need += 2;
+  BASIC_ASSERT(Vsm.stackCnt >= need);
+}
 
 void VsmStackPush(Word type, Word value) {
   if (VsmStackIsFull()) return;
-  Vsm.stackBuf[Vsm.stackCnt] = value;
-  Vsm.stackBuf[Vsm.stackCnt + 1] = type;
-  Vsm.stackCnt += 2;
+  VsmCpu cpu = VsmCpuOfRecord();
+  VsmCpuPush(cpu, type, value);
+  VsmCpuToRecord(cpu);
 }
 
 Word VsmStackPop() {
@@ -264,59 +283,37 @@ Word VsmStackPop() {
   return Vsm.stackBuf[--Vsm.stackCnt];
 }
 
-// A number, the value of a scalar, or an array element whose index entry lies
-// below the reference. A missing array or an index outside it reads the
-// scratch word; a scalar read for the first time is created.
 Word VsmStackPopNum() {
-  const Word type = VsmStackPop();
-  const Word value = VsmStackPop();
-  switch (type) {
-    case TYPE_NUM:
-      return value;
-    case TYPE_VAR:
-      return Vsm.workBuf[VsmVarAdd(value)];
-    case TYPE_ARRAY:
-      return VsmVarReadElem(value, VsmStackPopNum());
-    default:
-      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
-      return 0;
-  }
+  VsmStackNeedNum();
+  VsmCpu cpu = VsmCpuOfRecord();
+  const Word value = VsmCpuPopNum(cpu);
+  VsmCpuToRecord(cpu);
+  return value;
 }
 
-// The characters of an interned string, which start after its length word.
-// A string that could not be interned (ADR_ERR) is the empty text.
 const char *VsmStackPopStr() {
-  const Word type = VsmStackPop();
-  const Word adr = VsmStackPop();
-  if (type != TYPE_STR) {
-    BASIC_ASSERT(0 && "VsmStackPopStr Err!");
-    return "";
-  }
-  if (adr >= ADR_ERR) return "";
-  return reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]);
+  BASIC_ASSERT(Vsm.stackCnt >= 2);
+  VsmCpu cpu = VsmCpuOfRecord();
+  const char *text = VsmCpuPopStr(cpu);
+  VsmCpuToRecord(cpu);
+  return text;
 }
 
-// The value word's address of a scalar, created on first use.
 Word VsmStackPopAdr() {
   BASIC_ASSERT(Vsm.stackCnt >= 2);
-  const Word type = VsmStackPop();
-  const Word name = VsmStackPop();
-  if (type != TYPE_VAR) {
-    BASIC_ASSERT(0 && "VsmStackPopAdr Err!");
-    return ADR_ERR;
-  }
-  return VsmVarAdd(name);
+  VsmCpu cpu = VsmCpuOfRecord();
+  const Word adr = VsmCpuPopAdr(cpu);
+  VsmCpuToRecord(cpu);
+  return adr;
 }
 
-Word VsmStackGetTopType() {
-  return Vsm.stackCnt > 0 ? Vsm.stackBuf[Vsm.stackCnt - 1] : Word{TYPE_NONE};
-}
+Word VsmStackGetTopType() { return VsmCpuTopType(VsmCpuOfRecord()); }
 
 Word VsmStackGetTopNum() { return Vsm.stackCnt > 1 ? Vsm.stackBuf[Vsm.stackCnt - 2] : 1; }
 
 // Room for one more entry. The last two words stay unused, so at most 49
 // entries fit; the execution loop stops before an instruction that starts
 // with 49, and as no instruction adds more than one entry (a static_assert
-// on the stack effects of the opcode list), no push made by an instruction
+// on the opcode table's pops and pushes), no push made by an instruction
 // is ever refused.
-int VsmStackIsFull() { return Vsm.stackCnt + 2 > VSM_STACK_SIZE - 1; }
+int VsmStackIsFull() { return Vsm.stackCnt >= VSM_STACK_GUARD; }

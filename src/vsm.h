@@ -78,91 +78,149 @@ inline constexpr const char *VsmStopText[] = {
 };
 
 // ---------------------------------------------------------------------------
-// The instruction set: the one definition of every opcode.
+// The instruction set: the one definition of every opcode. Everything else
+// the machine knows about an opcode (its emitter, its name in the dumps,
+// the pops and pushes the combined steps add up, which opcodes jump, which
+// operands are code indices, which opcodes are operators) follows from it.
 //
-//   X(number, NAME, emitter suffix, operand shape, stack effect)
+//   X(number, NAME, emitter, operand, pops, pushes, jumps, kind)
 //
-// The stack effect is the most entries the instruction leaves on the stack
-// beyond those it found (negative when it only takes entries). No
-// instruction adds more than one entry at any moment: the stack guard below
-// relies on it, and the growth of a combined step follows from the column.
-//
-// Operand shapes: NONE (no operand word), JUMP (a code index emitted as the
-// placeholder 0 and patched later), LINE (the BASIC line number, recorded in
-// the line address table), NUM (a number), TEXT (the work address of an
-// interned text).
-#define VSM_OPCODES(X)             \
-  X(1, END, End, NONE, 0)          \
-  X(2, NEXT, Next, NONE, -1)       \
-  X(3, RETURN, Return, NONE, -2)   \
-  X(4, CLS, Cls, NONE, -1)         \
-  X(5, GOSUB, Gosub, NONE, 1)      \
-  X(6, GOTO, Goto, NONE, -1)       \
-  X(7, RND, Rnd, NONE, 0)          \
-  X(8, BEQ, Beq, JUMP, 0)          \
-  X(9, JMP, Jmp, JUMP, 0)          \
-  X(10, PSET, Pset, NONE, -3)      \
-  X(11, LINE, Line, NONE, -5)      \
-  X(12, CIRCLE, Circle, NONE, -4)  \
-  X(13, FORINIT, ForInit, NONE, 0) \
-  X(14, FOR, For, JUMP, 0)         \
-  X(15, PRINT, Print, NONE, -1)    \
-  X(16, PRINTLF, PrintLf, NONE, 0) \
-  X(17, VAR, Var, NONE, -2)        \
-  X(18, ARRAY, Array, NONE, -3)    \
-  X(19, DIM, Dim, NONE, -2)        \
-  X(20, ADR, Adr, LINE, 0)         \
-  X(21, GT, Gt, NONE, -2)          \
-  X(22, GE, Ge, NONE, -2)          \
-  X(23, LT, Lt, NONE, -2)          \
-  X(24, LE, Le, NONE, -2)          \
-  X(25, NE, Ne, NONE, -2)          \
-  X(26, EQ, Eq, NONE, -2)          \
-  X(27, PLUS, Plus, NONE, -1)      \
-  X(28, MINUS, Minus, NONE, -1)    \
-  X(29, MULT, Mult, NONE, -1)      \
-  X(30, DIV, Div, NONE, -1)        \
-  X(31, MOD, Mod, NONE, -1)        \
-  X(32, PUSHNUM, PushNum, NUM, 1)  \
-  X(33, PUSHVAR, PushVar, TEXT, 1) \
-  X(34, PUSHSTR, PushStr, TEXT, 1) \
-  X(35, PUSHARRAY, PushArray, TEXT, 1)
+// Operand: NONE (no operand word), JUMP (a code index, emitted as the
+// placeholder 0 and patched by VsmCodePatch), LINE (the BASIC line number,
+// recorded in the line address table), NUM (a number), TEXT (the work
+// address of an interned text).
+// Pops and pushes: the entries the instruction takes and leaves at the
+// most (an array element counts as its reference alone). Their difference
+// is the most it adds to the stack; no instruction adds more than one entry
+// at any moment (a static_assert below): the stack guard relies on it.
+// Jumps: 1 when it may set pc to another index than the next instruction.
+// Kind: BASE, CMP (a comparison: sets the flag from L and R) or CALC
+// (arithmetic: pushes a number computed from L and R).
+// clang-format off
+#define VSM_OPCODES(X)                                                                                \
+  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, BASE)                /* ends the run */                     \
+  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, BASE)              /* steps the FOR loop on top */        \
+  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, BASE)          /* returns from the GOSUB on top */    \
+  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, BASE)                /* clears the screen in a colour */    \
+  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, BASE)            /* calls the line popped */            \
+  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, BASE)              /* jumps to the line popped */         \
+  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, BASE)                /* pushes a random number below n */   \
+  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, BASE)                /* jumps when the flag is 1 */         \
+  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, BASE)                /* jumps always */                     \
+  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, BASE)             /* draws a point */                    \
+  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, BASE)             /* draws a line */                     \
+  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, BASE)         /* draws a circle */                   \
+  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, BASE)       /* stores the start, opens the frame */\
+  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, BASE)               /* tests the limit, leaves or marks */ \
+  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, BASE)           /* prints a number or a string */      \
+  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, BASE)       /* prints a line feed */               \
+  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, BASE)               /* stores a value in a scalar */       \
+  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, BASE)           /* stores a value in an element */     \
+  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, BASE)               /* creates an array */                 \
+  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, BASE)               /* starts a line: sets `line` */       \
+  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L > R, unsigned */      \
+  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L >= R, unsigned */     \
+  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L < R, unsigned */      \
+  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L <= R, unsigned */     \
+  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L differs from R */     \
+  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, CMP)                  /* flag 0 when L equals R */           \
+  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, CALC)             /* pushes L + R, wrapped */            \
+  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, CALC)           /* pushes L - R, wrapped */            \
+  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, CALC)             /* pushes L * R, wrapped */            \
+  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, CALC)               /* pushes L / R, signed */             \
+  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, CALC)               /* pushes L MOD R, signed */           \
+  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, BASE)        /* pushes a number */                  \
+  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, BASE)       /* pushes a scalar's reference */      \
+  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, BASE)       /* pushes a string's reference */      \
+  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, BASE)   /* pushes an element's reference */
+// clang-format on
 
 enum : Word {
-#define VSM_OPCODE_ENUM(num, name, fn, shape, effect) OP_##name = num,
+#define VSM_OPCODE_ENUM(num, name, emit, shape, pops, pushes, jumps, kind) OP_##name = num,
   VSM_OPCODES(VSM_OPCODE_ENUM)
 #undef VSM_OPCODE_ENUM
 };
 
-inline constexpr int VSM_OP_COUNT = 35;  // opcodes 1..35; 0 and >35 illegal
+// Opcodes 1 to VSM_OP_COUNT; 0 and the numbers above are illegal.
+#define VSM_OPCODE_ONE(...) +1
+inline constexpr int VSM_OP_COUNT = 0 VSM_OPCODES(VSM_OPCODE_ONE);
+#undef VSM_OPCODE_ONE
 
 enum VsmShape { VSM_SHAPE_NONE, VSM_SHAPE_JUMP, VSM_SHAPE_LINE, VSM_SHAPE_NUM, VSM_SHAPE_TEXT };
+enum VsmKind { VSM_KIND_BASE, VSM_KIND_CMP, VSM_KIND_CALC };
 
 struct VsmOpInfo {
   const char *name;  // "OP_END", ...; nullptr for a number that is no opcode
   VsmShape shape;
-  int effect;  // the most entries it adds to the stack (negative: the fewest it takes)
+  int pops;
+  int pushes;
+  bool jumps;
+  VsmKind kind;
 };
 
 // Indexed by opcode number, 0 to VSM_OP_COUNT.
 // clang-format off
 inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
-    {nullptr, VSM_SHAPE_NONE, 0},
-#define VSM_OPCODE_INFO(num, name, fn, shape, effect) {"OP_" #name, VSM_SHAPE_##shape, effect},
+    {nullptr, VSM_SHAPE_NONE, 0, 0, false, VSM_KIND_BASE},
+#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, kind) \
+  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, VSM_KIND_##kind},
     VSM_OPCODES(VSM_OPCODE_INFO)
 #undef VSM_OPCODE_INFO
 };
 // clang-format on
 
-#define VSM_OPCODE_EFFECT_CHECK(num, name, fn, shape, effect) \
-  static_assert(effect <= 1, "OP_" #name " adds more than one entry");
-VSM_OPCODES(VSM_OPCODE_EFFECT_CHECK)
-#undef VSM_OPCODE_EFFECT_CHECK
+// The opcode table must list every opcode under its own number.
+constexpr bool VsmOpTableIsDense() {
+  int expected = 1;
+#define VSM_OPCODE_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+  if (num != expected++) return false;
+  VSM_OPCODES(VSM_OPCODE_CHECK)
+#undef VSM_OPCODE_CHECK
+  return expected == VSM_OP_COUNT + 1;
+}
+static_assert(VsmOpTableIsDense(), "opcodes must be numbered 1 to VSM_OP_COUNT in order");
+
+constexpr bool VsmOpIsLegal(Word op) { return op >= 1 && op <= VSM_OP_COUNT; }
 
 // Number of operand words that follow the opcode (0 or 1).
 constexpr int VsmOpOperandCnt(Word op) {
-  return op >= 1 && op <= VSM_OP_COUNT && VsmOpTable[op].shape != VSM_SHAPE_NONE;
+  return VsmOpIsLegal(op) && VsmOpTable[op].shape != VSM_SHAPE_NONE;
 }
+// Whether the operand is a code index (a jump target).
+constexpr bool VsmOpHasTarget(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].shape == VSM_SHAPE_JUMP;
+}
+// Entries taken, and the most entries added beyond those found.
+constexpr int VsmOpPops(Word op) { return VsmOpIsLegal(op) ? VsmOpTable[op].pops : 0; }
+constexpr int VsmOpEffect(Word op) {
+  return VsmOpIsLegal(op) ? VsmOpTable[op].pushes - VsmOpTable[op].pops : 0;
+}
+// The instructions that may set pc to any value.
+constexpr bool VsmOpJumps(Word op) { return VsmOpIsLegal(op) && VsmOpTable[op].jumps; }
+constexpr bool VsmOpIsCompare(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CMP;
+}
+constexpr bool VsmOpIsCalc(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CALC;
+}
+
+#define VSM_OPCODE_EFFECT_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+  static_assert(pushes - pops <= 1, "OP_" #name " adds more than one entry");
+VSM_OPCODES(VSM_OPCODE_EFFECT_CHECK)
+#undef VSM_OPCODE_EFFECT_CHECK
+
+// A few of the derived facts, pinned.
+static_assert(VSM_OP_COUNT == 35);
+static_assert(VsmOpJumps(OP_GOTO) && VsmOpJumps(OP_FOR) && VsmOpJumps(OP_NEXT) &&
+              !VsmOpJumps(OP_ADR) && !VsmOpJumps(OP_PRINT));
+static_assert(VsmOpIsCompare(OP_GT) && VsmOpIsCompare(OP_EQ) && !VsmOpIsCompare(OP_PLUS) &&
+              !VsmOpIsCompare(OP_VAR));
+static_assert(VsmOpIsCalc(OP_MOD) && !VsmOpIsCalc(OP_EQ));
+static_assert(VsmOpHasTarget(OP_BEQ) && VsmOpHasTarget(OP_FOR) && !VsmOpHasTarget(OP_ADR) &&
+              !VsmOpHasTarget(OP_GOTO));
+static_assert(VsmOpPops(OP_ARRAY) == 3 && VsmOpPops(OP_LINE) == 5 && VsmOpPops(OP_PUSHNUM) == 0);
+static_assert(VsmOpEffect(OP_GOSUB) == 1 && VsmOpEffect(OP_NEXT) == -1 && !VsmOpIsLegal(0) &&
+              !VsmOpIsLegal(VSM_OP_COUNT + 1));
 
 // ---------------------------------------------------------------------------
 // The machine record.
@@ -264,18 +322,29 @@ void VsmDebugAdrBuf();
 
 void VsmCodeAdd(unsigned word);  // append the low 16 bits; dropped when full
 
-#define VSM_DECLARE_NONE(fn) void VsmCodeAdd##fn();
-#define VSM_DECLARE_JUMP(fn) void VsmCodeAdd##fn();
-#define VSM_DECLARE_LINE(fn) void VsmCodeAdd##fn(Word line);
-#define VSM_DECLARE_NUM(fn) void VsmCodeAdd##fn(unsigned value);
-#define VSM_DECLARE_TEXT(fn) void VsmCodeAdd##fn(const char *text);
-#define VSM_DECLARE_EMITTER(num, name, fn, shape, effect) VSM_DECLARE_##shape(fn)
+#define VSM_DECLARE_NONE(fn) void fn();
+#define VSM_DECLARE_JUMP(fn) void fn();
+#define VSM_DECLARE_LINE(fn) void fn(Word line);
+#define VSM_DECLARE_NUM(fn) void fn(unsigned value);
+#define VSM_DECLARE_TEXT(fn) void fn(const char *text);
+#define VSM_DECLARE_EMITTER(num, name, emit, shape, pops, pushes, jumps, kind) \
+  VSM_DECLARE_##shape(emit)
 VSM_OPCODES(VSM_DECLARE_EMITTER)
 #undef VSM_DECLARE_EMITTER
+#undef VSM_DECLARE_NONE
+#undef VSM_DECLARE_JUMP
+#undef VSM_DECLARE_LINE
+#undef VSM_DECLARE_NUM
+#undef VSM_DECLARE_TEXT
 
-void VsmCodePatchBeq(Word index);
-void VsmCodePatchJmp(Word index);
-void VsmCodePatchFor(Word index);
+// The placeholder operand at `index` of an opcode with a code index operand
+// (a JUMP row above) gets the index of the next word to be emitted
+// (VSM_CODE_SIZE once the buffer is full). The compiler patches through
+// the three names of its jumps; they are the one function.
+void VsmCodePatch(Word index);
+inline void VsmCodePatchBeq(Word index) { VsmCodePatch(index); }
+inline void VsmCodePatchJmp(Word index) { VsmCodePatch(index); }
+inline void VsmCodePatchFor(Word index) { VsmCodePatch(index); }
 Word VsmCodeGetCnt();
 int VsmCodeIsFull();
 int VsmCodeIsLost();  // 1 when a word was dropped since VsmInit

@@ -14,17 +14,15 @@
 #include "host.h"
 #include "rand.h"
 #include "vsm.h"
+#include "vsm_stack.h"
 #include "vsm_steps.h"
+#include "vsm_tables.h"
 
 #ifndef VSM_COUNT
 #define VSM_COUNT 0
 #endif
 
 namespace {
-
-// The number of words below which the stack may start an instruction: at 98
-// words no room for one more entry would remain.
-constexpr int VSM_STACK_GUARD = VSM_STACK_SIZE - 2;
 
 #if VSM_COUNT
 unsigned long long VsmCount;  // base instructions run by both loops
@@ -40,15 +38,6 @@ inline void VsmCountAdd(int n) {
   static_cast<void>(n);
 #endif
 }
-
-// The hot state of one slice. It is only ever handed to functions that are
-// inlined into the loops, so that it lives in registers.
-struct VsmCpu {
-  Word *sp;     // one past the top word of the stack
-  int pc;       // next code word
-  Word *guard;  // the three table guards in one: an instruction may start
-                // only while sp is below it
-};
 
 // How an instruction or a step ends: it goes on, or the slice stops for one
 // of the reasons after VSM_GO_ON, the reports among them with their text.
@@ -79,102 +68,6 @@ constexpr const char *VsmGoText[] = {
     "Division by zero!",
 };
 static_assert(sizeof VsmGoText / sizeof VsmGoText[0] == VSM_GO_DIV + 1);
-
-// The guard for the current tables: the stack's own limit, or the bottom of
-// the stack, so that any sp trips it, once the work buffer or the variable
-// table is full. Only registering a variable can fill either while the
-// program runs, so it is recomputed after each registration.
-inline Word *VsmExecGuard() {
-  const bool full = Vsm.workCnt >= VSM_WORK_SIZE || Vsm.varCnt >= VSM_VAR_SIZE;
-  return Vsm.stackBuf + (full ? 0 : VSM_STACK_GUARD);
-}
-
-// The value word of a scalar, created on first use.
-[[gnu::always_inline]] inline Word &VsmExecScalar(VsmCpu &cpu, Word name) {
-  const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[0][name] : 0;
-  if (index != 0) return Vsm.workBuf[Vsm.varBuf[index - 1].adr];
-  const Word adr = VsmVarAdd(name);
-  cpu.guard = VsmExecGuard();
-  return Vsm.workBuf[adr];
-}
-
-// A number popped from the stack whose top is `sp`, and the new top.
-struct VsmPop {
-  Word value;
-  Word *sp;
-};
-
-// The pop of an array element, out of line: its index entry lies below the
-// reference and may itself be an element, to any depth. Scalars it creates
-// on the way are caught by the caller's guard update.
-[[gnu::noinline]] VsmPop VsmExecElem(Word *sp, Word name) {
-  sp -= 2;
-  Word index = sp[0];
-  switch (sp[1]) {
-    case TYPE_NUM:
-      break;
-    case TYPE_VAR:
-      index = Vsm.workBuf[VsmVarAdd(index)];
-      break;
-    case TYPE_ARRAY: {
-      const VsmPop inner = VsmExecElem(sp, index);
-      index = inner.value;
-      sp = inner.sp;
-      break;
-    }
-    default:
-      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
-  }
-  return VsmPop{VsmVarReadElem(name, index), sp};
-}
-
-// Pops a number: the typed pop of the stack, with the common cases inline.
-[[gnu::always_inline]] inline Word VsmExecNum(VsmCpu &cpu) {
-  cpu.sp -= 2;
-  const Word value = cpu.sp[0];
-  switch (cpu.sp[1]) {
-    case TYPE_NUM:
-      return value;
-    case TYPE_VAR:
-      return VsmExecScalar(cpu, value);
-    case TYPE_ARRAY:
-      // A number or scalar index inline, a nested element out of line.
-      switch (cpu.sp[-1]) {
-        case TYPE_NUM:
-          cpu.sp -= 2;
-          return VsmVarReadElem(value, cpu.sp[0]);
-        case TYPE_VAR:
-          cpu.sp -= 2;
-          return VsmVarReadElem(value, VsmExecScalar(cpu, cpu.sp[0]));
-        default: {
-          const VsmPop elem = VsmExecElem(cpu.sp, value);
-          cpu.sp = elem.sp;
-          cpu.guard = VsmExecGuard();
-          return elem.value;
-        }
-      }
-    default:
-      BASIC_ASSERT(0 && "VsmStackPopNum Err!");
-      return 0;
-  }
-}
-
-[[gnu::always_inline]] inline void VsmExecPush(VsmCpu &cpu, Word type, Word value) {
-  cpu.sp[0] = value;
-  cpu.sp[1] = type;
-  cpu.sp += 2;
-}
-
-// Pops the address of a scalar's value word: compiled code presents only
-// TYPE_VAR entries here.
-[[gnu::always_inline]] inline Word VsmExecAdr(VsmCpu &cpu) {
-  cpu.sp -= 2;
-  if (cpu.sp[1] != TYPE_VAR) {
-    BASIC_ASSERT(0 && "VsmStackPopAdr Err!");
-    return ADR_ERR;
-  }
-  return static_cast<Word>(&VsmExecScalar(cpu, cpu.sp[0]) - Vsm.workBuf);
-}
 
 // A loop frame's variable address came from an address pop and so lies
 // inside the buffer.
@@ -228,14 +121,6 @@ inline Word &VsmExecFrameVar(Word adr) {
   }
 }
 
-constexpr bool VsmOpIsCompare(Word op) { return op >= OP_GT && op <= OP_EQ; }
-
-// The instructions that may set pc to any value.
-constexpr bool VsmOpJumps(Word op) {
-  return op == OP_NEXT || op == OP_RETURN || op == OP_GOSUB || op == OP_GOTO || op == OP_BEQ ||
-         op == OP_JMP || op == OP_FOR;
-}
-
 // Applies operator `op` to L and R, R having been popped before L: a
 // comparison sets the flag, arithmetic pushes its result. False for a
 // division by zero.
@@ -246,7 +131,7 @@ constexpr bool VsmOpJumps(Word op) {
   }
   Word result;
   if (!VsmExecCalc(op, l, r, result)) return false;
-  VsmExecPush(cpu, TYPE_NUM, result);
+  VsmCpuPush(cpu, TYPE_NUM, result);
   return true;
 }
 
@@ -256,23 +141,23 @@ constexpr bool VsmOpJumps(Word op) {
 // keeps the frame and steps over the operand. The limit is read anew before
 // every pass.
 [[gnu::always_inline]] inline void VsmExecFor(VsmCpu &cpu, const Word *code, Word limit) {
-  const Word adr = VsmExecNum(cpu);
-  const Word start = VsmExecNum(cpu);
+  const Word adr = VsmCpuPopNum(cpu);
+  const Word start = VsmCpuPopNum(cpu);
   if (VsmExecFrameVar(adr) > limit) {
     cpu.pc = code[cpu.pc];
     return;
   }
-  VsmExecPush(cpu, TYPE_NUM, start);
-  VsmExecPush(cpu, TYPE_NUM, adr);
-  VsmExecPush(cpu, TYPE_FOR, 0);
+  VsmCpuPush(cpu, TYPE_NUM, start);
+  VsmCpuPush(cpu, TYPE_NUM, adr);
+  VsmCpuPush(cpu, TYPE_FOR, 0);
   cpu.pc++;
 }
 
 // The element store of OP_ARRAY, the array's name popped by the caller:
 // all pops come before the tests.
 [[gnu::always_inline]] inline VsmGo VsmExecArrayStore(VsmCpu &cpu, Word name) {
-  const Word value = VsmExecNum(cpu);
-  const Word index = VsmExecNum(cpu);
+  const Word value = VsmCpuPopNum(cpu);
+  const Word index = VsmCpuPopNum(cpu);
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr) return VSM_GO_ARRAY_REG;
   if (index >= array->size) return VSM_GO_ARRAY_SIZE;
@@ -303,12 +188,12 @@ inline VsmGo VsmExecHalt(Word why) {
       if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_NEXT);
       cpu.sp -= 2;
       if (cpu.sp[1] != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
-      const Word adr = VsmExecNum(cpu);
-      const Word start = VsmExecNum(cpu);
+      const Word adr = VsmCpuPopNum(cpu);
+      const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
       cpu.pc = start;
-      VsmExecPush(cpu, TYPE_NUM, start);
-      VsmExecPush(cpu, TYPE_NUM, adr);
+      VsmCpuPush(cpu, TYPE_NUM, start);
+      VsmCpuPush(cpu, TYPE_NUM, adr);
       return VSM_GO_ON;
     }
 
@@ -316,28 +201,28 @@ inline VsmGo VsmExecHalt(Word why) {
       if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_RETURN);
       cpu.sp -= 2;
       if (cpu.sp[1] != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
-      cpu.pc = VsmExecNum(cpu);
+      cpu.pc = VsmCpuPopNum(cpu);
       return VSM_GO_ON;
 
     case OP_CLS:
-      BasicDrawCls(VsmExecNum(cpu));
+      BasicDrawCls(VsmCpuPopNum(cpu));
       return VSM_GO_ON;
 
     case OP_GOSUB: {
-      const Word line = VsmExecNum(cpu);
+      const Word line = VsmCpuPopNum(cpu);
       const VsmAdr *target = VsmAdrFind(line);
       if (target == nullptr) {
         Vsm.stopLine = line;
         return VsmExecHalt(VSM_STOP_GOSUB);
       }
-      VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmExecPush(cpu, TYPE_GOSUB, 0);
+      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+      VsmCpuPush(cpu, TYPE_GOSUB, 0);
       cpu.pc = target->pc;
       return VSM_GO_ON;
     }
 
     case OP_GOTO: {
-      const Word line = VsmExecNum(cpu);
+      const Word line = VsmCpuPopNum(cpu);
       const VsmAdr *target = VsmAdrFind(line);
       if (target == nullptr) {
         Vsm.stopLine = line;
@@ -348,7 +233,7 @@ inline VsmGo VsmExecHalt(Word why) {
     }
 
     case OP_RND:
-      VsmExecPush(cpu, TYPE_NUM, BasicGetRand(VsmExecNum(cpu)));
+      VsmCpuPush(cpu, TYPE_NUM, BasicGetRand(VsmCpuPopNum(cpu)));
       return VSM_GO_ON;
 
     case OP_BEQ:
@@ -362,28 +247,28 @@ inline VsmGo VsmExecHalt(Word why) {
     // The drawing calls take their arguments in source order, the last
     // popped first.
     case OP_PSET: {
-      const Word c = VsmExecNum(cpu);
-      const Word b = VsmExecNum(cpu);
-      const Word a = VsmExecNum(cpu);
+      const Word c = VsmCpuPopNum(cpu);
+      const Word b = VsmCpuPopNum(cpu);
+      const Word a = VsmCpuPopNum(cpu);
       BasicDrawPset(a, b, c);
       return VSM_GO_ON;
     }
 
     case OP_LINE: {
-      const Word e = VsmExecNum(cpu);
-      const Word d = VsmExecNum(cpu);
-      const Word c = VsmExecNum(cpu);
-      const Word b = VsmExecNum(cpu);
-      const Word a = VsmExecNum(cpu);
+      const Word e = VsmCpuPopNum(cpu);
+      const Word d = VsmCpuPopNum(cpu);
+      const Word c = VsmCpuPopNum(cpu);
+      const Word b = VsmCpuPopNum(cpu);
+      const Word a = VsmCpuPopNum(cpu);
       BasicDrawLine(a, b, c, d, e);
       return VSM_GO_ON;
     }
 
     case OP_CIRCLE: {
-      const Word d = VsmExecNum(cpu);
-      const Word c = VsmExecNum(cpu);
-      const Word b = VsmExecNum(cpu);
-      const Word a = VsmExecNum(cpu);
+      const Word d = VsmCpuPopNum(cpu);
+      const Word c = VsmCpuPopNum(cpu);
+      const Word b = VsmCpuPopNum(cpu);
+      const Word a = VsmCpuPopNum(cpu);
       BasicDrawCircle(a, b, c, d);
       return VSM_GO_ON;
     }
@@ -391,31 +276,27 @@ inline VsmGo VsmExecHalt(Word why) {
     // The loop frame keeps the index of the limit expression, which follows
     // here, and the variable's address; OP_FOR adds the marker on top.
     case OP_FORINIT: {
-      const Word adr = VsmExecAdr(cpu);
-      Vsm.workBuf[adr] = VsmExecNum(cpu);
-      VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmExecPush(cpu, TYPE_NUM, adr);
+      const Word adr = VsmCpuPopAdr(cpu);
+      Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
+      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
+      VsmCpuPush(cpu, TYPE_NUM, adr);
       return VSM_GO_ON;
     }
 
     case OP_FOR:
-      VsmExecFor(cpu, code, VsmExecNum(cpu));
+      VsmExecFor(cpu, code, VsmCpuPopNum(cpu));
       return VSM_GO_ON;
 
     case OP_PRINT:
-      switch (cpu.sp > Vsm.stackBuf ? cpu.sp[-1] : Word{TYPE_NONE}) {
+      switch (VsmCpuTopType(cpu)) {
         case TYPE_NUM:
         case TYPE_VAR:
         case TYPE_ARRAY:
-          BasicDrawNum(VsmExecNum(cpu));
+          BasicDrawNum(VsmCpuPopNum(cpu));
           return VSM_GO_ON;
-        case TYPE_STR: {
-          cpu.sp -= 2;
-          const Word adr = cpu.sp[0];
-          // A string that could not be interned (ADR_ERR) is the empty text.
-          BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+        case TYPE_STR:
+          BasicDrawStr(VsmCpuPopStr(cpu));
           return VSM_GO_ON;
-        }
         default:
           return VsmExecHalt(VSM_STOP_PRINT);
       }
@@ -425,8 +306,8 @@ inline VsmGo VsmExecHalt(Word why) {
       return VSM_GO_ON;
 
     case OP_VAR: {
-      const Word adr = VsmExecAdr(cpu);
-      Vsm.workBuf[adr] = VsmExecNum(cpu);
+      const Word adr = VsmCpuPopAdr(cpu);
+      Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
       return VSM_GO_ON;
     }
 
@@ -440,10 +321,10 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_DIM: {
       cpu.sp -= 2;
       const Word name = cpu.sp[0];
-      const Word size = VsmExecNum(cpu);
+      const Word size = VsmCpuPopNum(cpu);
       if (VsmVarIsReg(name, VAR_ARRAY)) return VSM_GO_DIM;
       VsmVarReg(name, size);
-      cpu.guard = VsmExecGuard();
+      cpu.guard = VsmCpuGuard();
       return VSM_GO_ON;
     }
 
@@ -462,21 +343,21 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_MULT:
     case OP_DIV:
     case OP_MOD: {
-      const Word r = VsmExecNum(cpu);
-      return VsmExecApply(cpu, op, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+      const Word r = VsmCpuPopNum(cpu);
+      return VsmExecApply(cpu, op, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
     }
 
     case OP_PUSHNUM:
-      VsmExecPush(cpu, TYPE_NUM, code[cpu.pc++]);
+      VsmCpuPush(cpu, TYPE_NUM, code[cpu.pc++]);
       return VSM_GO_ON;
     case OP_PUSHVAR:
-      VsmExecPush(cpu, TYPE_VAR, code[cpu.pc++]);
+      VsmCpuPush(cpu, TYPE_VAR, code[cpu.pc++]);
       return VSM_GO_ON;
     case OP_PUSHSTR:
-      VsmExecPush(cpu, TYPE_STR, code[cpu.pc++]);
+      VsmCpuPush(cpu, TYPE_STR, code[cpu.pc++]);
       return VSM_GO_ON;
     case OP_PUSHARRAY:
-      VsmExecPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
+      VsmCpuPush(cpu, TYPE_ARRAY, code[cpu.pc++]);
       return VSM_GO_ON;
 
     default:  // an opcode that is no instruction
@@ -532,7 +413,7 @@ inline VsmGo VsmExecHalt(Word why) {
 
 void VsmExecPlain() {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
-  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
   const Word *const code = Vsm.codeBuf;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
@@ -595,7 +476,7 @@ bool VsmStepMatch(int k, int i, VsmStep *step) {
       if (j + 1 >= cnt) return false;
       // Jump targets inside the code (a stray one is left to the base
       // instruction, which ends the run there).
-      if ((word == OP_BEQ || word == OP_FOR || word == OP_JMP) && code[j + 1] > cnt) return false;
+      if (VsmOpHasTarget(word) && code[j + 1] > cnt) return false;
       if (word == OP_PUSHVAR || word == OP_PUSHARRAY) pending |= 1u << n;
       if (word == OP_PUSHARRAY) arrays |= 1u << n;
       arg[n++] = code[j + 1];
@@ -685,7 +566,7 @@ namespace {
 template <int COUNT, int GROWTH>
 [[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice) {
   if (slice + COUNT > VSM_SLICE) return false;
-  return GROWTH == 0 || cpu.sp + 2 * GROWTH < cpu.guard;
+  return GROWTH == 0 || VsmCpuHasRoom(cpu, GROWTH);
 }
 
 // Operand k's value, and the array entry of an array operand.
@@ -699,132 +580,133 @@ template <int COUNT, int GROWTH>
   return Vsm.workBuf[index < array.size ? VsmWorkGetElem(array.adr, index) : ADR_ERR];
 }
 
-// The bodies. Each finds pc at the step's first word, does exactly what its
-// instructions do one after another, and leaves pc where they would, a
-// failing instruction's own pc included. Operators read their right operand
-// first, as they pop it first. With LINE the step starts with OP_ADR, whose
-// line is operand 0 and whose two words come first.
+// The bodies, one per family, each instantiated for every row K of it. Each
+// finds pc at the step's first word, does exactly what its instructions do
+// one after another, and leaves pc where they would, a failing
+// instruction's own pc included. Its operators, the operands it reads and
+// its pc offsets all come from row K's pattern: VsmStepOp(K, n) is the n-th
+// operator, VsmStepArg(K, t) the operand of family instruction t and
+// VsmStepAt(K, t) where that instruction starts (t counted without the line
+// start). Operators read their right operand first, as they pop it first.
 
-template <bool LINE>
+// The line start of the rows that have one.
+template <int K>
 [[gnu::always_inline]] inline void VsmStepLine(const VsmStep &step) {
-  if constexpr (LINE) Vsm.line = static_cast<std::int16_t>(step.arg[0]);
+  if constexpr (VsmStepTable[K].line) Vsm.line = static_cast<std::int16_t>(step.arg[0]);
 }
 
-// X = a op b
-template <Word OP, bool LINE>
+// X = a op b: PUSH a, PUSH b, op, PUSHVAR X, VAR
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  constexpr int w = LINE ? 2 : 0;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 1);
-  const Word l = VsmArg(step, a);
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 1>);
+  const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word result;
   if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += w + 5;
+    cpu.pc += VsmAt<K, 3>;
     return VSM_GO_DIV;
   }
-  *step.src[a + 2] = result;
-  cpu.pc += w + 8;
+  *step.src[VsmArgAt<K, 3>] = result;
+  cpu.pc += VsmAt<K, 5>;
   return VSM_GO_ON;
 }
 
-// X = <the number on the stack> op b. The entry must be a number: popping
-// a scalar could register it, and the guard would have to be tested before
-// the push that follows.
-template <Word OP, bool LINE>
+// X = <the number on the stack> op b: PUSH b, op, PUSHVAR X, VAR. The entry
+// must be a number: popping a scalar could register it, and the guard would
+// have to be tested before the push that follows.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunSet2(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  constexpr int w = LINE ? 2 : 0;
+  constexpr Word OP = VsmStepOp(K, 1);
   if (cpu.sp[-1] != TYPE_NUM) return VSM_GO_DECLINE;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 0>);
   cpu.sp -= 2;
   const Word l = cpu.sp[0];
   Word result;
   if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += w + 3;
+    cpu.pc += VsmAt<K, 2>;
     return VSM_GO_DIV;
   }
-  *step.src[a + 1] = result;
-  cpu.pc += w + 6;
+  *step.src[VsmArgAt<K, 2>] = result;
+  cpu.pc += VsmAt<K, 4>;
   return VSM_GO_ON;
 }
 
-// X = a
-template <bool LINE>
+// X = a: PUSH a, PUSHVAR X, VAR
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunSet1(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  VsmStepLine<LINE>(step);
-  *step.src[a + 1] = VsmArg(step, a);
-  cpu.pc += (LINE ? 2 : 0) + 5;
+  VsmStepLine<K>(step);
+  *step.src[VsmArgAt<K, 1>] = VsmArg(step, VsmArgAt<K, 0>);
+  cpu.pc += VsmAt<K, 3>;
   return VSM_GO_ON;
 }
 
-// IF a cmp b THEN
-template <Word OP, bool LINE>
+// IF a cmp b THEN: PUSH a, PUSH b, cmp, BEQ
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 1);
-  const Word l = VsmArg(step, a);
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 1>);
+  const Word l = VsmArg(step, VsmArgAt<K, 0>);
   const int flag = VsmExecCompare(OP, l, r);
   Vsm.flag = flag;
-  cpu.pc = flag == 1 ? step.arg[a + 2] : cpu.pc + (LINE ? 2 : 0) + 7;
+  cpu.pc = flag == 1 ? step.arg[VsmArgAt<K, 3>] : cpu.pc + VsmAt<K, 4>;
   return VSM_GO_ON;
 }
 
-// IF A(i) cmp b THEN
-template <Word OP, bool LINE>
+// IF A(i) cmp b THEN: PUSH i, PUSHARRAY A, PUSH b, cmp, BEQ
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunIfElem(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 2);
-  const Word l = VsmStepElem(VsmArgArray(step, a + 1), VsmArg(step, a));
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 2>);
+  const Word l = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
   const int flag = VsmExecCompare(OP, l, r);
   Vsm.flag = flag;
-  cpu.pc = flag == 1 ? step.arg[a + 3] : cpu.pc + (LINE ? 2 : 0) + 9;
+  cpu.pc = flag == 1 ? step.arg[VsmArgAt<K, 4>] : cpu.pc + VsmAt<K, 5>;
   return VSM_GO_ON;
 }
 
-// A(i) = b: all pops come before the test of the index.
-template <bool LINE>
+// A(i) = b: PUSH i, PUSH b, PUSHARRAY A, ARRAY. All pops come before the
+// test of the index.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunElemSet(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  VsmStepLine<LINE>(step);
-  const Word value = VsmArg(step, a + 1);
-  const Word index = VsmArg(step, a);
-  const VsmVar &array = VsmArgArray(step, a + 2);
-  cpu.pc += (LINE ? 2 : 0) + 7;
+  VsmStepLine<K>(step);
+  const Word value = VsmArg(step, VsmArgAt<K, 1>);
+  const Word index = VsmArg(step, VsmArgAt<K, 0>);
+  const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 2>);
+  cpu.pc += VsmAt<K, 4>;
   if (index >= array.size) return VSM_GO_ARRAY_SIZE;
   Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
   return VSM_GO_ON;
 }
 
-// GOTO and GOSUB of a line that is in the table.
-template <bool LINE>
+// GOTO and GOSUB of a line that is in the table: PUSHNUM n, GOTO or GOSUB.
+// The decoder has put the line's code index in place of its number.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  VsmStepLine<LINE>(step);
-  cpu.pc = step.arg[LINE];
+  VsmStepLine<K>(step);
+  cpu.pc = step.arg[VsmArgAt<K, 0>];
   return VSM_GO_ON;
 }
 
-template <bool LINE>
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  VsmStepLine<LINE>(step);
-  VsmExecPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + (LINE ? 2 : 0) + 3));
-  VsmExecPush(cpu, TYPE_GOSUB, 0);
-  cpu.pc = step.arg[LINE];
+  VsmStepLine<K>(step);
+  VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + VsmAt<K, 2>));
+  VsmCpuPush(cpu, TYPE_GOSUB, 0);
+  cpu.pc = step.arg[VsmArgAt<K, 0>];
   return VSM_GO_ON;
 }
 
 // NEXT on a frame of two numbers under the marker: the frame stays as NEXT
 // would leave it after its pops and pushes. When the loop's limit test is a
-// FOR step that may run as one and the slice has room for it, the push of
-// the limit and OP_FOR run here too, two more instructions.
-template <bool LINE>
+// FOR step and the slice has room for it, that step runs here too.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                int &slice) {
-  constexpr int COUNT = LINE ? 2 : 1;
+  constexpr int F = VSM_STEP_FOR - VSM_STEP_FIRST;  // the FOR step: PUSH limit, FOR
   Word *sp = cpu.sp;
   if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM || sp[-5] != TYPE_NUM) {
     return VSM_GO_DECLINE;
@@ -832,17 +714,17 @@ template <bool LINE>
   const Word adr = sp[-4];
   const Word start = sp[-6];
   if (adr >= VSM_WORK_SIZE || start >= static_cast<Word>(Vsm.codeCnt)) return VSM_GO_DECLINE;
-  VsmStepLine<LINE>(step);
+  VsmStepLine<K>(step);
   Word &var = Vsm.workBuf[adr];
   var++;
   const VsmStep &test = Vsm.steps[start];
-  if (test.handler == VSM_STEP_FOR && slice + COUNT + 2 <= VSM_SLICE) {
-    slice += 2;
-    if (var > VsmArg(test, 0)) {
+  if (test.handler == VSM_STEP_FOR && slice + VsmStepTable[K].count + VsmStepTable[F].count <= VSM_SLICE) {
+    slice += VsmStepTable[F].count;
+    if (var > VsmArg(test, VsmArgAt<F, 0>)) {
       cpu.sp -= 6;
-      cpu.pc = code[start + 3];
+      cpu.pc = code[start + VsmAt<F, 1> + 1];  // the loop's exit target
     } else {
-      cpu.pc = start + 4;
+      cpu.pc = start + VsmAt<F, 2>;
     }
     return VSM_GO_ON;
   }
@@ -851,165 +733,179 @@ template <bool LINE>
   return VSM_GO_ON;
 }
 
-// a op2 (b op1 c), a pushed before op1 runs: a division by zero there
-// leaves it on the stack.
-template <Word OP1, Word OP2, bool LINE>
+// The push of a VSM_PUSH operand that starts at code[pc], for a step that
+// stops with it on the stack.
+[[gnu::always_inline]] inline void VsmStepPushAgain(VsmCpu &cpu, const Word *code) {
+  VsmCpuPush(cpu, code[cpu.pc] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + 1]);
+}
+
+// a op2 (b op1 c): PUSH a, PUSH b, PUSH c, op1, op2. A division by zero in
+// op1 leaves a on the stack.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                int &) {
-  constexpr int a = LINE;
-  constexpr int w = LINE ? 2 : 0;
-  VsmStepLine<LINE>(step);
-  const Word c = VsmArg(step, a + 2);
-  const Word b = VsmArg(step, a + 1);
+  constexpr Word OP1 = VsmStepOp(K, 1);
+  constexpr Word OP2 = VsmStepOp(K, 2);
+  VsmStepLine<K>(step);
+  const Word c = VsmArg(step, VsmArgAt<K, 2>);
+  const Word b = VsmArg(step, VsmArgAt<K, 1>);
   Word inner;
   if (!VsmExecCalc(OP1, b, c, inner)) {
-    VsmExecPush(cpu, code[cpu.pc + w] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + w + 1]);
-    cpu.pc += w + 7;
+    cpu.pc += VsmAt<K, 0>;
+    VsmStepPushAgain(cpu, code);
+    cpu.pc += VsmAt<K, 4> - VsmAt<K, 0>;
     return VSM_GO_DIV;
   }
-  const Word l = VsmArg(step, a);
+  const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word result;
-  cpu.pc += w + 8;
+  cpu.pc += VsmAt<K, 5>;
   if (!VsmExecCalc(OP2, l, inner, result)) return VSM_GO_DIV;
-  VsmExecPush(cpu, TYPE_NUM, result);
+  VsmCpuPush(cpu, TYPE_NUM, result);
   return VSM_GO_ON;
 }
 
-// a op b
-template <Word OP, bool LINE>
+// a op b: PUSH a, PUSH b, op
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  constexpr int a = LINE;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 1);
-  const Word l = VsmArg(step, a);
-  cpu.pc += (LINE ? 2 : 0) + 5;
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 1>);
+  const Word l = VsmArg(step, VsmArgAt<K, 0>);
+  cpu.pc += VsmAt<K, 3>;
   return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
 }
 
-// A(a op b) = c
-template <Word OP, bool LINE>
+// A(a op b) = c: PUSH a, PUSH b, op, PUSH c, PUSHARRAY A, ARRAY
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
-  constexpr int a = LINE;
-  constexpr int w = LINE ? 2 : 0;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 1);
-  const Word l = VsmArg(step, a);
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 1>);
+  const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word index;
   if (!VsmExecCalc(OP, l, r, index)) {
-    cpu.pc += w + 5;
+    cpu.pc += VsmAt<K, 3>;
     return VSM_GO_DIV;
   }
-  const Word value = VsmArg(step, a + 2);
-  const VsmVar &array = VsmArgArray(step, a + 3);
-  cpu.pc += w + 10;
+  const Word value = VsmArg(step, VsmArgAt<K, 3>);
+  const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 4>);
+  cpu.pc += VsmAt<K, 6>;
   if (index >= array.size) return VSM_GO_ARRAY_SIZE;
   Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
   return VSM_GO_ON;
 }
 
-// A(a) = b op c, a pushed before op runs.
-template <Word OP, bool LINE>
+// A(a) = b op c: PUSH a, PUSH b, PUSH c, op, PUSHARRAY A, ARRAY. A division
+// by zero leaves a on the stack.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                    int &) {
-  constexpr int a = LINE;
-  constexpr int w = LINE ? 2 : 0;
-  VsmStepLine<LINE>(step);
-  const Word r = VsmArg(step, a + 2);
-  const Word l = VsmArg(step, a + 1);
+  constexpr Word OP = VsmStepOp(K, 1);
+  VsmStepLine<K>(step);
+  const Word r = VsmArg(step, VsmArgAt<K, 2>);
+  const Word l = VsmArg(step, VsmArgAt<K, 1>);
   Word value;
   if (!VsmExecCalc(OP, l, r, value)) {
-    VsmExecPush(cpu, code[cpu.pc + w] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + w + 1]);
-    cpu.pc += w + 7;
+    cpu.pc += VsmAt<K, 0>;
+    VsmStepPushAgain(cpu, code);
+    cpu.pc += VsmAt<K, 4> - VsmAt<K, 0>;
     return VSM_GO_DIV;
   }
-  const Word index = VsmArg(step, a);
-  const VsmVar &array = VsmArgArray(step, a + 3);
-  cpu.pc += w + 10;
+  const Word index = VsmArg(step, VsmArgAt<K, 0>);
+  const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 4>);
+  cpu.pc += VsmAt<K, 6>;
   if (index >= array.size) return VSM_GO_ARRAY_SIZE;
   Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
   return VSM_GO_ON;
 }
 
 // A line of RETURN, on a frame whose return point lies inside the code.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   Word *sp = cpu.sp;
   if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
       sp[-4] > static_cast<Word>(Vsm.codeCnt)) {
     return VSM_GO_DECLINE;
   }
-  VsmStepLine<true>(step);
+  VsmStepLine<K>(step);
   cpu.pc = sp[-4];
   cpu.sp -= 4;
   return VSM_GO_ON;
 }
 
-// <the stack> op A(i)
-template <Word OP>
+// <the stack> op A(i): PUSH i, PUSHARRAY A, op
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
-  const Word r = VsmStepElem(VsmArgArray(step, 1), VsmArg(step, 0));
-  cpu.pc += 5;
-  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  constexpr Word OP = VsmStepOp(K, 1);
+  const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
+  cpu.pc += VsmAt<K, 3>;
+  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
 }
 
-// <the stack> op A(<the stack>): the index entry below the reference, a
-// number, a scalar or an element itself, then the left operand.
-template <Word OP>
+// <the stack> op A(<the stack>): PUSHARRAY A, op. The index entry below the
+// reference, a number, a scalar or an element itself, then the left operand.
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  cpu.pc += 3;
-  const Word r = VsmStepElem(VsmArgArray(step, 0), VsmExecNum(cpu));
-  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  constexpr Word OP = VsmStepOp(K, 1);
+  cpu.pc += VsmAt<K, 2>;
+  const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 0>), VsmCpuPopNum(cpu));
+  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
 }
 
-// <the stack> op b
-template <Word OP>
+// <the stack> op b: PUSH b, op
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  const Word r = VsmArg(step, 0);
-  cpu.pc += 3;
-  return VsmExecApply(cpu, OP, VsmExecNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  constexpr Word OP = VsmStepOp(K, 1);
+  const Word r = VsmArg(step, VsmArgAt<K, 0>);
+  cpu.pc += VsmAt<K, 2>;
+  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
 }
 
-// The FOR limit.
+// The FOR limit: PUSH limit, FOR
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
-  const Word limit = VsmArg(step, 0);
-  cpu.pc += 3;
+  const Word limit = VsmArg(step, VsmArgAt<K, 0>);
+  cpu.pc += VsmAt<K, 1> + 1;  // at OP_FOR's operand
   VsmExecFor(cpu, code, limit);
   return VSM_GO_ON;
 }
 
-// PRINT items.
+// PRINT items: PUSH a, PRINT and PUSHSTR s, PRINT
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  cpu.pc += 3;
-  BasicDrawNum(VsmArg(step, 0));
+  cpu.pc += VsmAt<K, 2>;
+  BasicDrawNum(VsmArg(step, VsmArgAt<K, 0>));
   return VSM_GO_ON;
 }
 
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
-  cpu.pc += 3;
-  const Word adr = step.arg[0];
-  BasicDrawStr(adr < ADR_ERR ? reinterpret_cast<const char *>(&Vsm.workBuf[adr + 1]) : "");
+  cpu.pc += VsmAt<K, 2>;
+  BasicDrawStr(VsmWorkGetStr(step.arg[VsmArgAt<K, 0>]));
   return VSM_GO_ON;
 }
 
-// The target of an assignment, the value on the stack.
+// The target of an assignment, the value on the stack: PUSHVAR X, VAR
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  Word &var = *step.src[0];
-  cpu.pc += 3;
-  var = VsmExecNum(cpu);
+  Word &var = *step.src[VsmArgAt<K, 0>];
+  cpu.pc += VsmAt<K, 2>;
+  var = VsmCpuPopNum(cpu);
   return VSM_GO_ON;
 }
 
-// The reference of an element store, index and value on the stack.
+// The reference of an element store, index and value on the stack:
+// PUSHARRAY A, ARRAY
+template <int K>
 [[gnu::always_inline]] inline VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step,
                                                      int &) {
-  cpu.pc += 3;
-  return VsmExecArrayStore(cpu, step.arg[0]);
+  cpu.pc += VsmAt<K, 2>;
+  return VsmExecArrayStore(cpu, step.arg[VsmArgAt<K, 0>]);
 }
 
-// The position of combined step NAME in VsmStepTable.
-#define VSM_STEP_INDEX(name) (VSM_STEP_##name - VSM_STEP_FIRST)
 
 }  // namespace
 
@@ -1034,7 +930,7 @@ template <Word OP>
 
 void VsmExec() {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
-  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmExecGuard()};
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
   const Word *const code = Vsm.codeBuf;
   VsmStep *const steps = Vsm.steps;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
@@ -1046,13 +942,13 @@ void VsmExec() {
   // clang-format off
   static const void *const jump[VSM_STEP_HANDLERS] = {
       &&op_ILLEGAL,
-#define VSM_OPCODE_LABEL(num, name, fn, shape, effect) &&op_##name,
+#define VSM_OPCODE_LABEL(num, name, ...) &&op_##name,
       VSM_OPCODES(VSM_OPCODE_LABEL)
 #undef VSM_OPCODE_LABEL
       &&op_END_OF_CODE,
       &&op_RESOLVE,
-#define VSM_STEP_LABEL(name, body, ...) &&step_##name,
-      VSM_STEPS(VSM_STEP_LABEL)
+#define VSM_STEP_LABEL(l, fam, o1, o2, body) &&step_##l##fam##o1##o2,
+      VSM_STEP_ROWS(VSM_STEP_LABEL)
 #undef VSM_STEP_LABEL
   };
   // clang-format on
@@ -1130,7 +1026,7 @@ dispatch:
       if (VsmStepResolve(*step)) step->handler = step->combined;
       VSM_DISPATCH(step->handler == VSM_STEP_RESOLVE ? step->single : step->handler);
 
-#define VSM_BASE_CASE(num, name, fn, shape, effect)          \
+#define VSM_BASE_CASE(num, name, ...)                        \
   VSM_BASE_LABEL(name) {                                     \
     if (slice >= VSM_SLICE) goto stop;                       \
     go = VsmBaseRun(cpu, code, OP_##name);                   \
@@ -1140,21 +1036,21 @@ dispatch:
       VSM_OPCODES(VSM_BASE_CASE)
 #undef VSM_BASE_CASE
 
-#define VSM_STEP_CASE(name, body, ...)                                         \
-  VSM_STEP_CASE_LABEL(name) {                                                  \
-    constexpr int k = VSM_STEP_INDEX(name);                                    \
+#define VSM_STEP_CASE(l, fam, o1, o2, body)                                    \
+  VSM_STEP_CASE_LABEL(l##fam##o1##o2) {                                        \
+    constexpr int k = VSM_STEP_##l##fam##o1##o2 - VSM_STEP_FIRST;              \
     if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice)) { \
       if (slice >= VSM_SLICE) goto stop;                                       \
       VSM_DISPATCH(step->single);                                              \
     }                                                                          \
-    go = body(cpu, code, *step, slice);                                        \
+    go = body<k>(cpu, code, *step, slice);                                     \
     if (go != VSM_GO_ON) {                                                     \
       if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                    \
       goto stop;                                                               \
     }                                                                          \
     VSM_NEXT(VsmStepTable[k].count, VsmStepNeedsGuard(k), false);              \
   }
-      VSM_STEPS(VSM_STEP_CASE)
+      VSM_STEP_ROWS(VSM_STEP_CASE)
 #undef VSM_STEP_CASE
 #if !VSM_THREADED
     default:
@@ -1179,7 +1075,6 @@ stop:
 #undef VSM_STEP_CASE_LABEL
 #undef VSM_OTHER_LABEL
 #undef VSM_NEXT
-#undef VSM_STEP_INDEX
 #if VSM_THREADED
 #pragma GCC diagnostic pop
 #endif

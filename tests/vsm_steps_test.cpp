@@ -145,7 +145,8 @@ TEST(VsmStepsDecodeTest, CutOffOperandEndsTheCode) {
   EXPECT_EQ(Steps(), "0 PUSHVAR 1\n1 ILLEGAL 1\n2 END-OF-CODE 0\n3 END-OF-CODE 0\n");
 }
 
-// A jump target outside the code is left to the base instruction.
+// A jump target outside the code is left to the base instruction: the IF
+// step does not match, and the comparison runs as the pair that follows.
 TEST(VsmStepsDecodeTest, StrayJumpTargetIsNotCombined) {
   VsmInit();
   VsmCodeAddPushVar("X");
@@ -154,7 +155,7 @@ TEST(VsmStepsDecodeTest, StrayJumpTargetIsNotCombined) {
   VsmCodeAdd(OP_BEQ);
   VsmCodeAdd(500);
   VsmReset();
-  EXPECT_EQ(Steps().rfind("0 PUSHVAR+PUSHNUM+GT 3\n", 0), 0u);
+  EXPECT_EQ(Steps().rfind("0 PUSHVAR 1\n1 ILLEGAL 1\n2 PUSHNUM+GT 2\n", 0), 0u) << Steps();
 }
 
 // ---------------------------------------------------------------------------
