@@ -4,6 +4,8 @@
 // kept in the record.
 #pragma once
 
+#include <cstdint>
+
 #include "check.h"
 #include "vsm.h"
 #include "vsm_tables.h"
@@ -25,7 +27,7 @@ struct VsmCpu {
 // the stack, so that any sp trips it, once the work buffer or the variable
 // table is full. Only registering a variable can fill either while the
 // program runs, so it is recomputed after each registration.
-inline Word *VsmCpuGuard() {
+[[gnu::always_inline]] inline Word *VsmCpuGuard() {
   const bool full = Vsm.workCnt >= VSM_WORK_SIZE || Vsm.varCnt >= VSM_VAR_SIZE;
   return Vsm.stackBuf + (full ? 0 : VSM_STACK_GUARD);
 }
@@ -126,7 +128,9 @@ VsmPop VsmCpuPopElem(Word *sp, Word name);
 // and the full tests of the work buffer and the variable table.
 [[gnu::always_inline]] inline bool VsmCpuIsGuarded(const VsmCpu &cpu) { return cpu.sp >= cpu.guard; }
 
-// Whether the stack has room for `entries` more entries before the guard.
+// Whether the stack has room for `entries` more entries before the guard,
+// compared as addresses: sp + 2 * entries may lie past the buffer.
 [[gnu::always_inline]] inline bool VsmCpuHasRoom(const VsmCpu &cpu, int entries) {
-  return cpu.guard - cpu.sp > 2 * entries;
+  return reinterpret_cast<std::uintptr_t>(cpu.sp) + 2 * sizeof(Word) * static_cast<unsigned>(entries) <
+         reinterpret_cast<std::uintptr_t>(cpu.guard);
 }
