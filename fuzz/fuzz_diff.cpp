@@ -7,6 +7,10 @@
 // tests/vsm_fields.h, which the differential test compares too). A
 // difference aborts with the slice and the fields that differ.
 //
+// The corpus is seeded with programs that reach every row of the table of
+// combined steps (tests/vsm_snippets.h), with operand values that tell its
+// operators apart.
+//
 // Both runs start from BasicInit, so they draw the same random numbers as
 // long as they call RND alike.
 #include <cstddef>
@@ -22,6 +26,7 @@
 #include "text_host.h"
 #include "vsm.h"
 #include "vsm_fields.h"
+#include "vsm_snippets.h"
 
 namespace {
 
@@ -100,10 +105,32 @@ VsmRecord FuzzFastRecord;
   std::abort();
 }
 
+// With FUZZ_SEED_DIR set (fuzz/run.sh sets it to the corpus), writes there
+// the programs that reach every row of the table of combined steps, with
+// every set of operand values and at a few offsets in a slice, so that the
+// search starts from the table's patterns.
+void FuzzWriteSeeds(const char *dir) {
+  for (int k = 0; k < VSM_STEP_COUNT; k++) {
+    for (int v = 0; v < VSM_SNIPPET_VALUE_SETS; v++) {
+      for (int shift : {0, 23, 47}) {
+        const std::string program = VsmSnippet(k, VsmSnippetValueSets[v], shift, nullptr);
+        if (program.empty()) continue;
+        const std::string path = std::string(dir) + "/row-" + VsmStepTable[k].name + "-" +
+                                 std::to_string(v) + "-" + std::to_string(shift) + ".bas";
+        if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
+          std::fwrite(program.data(), 1, program.size(), f);
+          std::fclose(f);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   BasicHost = TextHost;
+  if (const char *dir = std::getenv("FUZZ_SEED_DIR")) FuzzWriteSeeds(dir);
   return 0;
 }
 
