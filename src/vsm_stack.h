@@ -7,8 +7,21 @@
 #include <cstdint>
 
 #include "check.h"
-#include "vsm.h"
+#include "vsm_record.h"
 #include "vsm_tables.h"
+
+// ---------------------------------------------------------------------------
+// Operand stack.
+
+void VsmStackPush(Word type, Word value);
+Word VsmStackPop();
+Word VsmStackPopNum();
+const char *VsmStackPopStr();
+Word VsmStackPopAdr();
+Word VsmStackGetTopType();
+Word VsmStackGetTopNum();
+int VsmStackIsFull();
+
 
 // The number of words below which the stack may start an instruction: at 98
 // words no room for one more entry would remain.

@@ -1,12 +1,12 @@
-// The machine's internals shared by its files (vsm.cpp, vsm_exec.cpp,
-// vsm_dump.cpp): the lookups the loops inline, and the one table of the
-// combined steps that the decoder, the loop and the dump all read.
+// The one table of the combined steps, which the decoder (vsm_decode.cpp),
+// the fast loop (vsm_exec.cpp, with the bodies of vsm_bodies.h) and the
+// dump all read, and the facts derived from it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "vsm.h"
+#include "vsm_record.h"
 
 // ---------------------------------------------------------------------------
 // The combined steps: every sequence of base instructions that the fast
@@ -360,5 +360,3 @@ constexpr VsmStepIndex VsmStepIndexMake() {
 inline constexpr VsmStepIndex VsmStepByFirst = VsmStepIndexMake();
 static_assert(VSM_STEP_COUNT <= 256);
 
-// Fills Vsm.steps for the code as it stands; called by VsmReset.
-void VsmStepDecode();

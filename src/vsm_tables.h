@@ -1,10 +1,43 @@
-// The lookups of the machine's storage tables that the loops inline: the
-// elements of the work buffer, the variable table through its index, the
-// line address table through its hash. The functions that fill the tables
-// are in vsm.cpp.
+// The machine's storage tables: the work buffer (interned texts, then the
+// storage of variables), the variable table and the line address table,
+// with the lookups that the loops inline (the elements of the work buffer,
+// the variable table through its index, the line address table through its
+// hash).
 #pragma once
 
-#include "vsm.h"
+#include "vsm_record.h"
+
+// ---------------------------------------------------------------------------
+// Work buffer. Storage blocks never take word 1998, and no allocation ever
+// takes ADR_ERR. An allocation that does not fit returns ADR_ERR, writes
+// nothing and sets workCnt to VSM_WORK_SIZE: the buffer counts as full from
+// then on, and the count never wraps.
+
+Word VsmWorkAddStr(const char *text);
+Word VsmWorkAddVar(Word count);
+int VsmWorkIsReg(const char *text);
+Word VsmWrokGetAdr(const char *text);
+int VsmWorkIsFull();
+
+// Variable table.
+
+Word VsmVarReg(Word name, Word size);
+Word VsmVarAdd(Word name);
+Word VsmVarGetAdr(Word name, Word kind);
+Word VsmVarGetSize(Word name, Word kind);
+int VsmVarIsReg(Word name, Word kind);
+int VsmVarIsFull();
+
+// Line address table.
+
+void VsmAdrAdd(Word line, Word pc);
+Word VsmAdrGetPc(Word line);
+int VsmAdrIsPc(Word line);
+int VsmAdrIsFull();
+
+
+// ---------------------------------------------------------------------------
+// Lookups.
 
 // Address of element `index` of a block at `adr`; the scratch word when it
 // would lie outside the buffer (only for an array whose storage failed).
