@@ -17,9 +17,8 @@ struct VsmCountReport {
 }  // namespace
 #endif
 
-[[gnu::noinline]] void VsmExecStop(const VsmCpu &cpu, VsmGo go, int slice) {
+void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
   VsmCountAdd(slice);
-  int pc = cpu.pc;
   Word mode = MODE_EXEC;
   const char *error = VsmGoText[go];
   switch (go) {
@@ -37,14 +36,14 @@ struct VsmCountReport {
       break;
     case VSM_GO_GUARD:  // the three guards, told apart only once one trips
       error = Vsm.workCnt >= VSM_WORK_SIZE               ? "WorkBuf Full!"
-              : cpu.sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
+              : sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
                                                          : "VarBuf Full!";
       break;
     default:
       break;
   }
   Vsm.pc = static_cast<std::int16_t>(pc);
-  Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
+  Vsm.stackCnt = static_cast<std::int16_t>(sp - Vsm.stackBuf);
   if (error != nullptr) {
     BasicDrawErrStr(error, Vsm.line);
     Vsm.stop = VSM_STOP_REPORT;

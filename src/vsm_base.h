@@ -15,6 +15,24 @@
 #include "vsm_stack.h"
 #include "vsm_tables.h"
 
+// What the fast loop runs at each step, a base instruction or the body of
+// a combined step, is inlined into it, where the slice's state stays in
+// registers. Under the sanitizers, whose instrumentation makes the compile
+// time of one function grow far faster than its size, each is a function
+// of its own instead: the same code, called.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
+#define VSM_BODY_APART 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
+#define VSM_BODY_APART 1
+#endif
+#endif
+#ifdef VSM_BODY_APART
+#define VSM_BODY [[gnu::noinline]] inline
+#else
+#define VSM_BODY [[gnu::always_inline]] inline
+#endif
+
 #ifndef VSM_COUNT
 #define VSM_COUNT 0
 #endif
@@ -358,6 +376,18 @@ inline VsmGo VsmExecHalt(Word why) {
 }
 
 
+// A base instruction as the fast loop runs it: with its opcode known, or
+// fetched (for a word that is no opcode).
+template <Word OP>
+VSM_BODY VsmGo VsmBaseStep(VsmCpu &cpu, const Word *code) {
+  return VsmBaseRun(cpu, code, OP);
+}
+VSM_BODY VsmGo VsmBaseStepFetched(VsmCpu &cpu, const Word *code) {
+  return VsmBaseRun(cpu, code, code[cpu.pc]);
+}
+
 // The end of a slice, shared by both loops (vsm_base.cpp): stores pc and the
-// stack top, ends the run where `go` says so, and reports an error.
-void VsmExecStop(const VsmCpu &cpu, VsmGo go, int slice);
+// stack top, ends the run where `go` says so, and reports an error. It takes
+// the two by value, so that the loops' state never has its address taken
+// and stays in registers.
+[[gnu::noinline]] void VsmExecStop(Word *sp, int pc, VsmGo go, int slice);

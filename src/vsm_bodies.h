@@ -12,6 +12,7 @@
 #include "vsm_steps.h"
 #include "vsm_tables.h"
 
+
 // Fills in where the scalars and arrays a step names are, for those that
 // exist by now; true once all of them do. Registration stays with the base
 // instructions.
@@ -67,7 +68,7 @@ template <int K>
 
 // X = a op b: PUSH a, PUSH b, op, PUSHVAR X, VAR
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
@@ -86,7 +87,7 @@ template <int K>
 // must be a number: popping a scalar could register it, and the guard would
 // have to be tested before the push that follows.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunSet2(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunSet2(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   if (cpu.sp[-1] != TYPE_NUM) return VSM_GO_DECLINE;
   VsmStepLine<K>(step);
@@ -105,7 +106,7 @@ template <int K>
 
 // X = a: PUSH a, PUSHVAR X, VAR
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunSet1(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunSet1(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   VsmStepLine<K>(step);
   *step.src[VsmArgAt<K, 1>] = VsmArg(step, VsmArgAt<K, 0>);
   cpu.pc += VsmAt<K, 3>;
@@ -114,7 +115,7 @@ template <int K>
 
 // IF a cmp b THEN: PUSH a, PUSH b, cmp, BEQ
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunIf(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
@@ -127,7 +128,7 @@ template <int K>
 
 // IF A(i) cmp b THEN: PUSH i, PUSHARRAY A, PUSH b, cmp, BEQ
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunIfElem(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunIfElem(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 2>);
@@ -141,7 +142,7 @@ template <int K>
 // A(i) = b: PUSH i, PUSH b, PUSHARRAY A, ARRAY. All pops come before the
 // test of the index.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunElemSet(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunElemSet(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   VsmStepLine<K>(step);
   const Word value = VsmArg(step, VsmArgAt<K, 1>);
   const Word index = VsmArg(step, VsmArgAt<K, 0>);
@@ -155,14 +156,14 @@ template <int K>
 // GOTO and GOSUB of a line that is in the table: PUSHNUM n, GOTO or GOSUB.
 // The decoder has put the line's code index in place of its number.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   VsmStepLine<K>(step);
   cpu.pc = step.arg[VsmArgAt<K, 0>];
   return VSM_GO_ON;
 }
 
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   VsmStepLine<K>(step);
   VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + VsmAt<K, 2>));
   VsmCpuPush(cpu, TYPE_GOSUB, 0);
@@ -174,7 +175,7 @@ template <int K>
 // would leave it after its pops and pushes. When the loop's limit test is a
 // FOR step and the slice has room for it, that step runs here too.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
+VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                int &slice) {
   constexpr int F = VSM_STEP_FOR - VSM_STEP_FIRST;  // the FOR step: PUSH limit, FOR
   Word *sp = cpu.sp;
@@ -212,7 +213,7 @@ template <int K>
 // a op2 (b op1 c): PUSH a, PUSH b, PUSH c, op1, op2. A division by zero in
 // op1 leaves a on the stack.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
+VSM_BODY VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                int &) {
   constexpr Word OP1 = VsmStepOp(K, 1);
   constexpr Word OP2 = VsmStepOp(K, 2);
@@ -236,7 +237,7 @@ template <int K>
 
 // a op b: PUSH a, PUSH b, op
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
@@ -247,7 +248,7 @@ template <int K>
 
 // A(a op b) = c: PUSH a, PUSH b, op, PUSH c, PUSHARRAY A, ARRAY
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
+VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
@@ -269,7 +270,7 @@ template <int K>
 // A(a) = b op c: PUSH a, PUSH b, PUSH c, op, PUSHARRAY A, ARRAY. A division
 // by zero leaves a on the stack.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step,
+VSM_BODY VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step,
                                                    int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
@@ -292,7 +293,7 @@ template <int K>
 
 // A line of RETURN, on a frame whose return point lies inside the code.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   Word *sp = cpu.sp;
   if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
       sp[-4] > static_cast<Word>(Vsm.codeCnt)) {
@@ -306,7 +307,7 @@ template <int K>
 
 // <the stack> op A(i): PUSH i, PUSHARRAY A, op
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step,
+VSM_BODY VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
@@ -317,7 +318,7 @@ template <int K>
 // <the stack> op A(<the stack>): PUSHARRAY A, op. The index entry below the
 // reference, a number, a scalar or an element itself, then the left operand.
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   cpu.pc += VsmAt<K, 2>;
   const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 0>), VsmCpuPopNum(cpu));
@@ -326,7 +327,7 @@ template <int K>
 
 // <the stack> op b: PUSH b, op
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   const Word r = VsmArg(step, VsmArgAt<K, 0>);
   cpu.pc += VsmAt<K, 2>;
@@ -335,7 +336,7 @@ template <int K>
 
 // The FOR limit: PUSH limit, FOR
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunFor(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   const Word limit = VsmArg(step, VsmArgAt<K, 0>);
   cpu.pc += VsmAt<K, 1> + 1;  // at OP_FOR's operand
   VsmExecFor(cpu, code, limit);
@@ -344,14 +345,14 @@ template <int K>
 
 // PRINT items: PUSH a, PRINT and PUSHSTR s, PRINT
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   cpu.pc += VsmAt<K, 2>;
   BasicDrawNum(VsmArg(step, VsmArgAt<K, 0>));
   return VSM_GO_ON;
 }
 
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step,
+VSM_BODY VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step,
                                                    int &) {
   cpu.pc += VsmAt<K, 2>;
   BasicDrawStr(VsmWorkGetStr(step.arg[VsmArgAt<K, 0>]));
@@ -360,7 +361,7 @@ template <int K>
 
 // The target of an assignment, the value on the stack: PUSHVAR X, VAR
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   Word &var = *step.src[VsmArgAt<K, 0>];
   cpu.pc += VsmAt<K, 2>;
   var = VsmCpuPopNum(cpu);
@@ -370,7 +371,7 @@ template <int K>
 // The reference of an element store, index and value on the stack:
 // PUSHARRAY A, ARRAY
 template <int K>
-[[gnu::always_inline]] inline VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step,
+VSM_BODY VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step,
                                                      int &) {
   cpu.pc += VsmAt<K, 2>;
   return VsmExecArrayStore(cpu, step.arg[VsmArgAt<K, 0>]);

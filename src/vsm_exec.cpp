@@ -111,7 +111,7 @@ dispatch:
   op_ILLEGAL:
 #endif
       if (slice >= VSM_SLICE) goto stop;
-      go = VsmBaseRun(cpu, code, code[cpu.pc]);
+      go = VsmBaseStepFetched(cpu, code);
       goto stop;
 
       VSM_OTHER_LABEL(END_OF_CODE)
@@ -129,7 +129,7 @@ dispatch:
 #define VSM_BASE_CASE(num, name, ...)                        \
   VSM_BASE_LABEL(name) {                                     \
     if (slice >= VSM_SLICE) goto stop;                       \
-    go = VsmBaseRun(cpu, code, OP_##name);                   \
+    go = VsmBaseStep<OP_##name>(cpu, code);                  \
     if (go != VSM_GO_ON) goto stop;                          \
     VSM_NEXT(1, OP_##name != OP_ADR, VsmOpJumps(OP_##name)); \
   }
@@ -167,7 +167,7 @@ stop:
     Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
     return;
   }
-  VsmExecStop(cpu, go, slice);
+  VsmExecStop(cpu.sp, cpu.pc, go, slice);
 }
 
 #undef VSM_DISPATCH

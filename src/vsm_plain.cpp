@@ -32,7 +32,7 @@ void VsmExecPlain() {
     go = VsmBaseRun(cpu, code, code[cpu.pc]);
     if (go != VSM_GO_ON) break;
   }
-  VsmExecStop(cpu, go, slice);
+  VsmExecStop(cpu.sp, cpu.pc, go, slice);
 }
 
 unsigned long long VsmGetCount() {
