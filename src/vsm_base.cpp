@@ -35,9 +35,9 @@ void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
       mode = MODE_ERR;
       break;
     case VSM_GO_GUARD:  // the three guards, told apart only once one trips
-      error = Vsm.workCnt >= VSM_WORK_SIZE               ? "WorkBuf Full!"
+      error = Vsm.workCnt >= VSM_WORK_SIZE           ? "WorkBuf Full!"
               : sp >= Vsm.stackBuf + VSM_STACK_GUARD ? "StackBuf Full!"
-                                                         : "VarBuf Full!";
+                                                     : "VarBuf Full!";
       break;
     default:
       break;
@@ -51,4 +51,3 @@ void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
   }
   Vsm.mode = mode;
 }
-

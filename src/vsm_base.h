@@ -375,7 +375,6 @@ inline VsmGo VsmExecHalt(Word why) {
   }
 }
 
-
 // A base instruction as the fast loop runs it: with its opcode known, or
 // fetched (for a word that is no opcode).
 template <Word OP>

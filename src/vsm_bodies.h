@@ -12,7 +12,6 @@
 #include "vsm_steps.h"
 #include "vsm_tables.h"
 
-
 // Fills in where the scalars and arrays a step names are, for those that
 // exist by now; true once all of them do. Registration stays with the base
 // instructions.
@@ -175,8 +174,7 @@ VSM_BODY VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 // would leave it after its pops and pushes. When the loop's limit test is a
 // FOR step and the slice has room for it, that step runs here too.
 template <int K>
-VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
-                                               int &slice) {
+VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &slice) {
   constexpr int F = VSM_STEP_FOR - VSM_STEP_FIRST;  // the FOR step: PUSH limit, FOR
   Word *sp = cpu.sp;
   if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM || sp[-5] != TYPE_NUM) {
@@ -189,7 +187,8 @@ VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
   Word &var = Vsm.workBuf[adr];
   var++;
   const VsmStep &test = Vsm.steps[start];
-  if (test.handler == VSM_STEP_FOR && slice + VsmStepTable[K].count + VsmStepTable[F].count <= VSM_SLICE) {
+  if (test.handler == VSM_STEP_FOR &&
+      slice + VsmStepTable[K].count + VsmStepTable[F].count <= VSM_SLICE) {
     slice += VsmStepTable[F].count;
     if (var > VsmArg(test, VsmArgAt<F, 0>)) {
       cpu.sp -= 6;
@@ -213,8 +212,7 @@ VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step,
 // a op2 (b op1 c): PUSH a, PUSH b, PUSH c, op1, op2. A division by zero in
 // op1 leaves a on the stack.
 template <int K>
-VSM_BODY VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step,
-                                               int &) {
+VSM_BODY VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP1 = VsmStepOp(K, 1);
   constexpr Word OP2 = VsmStepOp(K, 2);
   VsmStepLine<K>(step);
@@ -248,8 +246,7 @@ VSM_BODY VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 
 // A(a op b) = c: PUSH a, PUSH b, op, PUSH c, PUSHARRAY A, ARRAY
 template <int K>
-VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
-                                                   int &) {
+VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
@@ -270,8 +267,7 @@ VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step,
 // A(a) = b op c: PUSH a, PUSH b, PUSH c, op, PUSHARRAY A, ARRAY. A division
 // by zero leaves a on the stack.
 template <int K>
-VSM_BODY VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step,
-                                                   int &) {
+VSM_BODY VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 2>);
@@ -307,8 +303,7 @@ VSM_BODY VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 
 // <the stack> op A(i): PUSH i, PUSHARRAY A, op
 template <int K>
-VSM_BODY VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step,
-                                                   int &) {
+VSM_BODY VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
   cpu.pc += VsmAt<K, 3>;
@@ -352,8 +347,7 @@ VSM_BODY VsmGo VsmRunPrint(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 }
 
 template <int K>
-VSM_BODY VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step,
-                                                   int &) {
+VSM_BODY VsmGo VsmRunPrintStr(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   cpu.pc += VsmAt<K, 2>;
   BasicDrawStr(VsmWorkGetStr(step.arg[VsmArgAt<K, 0>]));
   return VSM_GO_ON;
@@ -371,8 +365,7 @@ VSM_BODY VsmGo VsmRunStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 // The reference of an element store, index and value on the stack:
 // PUSHARRAY A, ARRAY
 template <int K>
-VSM_BODY VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step,
-                                                     int &) {
+VSM_BODY VsmGo VsmRunArrayStore(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   cpu.pc += VsmAt<K, 2>;
   return VsmExecArrayStore(cpu, step.arg[VsmArgAt<K, 0>]);
 }

@@ -29,10 +29,10 @@ void VsmCodeAdd(unsigned word) {
     VsmCodeAdd(op);                   \
     VsmCodeAdd(line);                 \
   }
-#define VSM_DEFINE_NUM(op, fn)          \
-  void fn(unsigned value) {             \
-    VsmCodeAdd(op);                     \
-    VsmCodeAdd(value);                  \
+#define VSM_DEFINE_NUM(op, fn) \
+  void fn(unsigned value) {    \
+    VsmCodeAdd(op);            \
+    VsmCodeAdd(value);         \
   }
 #define VSM_DEFINE_TEXT(op, fn)           \
   void fn(const char *text) {             \
@@ -60,4 +60,3 @@ Word VsmCodeGetCnt() { return static_cast<Word>(Vsm.codeCnt); }
 int VsmCodeIsFull() { return Vsm.codeCnt >= VSM_CODE_SIZE; }
 
 int VsmCodeIsLost() { return Vsm.codeLost; }
-

@@ -35,4 +35,3 @@ inline void VsmCodePatchFor(Word index) { VsmCodePatch(index); }
 Word VsmCodeGetCnt();
 int VsmCodeIsFull();
 int VsmCodeIsLost();  // 1 when a word was dropped since VsmInit
-

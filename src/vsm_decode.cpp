@@ -106,4 +106,3 @@ void VsmStepDecode() {
   }
   Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, 0, 0, {}, {}};
 }
-

@@ -178,4 +178,3 @@ stop:
 #if VSM_THREADED
 #pragma GCC diagnostic pop
 #endif
-

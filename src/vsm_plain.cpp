@@ -42,4 +42,3 @@ unsigned long long VsmGetCount() {
   return 0;
 #endif
 }
-

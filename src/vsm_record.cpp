@@ -31,4 +31,3 @@ void VsmDebugWorkBuf() {
 void VsmDebugAdrBuf() {
   for (int i = 0; i < Vsm.adrCnt; i++) static_cast<void>(Vsm.adrBuf[i]);
 }
-

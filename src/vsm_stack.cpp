@@ -86,4 +86,3 @@ Word VsmStackGetTopNum() { return Vsm.stackCnt > 1 ? Vsm.stackBuf[Vsm.stackCnt -
 // on the opcode table's pops and pushes), no push made by an instruction
 // is ever refused.
 int VsmStackIsFull() { return Vsm.stackCnt >= VSM_STACK_GUARD; }
-

@@ -22,7 +22,6 @@ Word VsmStackGetTopType();
 Word VsmStackGetTopNum();
 int VsmStackIsFull();
 
-
 // The number of words below which the stack may start an instruction: at 98
 // words no room for one more entry would remain.
 inline constexpr int VSM_STACK_GUARD = VSM_STACK_SIZE - 2;
@@ -46,7 +45,9 @@ struct VsmCpu {
 }
 
 // The state of the record's own stack, and back.
-inline VsmCpu VsmCpuOfRecord() { return VsmCpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()}; }
+inline VsmCpu VsmCpuOfRecord() {
+  return VsmCpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
+}
 inline void VsmCpuToRecord(const VsmCpu &cpu) {
   Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
 }
@@ -139,11 +140,14 @@ VsmPop VsmCpuPopElem(Word *sp, Word name);
 
 // Whether an instruction may start: the room test of the stack, by height,
 // and the full tests of the work buffer and the variable table.
-[[gnu::always_inline]] inline bool VsmCpuIsGuarded(const VsmCpu &cpu) { return cpu.sp >= cpu.guard; }
+[[gnu::always_inline]] inline bool VsmCpuIsGuarded(const VsmCpu &cpu) {
+  return cpu.sp >= cpu.guard;
+}
 
 // Whether the stack has room for `entries` more entries before the guard,
 // compared as addresses: sp + 2 * entries may lie past the buffer.
 [[gnu::always_inline]] inline bool VsmCpuHasRoom(const VsmCpu &cpu, int entries) {
-  return reinterpret_cast<std::uintptr_t>(cpu.sp) + 2 * sizeof(Word) * static_cast<unsigned>(entries) <
+  return reinterpret_cast<std::uintptr_t>(cpu.sp) +
+             2 * sizeof(Word) * static_cast<unsigned>(entries) <
          reinterpret_cast<std::uintptr_t>(cpu.guard);
 }

@@ -151,7 +151,7 @@ inline constexpr VsmFamilyInfo VsmFamilyTable[VSM_FAMILY_COUNT] = {
 
 // What the table says about one row.
 struct VsmStepInfo {
-  char name[VSM_STEP_NAME];    // "L_SET3_PLUS"
+  char name[VSM_STEP_NAME];  // "L_SET3_PLUS"
   int family;
   bool line;                   // starts with the line start OP_ADR
   Word op[2];                  // the operators put in for VSM_OP1 and VSM_OP2, 0 for none
@@ -229,7 +229,8 @@ constexpr int VsmStepArg(int k, int t) {
 constexpr Word VsmStepOp(int k, int n) {
   const VsmFamilyInfo &f = VsmFamilyTable[VsmStepTable[k].family];
   for (int t = 0; t < f.count; t++) {
-    if (f.seq[t] == (n == 1 ? VSM_OP1 : VSM_OP2)) return VsmStepTable[k].seq[t + VsmStepTable[k].line];
+    if (f.seq[t] == (n == 1 ? VSM_OP1 : VSM_OP2))
+      return VsmStepTable[k].seq[t + VsmStepTable[k].line];
   }
   return 0;
 }
@@ -282,7 +283,8 @@ static_assert(VsmStepRowsFit(), "a row's operators do not fit its family");
 static_assert(VsmStepOp(VsmStepFind("QUAD_DIV_MULT"), 1) == OP_DIV &&
               VsmStepOp(VsmStepFind("QUAD_DIV_MULT"), 2) == OP_MULT);
 static_assert(VsmStepOp(VsmStepFind("L_IFELEM_GT"), 1) == OP_GT);
-static_assert(VsmStepAt(VsmStepFind("L_SET3_PLUS"), 3) == 7 && VsmStepAt(VsmStepFind("SET3_PLUS"), 5) == 8);
+static_assert(VsmStepAt(VsmStepFind("L_SET3_PLUS"), 3) == 7 &&
+              VsmStepAt(VsmStepFind("SET3_PLUS"), 5) == 8);
 static_assert(VsmStepArg(VsmStepFind("L_IF_EQ"), 3) == 3 && VsmStepFind("TRIPLE_GT") < 0 &&
               VsmStepFind("L_SET2_PLUS") < 0);
 
@@ -306,12 +308,12 @@ constexpr int VsmStepGrowth(int k) {
   }
   return most;
 }
+// Entries an instruction of a pattern pops (an element: its reference).
+constexpr int VsmStepOpPops(Word op) { return op == VSM_PUSH ? 0 : VsmOpPops(op); }
 // Whether the guards must be tested after step k: when it leaves the stack
 // higher than it found it, or pops entries it did not push, whose typed
 // pop may register a scalar. Otherwise the stack top is no higher than
 // where the guard was tested last and the guard has not moved.
-// Entries an instruction pops (an element: its reference).
-constexpr int VsmStepOpPops(Word op) { return op == VSM_PUSH ? 0 : VsmOpPops(op); }
 constexpr bool VsmStepNeedsGuard(int k) {
   int height = 0;
   for (int i = 0; i < VsmStepTable[k].count; i++) {
@@ -359,4 +361,3 @@ constexpr VsmStepIndex VsmStepIndexMake() {
 }
 inline constexpr VsmStepIndex VsmStepByFirst = VsmStepIndexMake();
 static_assert(VSM_STEP_COUNT <= 256);
-

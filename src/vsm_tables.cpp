@@ -134,4 +134,3 @@ Word VsmAdrGetPc(Word line) {
 int VsmAdrIsPc(Word line) { return VsmAdrFind(line) != nullptr; }
 
 int VsmAdrIsFull() { return Vsm.adrCnt >= VSM_ADR_SIZE; }
-

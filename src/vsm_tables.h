@@ -35,7 +35,6 @@ Word VsmAdrGetPc(Word line);
 int VsmAdrIsPc(Word line);
 int VsmAdrIsFull();
 
-
 // ---------------------------------------------------------------------------
 // Lookups.
 

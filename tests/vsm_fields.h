@@ -18,14 +18,16 @@ struct VsmField {
 
 inline std::vector<VsmField> VsmFields(const VsmRecord &r) {
   const std::size_t used = static_cast<std::size_t>(r.stackCnt < 0 ? 0 : r.stackCnt) * sizeof(Word);
-#define VSM_FIELD(f) {#f, &r.f, sizeof r.f, sizeof r.f}
+#define VSM_FIELD(f) \
+  { #f, &r.f, sizeof r.f, sizeof r.f }
   return {
       VSM_FIELD(mode),
       VSM_FIELD(pc),
       VSM_FIELD(line),
       VSM_FIELD(flag),
       VSM_FIELD(stackCnt),
-      {"stackBuf", r.stackBuf, used < sizeof r.stackBuf ? used : sizeof r.stackBuf, sizeof r.stackBuf},
+      {"stackBuf", r.stackBuf, used < sizeof r.stackBuf ? used : sizeof r.stackBuf,
+       sizeof r.stackBuf},
       VSM_FIELD(codeCnt),
       VSM_FIELD(codeBuf),
       VSM_FIELD(workCnt),

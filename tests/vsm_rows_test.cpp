@@ -39,8 +39,8 @@ bool Load(const std::string &program) {
 
 // Where the run replaces a handler by the end of the code.
 struct Poison {
-  int index;      // -1: none
-  bool handler;   // the step's handler, else its base handler
+  int index;     // -1: none
+  bool handler;  // the step's handler, else its base handler
 };
 
 // The output and the compared fields after each slice, as one text each.
@@ -100,10 +100,12 @@ std::string RowLine(int k, int i) {
   std::string names;
   for (int t = 0, j = i; t < row.count; t++) {
     const Word want = row.seq[t];
-    const Word op = want == VSM_PUSH && (Vsm.codeBuf[j] == OP_PUSHNUM || Vsm.codeBuf[j] == OP_PUSHVAR)
-                        ? Vsm.codeBuf[j]
-                        : want;
-    names += std::string(t > 0 ? "+" : "") + (op <= VSM_OP_COUNT ? VsmOpTable[op].name + 3 : "PUSH");
+    const Word op =
+        want == VSM_PUSH && (Vsm.codeBuf[j] == OP_PUSHNUM || Vsm.codeBuf[j] == OP_PUSHVAR)
+            ? Vsm.codeBuf[j]
+            : want;
+    names +=
+        std::string(t > 0 ? "+" : "") + (op <= VSM_OP_COUNT ? VsmOpTable[op].name + 3 : "PUSH");
     j += 1 + VsmOpOperandCnt(op);
   }
   return std::to_string(i) + " " + names + " " + std::to_string(row.count);
@@ -126,10 +128,14 @@ TEST(VsmRowsTableTest, Names) {
       "L_IFELEM_NE L_IFELEM_EQ IFELEM_GT IFELEM_GE IFELEM_LT IFELEM_LE "
       "IFELEM_NE IFELEM_EQ L_ASET ASET L_GOTO GOTO "
       "L_GOSUB GOSUB L_NEXT NEXT L_QUAD_PLUS_PLUS L_QUAD_PLUS_MINUS "
-      "L_QUAD_PLUS_MULT L_QUAD_PLUS_DIV L_QUAD_PLUS_MOD L_QUAD_MINUS_PLUS L_QUAD_MINUS_MINUS L_QUAD_MINUS_MULT "
-      "L_QUAD_MINUS_DIV L_QUAD_MINUS_MOD L_QUAD_MULT_PLUS L_QUAD_MULT_MINUS L_QUAD_MULT_MULT L_QUAD_MULT_DIV "
-      "L_QUAD_MULT_MOD L_QUAD_DIV_PLUS L_QUAD_DIV_MINUS L_QUAD_DIV_MULT L_QUAD_DIV_DIV L_QUAD_DIV_MOD "
-      "L_QUAD_MOD_PLUS L_QUAD_MOD_MINUS L_QUAD_MOD_MULT L_QUAD_MOD_DIV L_QUAD_MOD_MOD QUAD_PLUS_PLUS "
+      "L_QUAD_PLUS_MULT L_QUAD_PLUS_DIV L_QUAD_PLUS_MOD L_QUAD_MINUS_PLUS L_QUAD_MINUS_MINUS "
+      "L_QUAD_MINUS_MULT "
+      "L_QUAD_MINUS_DIV L_QUAD_MINUS_MOD L_QUAD_MULT_PLUS L_QUAD_MULT_MINUS L_QUAD_MULT_MULT "
+      "L_QUAD_MULT_DIV "
+      "L_QUAD_MULT_MOD L_QUAD_DIV_PLUS L_QUAD_DIV_MINUS L_QUAD_DIV_MULT L_QUAD_DIV_DIV "
+      "L_QUAD_DIV_MOD "
+      "L_QUAD_MOD_PLUS L_QUAD_MOD_MINUS L_QUAD_MOD_MULT L_QUAD_MOD_DIV L_QUAD_MOD_MOD "
+      "QUAD_PLUS_PLUS "
       "QUAD_PLUS_MINUS QUAD_PLUS_MULT QUAD_PLUS_DIV QUAD_PLUS_MOD QUAD_MINUS_PLUS QUAD_MINUS_MINUS "
       "QUAD_MINUS_MULT QUAD_MINUS_DIV QUAD_MINUS_MOD QUAD_MULT_PLUS QUAD_MULT_MINUS QUAD_MULT_MULT "
       "QUAD_MULT_DIV QUAD_MULT_MOD QUAD_DIV_PLUS QUAD_DIV_MINUS QUAD_DIV_MULT QUAD_DIV_DIV "

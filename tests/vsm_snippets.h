@@ -27,29 +27,44 @@ inline constexpr VsmSnippetValues VsmSnippetValueSets[] = {
     {"100", "20", "2", "2"},           // 100 / (20 / 2) against 100 * (20 / 2)
     {"5", "0", "0", "1"},              // a zero divisor in every place
 };
-inline constexpr int VSM_SNIPPET_VALUE_SETS = sizeof VsmSnippetValueSets / sizeof VsmSnippetValueSets[0];
+inline constexpr int VSM_SNIPPET_VALUE_SETS =
+    sizeof VsmSnippetValueSets / sizeof VsmSnippetValueSets[0];
 
 // The BASIC text of an operator.
 inline const char *VsmSnippetOp(Word op) {
   switch (op) {
-    case OP_GT: return ">";
-    case OP_GE: return ">=";
-    case OP_LT: return "<";
-    case OP_LE: return "<=";
-    case OP_NE: return "<>";
-    case OP_EQ: return "=";
-    case OP_PLUS: return "+";
-    case OP_MINUS: return "-";
-    case OP_MULT: return "*";
-    case OP_DIV: return "/";
-    case OP_MOD: return "MOD";
-    default: return "?";
+    case OP_GT:
+      return ">";
+    case OP_GE:
+      return ">=";
+    case OP_LT:
+      return "<";
+    case OP_LE:
+      return "<=";
+    case OP_NE:
+      return "<>";
+    case OP_EQ:
+      return "=";
+    case OP_PLUS:
+      return "+";
+    case OP_MINUS:
+      return "-";
+    case OP_MULT:
+      return "*";
+    case OP_DIV:
+      return "/";
+    case OP_MOD:
+      return "MOD";
+    default:
+      return "?";
   }
 }
 
 inline std::string VsmSnippetFill(std::string text, Word op1, Word op2) {
-  for (std::size_t at; (at = text.find("{1}")) != std::string::npos;) text.replace(at, 3, VsmSnippetOp(op1));
-  for (std::size_t at; (at = text.find("{2}")) != std::string::npos;) text.replace(at, 3, VsmSnippetOp(op2));
+  for (std::size_t at; (at = text.find("{1}")) != std::string::npos;)
+    text.replace(at, 3, VsmSnippetOp(op1));
+  for (std::size_t at; (at = text.find("{2}")) != std::string::npos;)
+    text.replace(at, 3, VsmSnippetOp(op2));
   return text;
 }
 
@@ -101,12 +116,13 @@ inline std::string VsmSnippet(int k, const VsmSnippetValues &v, int shift, int *
     if (std::strcmp(f.family, family.name) == 0) form = &f;
   }
   if (form == nullptr) return "";
-  const char *text = VsmOpIsCompare(row.op[0]) && form->compare != nullptr ? form->compare : form->calc;
+  const char *text =
+      VsmOpIsCompare(row.op[0]) && form->compare != nullptr ? form->compare : form->calc;
   // Without the line start, the statement follows another one on its line.
-  const std::string statement =
-      std::to_string(form->rowLine) + (row.line ? " " : " Z = 0 : ") + VsmSnippetFill(text, row.op[0], row.op[1]);
-  std::string program = std::string("1 A = ") + v.a + " : B = " + v.b + " : C = " + v.c + " : I = " + v.i +
-                        " : X = 0 : Z = 0 : J = 0\n" +
+  const std::string statement = std::to_string(form->rowLine) + (row.line ? " " : " Z = 0 : ") +
+                                VsmSnippetFill(text, row.op[0], row.op[1]);
+  std::string program = std::string("1 A = ") + v.a + " : B = " + v.b + " : C = " + v.c +
+                        " : I = " + v.i + " : X = 0 : Z = 0 : J = 0\n" +
                         "2 DIM R(4) : R(0) = A : R(1) = B : R(2) = C : R(3) = A + B\n";
   for (int s = 0; s < shift; s++) program += std::to_string(3 + s) + " REM\n";
   program += form->before + statement + "\n" + form->after;

@@ -296,8 +296,8 @@ void ExpectSameSlices(Load load, int limit = 100000) {
   const std::vector<State> fast = RunWith(false, load, limit);
   ASSERT_EQ(plain.size(), fast.size());
   for (std::size_t i = 0; i < plain.size(); i++) {
-    ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1 << ", differing:"
-                                 << Differences(plain[i], fast[i]);
+    ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1
+                                 << ", differing:" << Differences(plain[i], fast[i]);
   }
 }
 
@@ -462,8 +462,8 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); i++) {
-      ASSERT_EQ(runs[1][i], runs[0][i]) << "snapshot " << i << ", differing:"
-                                        << Differences(runs[1][i], runs[0][i]);
+      ASSERT_EQ(runs[1][i], runs[0][i])
+          << "snapshot " << i << ", differing:" << Differences(runs[1][i], runs[0][i]);
     }
   }
 }
