@@ -144,8 +144,10 @@ VsmPop VsmCpuPopElem(Word *sp, Word name);
   return cpu.sp >= cpu.guard;
 }
 
-// Whether the stack has room for `entries` more entries before the guard,
-// compared as addresses: sp + 2 * entries may lie past the buffer.
+// Whether the stack has room for `entries` more entries before the guard:
+// the heights compared as addresses, as integers, since sp + 2 * entries as
+// a pointer may lie past the buffer. (The difference of the two pointers,
+// which would be the heights in words, costs a shift per step.)
 [[gnu::always_inline]] inline bool VsmCpuHasRoom(const VsmCpu &cpu, int entries) {
   return reinterpret_cast<std::uintptr_t>(cpu.sp) +
              2 * sizeof(Word) * static_cast<unsigned>(entries) <
