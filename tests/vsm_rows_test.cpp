@@ -8,6 +8,7 @@
 // replaced, the run ends right there.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -152,6 +153,57 @@ TEST(VsmRowsTableTest, Names) {
   for (int k = 0; k < VSM_STEP_COUNT; k++) all += std::string(VsmStepTable[k].name) + " ";
   EXPECT_EQ(all, names);
   EXPECT_EQ(VSM_STEP_ROOM, 50);  // handlers still free in the byte
+}
+
+// The value sets tell apart every two operators of a kind, both on the
+// operands A and B and on B and C (the inner operator of QUAD): some set
+// gives the two different results (a division by zero counting as one).
+TEST(VsmRowsTableTest, ValuesTellOperatorsApart) {
+  const auto value = [](const char *text) {
+    const int n = std::atoi(text[0] == '0' && text[1] == ' ' ? text + 4 : text);
+    return static_cast<Word>(text[0] == '0' && text[1] == ' ' ? -n : n);
+  };
+  const auto eval = [](Word op, Word l, Word r) -> long {
+    const int sl = static_cast<std::int16_t>(l), sr = static_cast<std::int16_t>(r);
+    switch (op) {
+      case OP_GT:
+        return l > r;
+      case OP_GE:
+        return l >= r;
+      case OP_LT:
+        return l < r;
+      case OP_LE:
+        return l <= r;
+      case OP_NE:
+        return l != r;
+      case OP_EQ:
+        return l == r;
+      case OP_PLUS:
+        return static_cast<Word>(l + r);
+      case OP_MINUS:
+        return static_cast<Word>(l - r);
+      case OP_MULT:
+        return static_cast<Word>(l * r);
+      case OP_DIV:
+        return sr == 0 ? -1 : static_cast<Word>(sl / sr);
+      default:
+        return sr == 0 ? -1 : static_cast<Word>(sl % sr);
+    }
+  };
+  for (Word x = 1; x <= VSM_OP_COUNT; x++) {
+    for (Word y = x + 1; y <= VSM_OP_COUNT; y++) {
+      const bool calc = VsmOpIsCalc(x) && VsmOpIsCalc(y);
+      if (!calc && !(VsmOpIsCompare(x) && VsmOpIsCompare(y))) continue;
+      for (int place = 0; place < 2; place++) {
+        bool apart = false;
+        for (const VsmSnippetValues &v : VsmSnippetValueSets) {
+          const Word l = value(place == 0 ? v.a : v.b), r = value(place == 0 ? v.b : v.c);
+          apart = apart || eval(x, l, r) != eval(y, l, r);
+        }
+        EXPECT_TRUE(apart) << VsmOpTable[x].name << " " << VsmOpTable[y].name << " place " << place;
+      }
+    }
+  }
 }
 
 TEST_F(VsmRowsTest, EveryRowProven) {
