@@ -27,3 +27,27 @@ int BasicGetLine();
 // and a zero byte into `out` (nothing when size is 0) and returns the
 // number of characters written.
 int BasicGetStop(char *out, int size);
+
+// Where the compile error that BasicParse reported is: the first byte of the
+// last token the scanner delivered before the report, or the end of the
+// text when that token was the end of the input (a string never closed
+// ends it at its opening quote, a character that begins no word at that
+// character). `offset` counts bytes from the start of the text as loaded;
+// `row` counts text lines from 1; `col` counts bytes from 1 within the row,
+// a tab as one, a byte order mark that opens the text not at all.
+struct BasicErrorPlace {
+  int offset;
+  int row;
+  int col;
+};
+
+// 1 and the place in `place` after a compile error; 0 (and the place all
+// zero) while none was reported.
+int BasicGetErrorAt(BasicErrorPlace *place);
+
+// The compile error as one line for a location report, without its place:
+// the report without its trailing blank ("syntax error in 10"), then, where
+// known, ": " and what was found, with a hint. Empty while none was
+// reported. Writes at most size - 1 characters and a zero byte (nothing
+// when size is 0) and returns the number of characters written.
+int BasicGetErrorText(char *out, int size);

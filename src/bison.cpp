@@ -40,6 +40,8 @@ std::uint16_t BisonPopJmpBuf() {
 }
 
 void yyerror(const char *message) {
+  Bison.errorMessage = message;
+  Bison.errorAt = yyold;
   BasicDrawErrStr(message, static_cast<std::int16_t>(Bison.line));
 }
 

@@ -240,4 +240,51 @@ TEST(BasicRunTest, StopTextIsBounded) {
   EXPECT_EQ(BasicGetStop(out, 0), 0);
 }
 
+TEST(BasicErrorPlaceTest, PlaceOfTheLastTokenScanned) {
+  struct Case {
+    const char *text;
+    int offset, row, col;
+    const char *message;
+  };
+  const Case cases[] = {
+      {"10 PRINT -5\n", 9, 1, 10, "syntax error in 10"},
+      {"10 PRINT 1\n20 LET X = 1\n", 18, 2, 8, "syntax error in 20"},  // LET is a name
+      {"10 PRINT 1", 10, 1, 11, "syntax error in 10"},                    // no final line feed
+      {"10 PRINT 1\r\n20 PRINT #\r\n", 21, 2, 10, "syntax error in 20"},
+      {"10 PRINT \"AB\n", 9, 1, 10, "syntax error in 10"},  // the opening quote
+      {"\tX = 1\n", 1, 1, 2, "syntax error in 0"},          // a tab counts as one
+      {"\xEF\xBB\xBF" "10 PRINT -5\n", 12, 1, 10, "syntax error in 10"},
+      {"20 PRINT 1\n10 PRINT 2\n", 11, 2, 1, "adrCnt Err! in 20"},
+      {"", 0, 1, 1, "syntax error in 0"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.text);
+    const std::string text = c.text;
+    BasicInit(text.c_str(), text.size());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(BasicParse(), 0);
+    testing::internal::GetCapturedStdout();
+    BasicErrorPlace place;
+    EXPECT_EQ(BasicGetErrorAt(&place), 1);
+    EXPECT_EQ(place.offset, c.offset);
+    EXPECT_EQ(place.row, c.row);
+    EXPECT_EQ(place.col, c.col);
+    char buf[128];
+    BasicGetErrorText(buf, sizeof buf);
+    EXPECT_EQ(std::string(buf), c.message);
+  }
+}
+
+TEST(BasicErrorPlaceTest, NoneAfterACompiledProgram) {
+  const std::string text = "10 PRINT 1\n";
+  BasicInit(text.c_str(), text.size());
+  EXPECT_EQ(BasicParse(), 1);
+  BasicErrorPlace place;
+  EXPECT_EQ(BasicGetErrorAt(&place), 0);
+  EXPECT_EQ(place.row, 0);
+  char buf[8] = "x";
+  EXPECT_EQ(BasicGetErrorText(buf, sizeof buf), 0);
+  EXPECT_EQ(buf[0], '\0');
+}
+
 }  // namespace
