@@ -301,7 +301,7 @@ function frame() {
   } while (end < 0 && now - begin + took < BUDGET_MS); // the next call would end in time
   ranMs += now - begin;
   if (end >= 0) output.add(decoder.decode());
-  output.show();
+  output.show(end >= 0);
   present();
   if (end >= 0) {
     finish(end);
@@ -390,7 +390,7 @@ async function run() {
   ranMs += performance.now() - begin;
   if (!compiled) {
     output.add(decoder.decode());
-    output.show();
+    output.show(true);
     present();
     finish(engine.status());
     return;
@@ -402,7 +402,7 @@ function stop() {
   if (document.body.dataset.state !== 'running') return;
   cancel();
   output.add(decoder.decode());
-  output.show();
+  output.show(true);
   present();
   say(`Stopped · ${counted()}`);
   setState('done', 'stopped');

@@ -1,77 +1,103 @@
 // The output pane: what the program printed, the last OUTPUT_MAX characters
 // of it, shown frame by frame with a bounded amount of work per frame.
 //
-// The text sits in blocks of about CHUNK characters, each ending at a line
-// feed, so that adding to the last block lays out that block only, and
-// blocks out of sight are not laid out at all. A frame shows at most
-// FRAME_MAX characters: of a frame that brings more (more than any pane can
-// show), the last FRAME_MAX characters from a line start are shown, and the
-// mark says that output was dropped, as it does when the oldest output goes.
+// The text is kept in blocks of about CHUNK characters, each ending at a
+// line feed (a line longer than that is a block of its own), and each block
+// is an element of the pane: adding to the last block lays out that block
+// only, and blocks out of sight are not laid out at all (the style sheet
+// gives them content-visibility: auto).
+//
+// A frame changes at most FRAME_MAX characters of the pane. A frame that
+// brings more (more than any pane can show) leaves the pane behind: it then
+// shows only the newest blocks, the mark says so, and the end of the run
+// shows all that is kept. The mark also says when the oldest output went.
 // The pane's text is exactly what was printed, less what was dropped.
 const OUTPUT_MAX = 1 << 20; // characters kept (bytes, for ASCII)
 const CHUNK = 1 << 13; // characters per block
 export const FRAME_MAX = 1 << 15; // characters shown per frame
 
+const BEHIND = '… printing faster than it can be shown: the newest output is shown, all of it when the run ends';
+const DROPPED = '… older output dropped: the last 1 MiB is kept';
+
 export function createOutput(pane, mark) {
-  let kept = 0; // characters in the pane
-  let pending = []; // texts printed during this frame, not yet shown
+  let blocks = []; // { text, el }: el is the block's element, or null
+  let kept = 0; // characters in blocks
+  let dirty = new Set(); // blocks whose element is missing or out of date
+  let pending = []; // texts printed since the last show(), not yet kept
   let pendingLength = 0;
-  let cut = false; // this frame's text lost its beginning
+  let behind = false; // the pane shows only the newest blocks
+  let dropped = false; // the oldest output went
 
   function clear() {
     pane.textContent = '';
+    blocks = [];
     kept = 0;
+    dirty = new Set();
     pending = [];
     pendingLength = 0;
-    cut = false;
-    mark.hidden = true;
+    behind = dropped = false;
+    showMark();
   }
 
-  // What the program printed since the last call; kept until show().
+  function showMark() {
+    mark.hidden = !behind && !dropped;
+    mark.textContent = behind ? BEHIND : DROPPED;
+  }
+
+  // What the program printed since the last call; kept at the next show().
   function add(text) {
     if (!text) return;
     pending.push(text);
     pendingLength += text.length;
-    if (pendingLength > 2 * FRAME_MAX) {
+    if (pendingLength > 2 * OUTPUT_MAX) {
       const all = pending.join('');
-      pending = [all.slice(all.length - FRAME_MAX)];
-      pendingLength = FRAME_MAX;
-      cut = true;
+      pending = [all.slice(all.length - OUTPUT_MAX)];
+      pendingLength = OUTPUT_MAX;
+      dropBlocks(blocks.length);
     }
   }
 
-  function lastBlock() {
-    const last = pane.lastChild;
-    if (last && last.firstChild && last.firstChild.nodeType === Node.TEXT_NODE && !last.querySelector('.report')) return last;
-    return null;
+  function dropBlocks(count) {
+    for (const block of blocks.splice(0, count)) {
+      kept -= block.text.length;
+      dirty.delete(block);
+      if (block.el) block.el.remove();
+    }
+    dropped = true;
+  }
+
+  function grow(block, text) {
+    block.text += text;
+    dirty.add(block);
   }
 
   function newBlock(text) {
-    const block = document.createElement('div');
-    block.className = 'block';
-    block.append(document.createTextNode(text));
-    pane.append(block);
+    const block = { text, el: null };
+    blocks.push(block);
+    dirty.add(block);
   }
 
-  function append(text) {
+  // Keeps `text` after the blocks.
+  function keep(text) {
+    kept += text.length;
     // The rest of a line in progress stays in its block: a line never spans
     // two blocks, which would show it as two.
-    let last = lastBlock();
-    if (last && !last.firstChild.data.endsWith('\n')) {
+    let last = blocks[blocks.length - 1];
+    if (last && !last.text.endsWith('\n')) {
       const end = text.indexOf('\n') + 1 || text.length;
-      last.firstChild.appendData(text.slice(0, end));
+      grow(last, text.slice(0, end));
       text = text.slice(end);
     }
     while (text) {
-      last = lastBlock();
-      const room = last ? CHUNK - last.firstChild.length : 0;
+      last = blocks[blocks.length - 1];
+      const room = last ? CHUNK - last.text.length : 0;
       if (text.length <= room) {
-        last.firstChild.appendData(text);
-        return;
+        grow(last, text);
+        break;
       }
       const end = room > 0 ? text.lastIndexOf('\n', room - 1) + 1 : 0;
       if (end > 0) {
-        last.firstChild.appendData(text.slice(0, end));
+        grow(last, text.slice(0, end));
         text = text.slice(end);
         continue;
       }
@@ -83,69 +109,69 @@ export function createOutput(pane, mark) {
       newBlock(text.slice(0, head));
       text = text.slice(head);
     }
-  }
-
-  // Drops the first `count` characters.
-  function dropFirst(count) {
-    kept -= count;
-    while (count > 0 && pane.firstChild) {
-      const block = pane.firstChild;
-      const length = block.textContent.length;
-      if (length <= count) {
-        count -= length;
-        block.remove();
-      } else {
-        block.firstChild.deleteData(0, count);
-        count = 0;
-      }
-    }
-    mark.hidden = false;
-  }
-
-  // Drops the partial line at the end, so that the lines after a cut are not
-  // joined to it.
-  function dropPartialLine() {
-    const last = lastBlock();
-    if (!last) return;
-    const node = last.firstChild;
-    const end = node.data.lastIndexOf('\n') + 1;
-    if (end > 0 && end < node.length) {
-      kept -= node.length - end;
-      node.deleteData(end, node.length - end);
+    // The oldest characters go: whole blocks, then the start of the first.
+    let excess = kept - OUTPUT_MAX;
+    if (excess <= 0) return;
+    let whole = 0;
+    while (whole < blocks.length && blocks[whole].text.length <= excess) excess -= blocks[whole++].text.length;
+    dropBlocks(whole);
+    if (excess > 0) {
+      blocks[0].text = blocks[0].text.slice(excess);
+      kept -= excess;
+      dirty.add(blocks[0]);
     }
   }
 
-  // Shows what this frame printed: at most FRAME_MAX characters of it.
-  function show() {
-    if (pendingLength === 0) return;
-    let text = pending.join('');
+  function element(block) {
+    if (!block.el) {
+      block.el = document.createElement('div');
+      block.el.className = 'block';
+      block.el.append(document.createTextNode(block.text));
+    } else if (dirty.has(block)) block.el.firstChild.data = block.text;
+    dirty.delete(block);
+    return block.el;
+  }
+
+  // Shows what was printed since the last call: at most FRAME_MAX
+  // characters of changes, unless `final`, when all that is kept is shown.
+  function show(final = false) {
+    const text = pending.join('');
     pending = [];
     pendingLength = 0;
-    if (text.length > FRAME_MAX) {
-      text = text.slice(text.length - FRAME_MAX);
-      cut = true;
-    }
-    if (cut) {
-      const start = text.indexOf('\n') + 1;
-      if (start > 0 && start < text.length) text = text.slice(start);
-      dropPartialLine();
-      mark.hidden = false;
-      cut = false;
-    }
+    keep(text);
     const atEnd = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
-    append(text);
-    kept += text.length;
-    if (kept > OUTPUT_MAX) dropFirst(kept - OUTPUT_MAX);
-    if (atEnd) pane.scrollTop = pane.scrollHeight;
+    if (behind || text.length > FRAME_MAX) {
+      behind = !final;
+      // The newest blocks, FRAME_MAX characters of them, or all of them.
+      let first = blocks.length;
+      for (let size = 0; first > 0 && (final || size + blocks[first - 1].text.length <= FRAME_MAX); first--) {
+        size += blocks[first - 1].text.length;
+      }
+      if (first === blocks.length && first > 0) first--; // a line longer than FRAME_MAX
+      for (let i = 0; i < first; i++) {
+        if (blocks[i].el) blocks[i].el.remove();
+        blocks[i].el = null;
+        dirty.add(blocks[i]);
+      }
+      pane.replaceChildren(...blocks.slice(first).map(element));
+    } else {
+      for (const block of dirty) {
+        const had = block.el;
+        const el = element(block);
+        if (!had) pane.append(el);
+      }
+    }
+    showMark();
+    if (atEnd || behind) pane.scrollTop = pane.scrollHeight;
   }
 
   // A report ends the output: set it off, the text unchanged. Its printed
   // form is the reason with a blank after it, and at most one line feed in
   // its message.
   function markReport(reason) {
-    const last = lastBlock();
-    if (!reason || !last) return;
-    const node = last.firstChild;
+    const last = blocks[blocks.length - 1];
+    if (!reason || !last || !last.el) return;
+    const node = last.el.firstChild;
     for (const length of [reason.length + 1, reason.length + 2]) {
       if (node.length < length) continue;
       const tail = node.data.slice(node.length - length);
@@ -154,7 +180,7 @@ export function createOutput(pane, mark) {
       const report = document.createElement('span');
       report.className = 'report';
       report.textContent = tail;
-      last.append(report);
+      last.el.append(report);
       return;
     }
   }

@@ -9,7 +9,7 @@
 // canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
 // (default /usr/bin/chromium).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
@@ -50,6 +50,7 @@ try {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--window-size=1200,900'],
+    protocolTimeout: TIMEOUT,
   });
 } catch (e) {
   server.kill();
@@ -284,7 +285,8 @@ try {
   // An endless PRINT loop keeps the last 1 MiB of output with the mark.
   await setProgram(page, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   await page.click('#run');
-  await page.waitForFunction(() => !document.querySelector('#dropped').hidden);
+  // Far more than 1 MiB: each pass of the loop prints 35 characters.
+  await page.waitForFunction(() => /Running… ([1-9]\d{5,}) slices/.test(document.querySelector('#status').textContent));
   await page.click('#stop');
   s = await state(page);
   const lines = s.output.split('\n');
@@ -305,6 +307,300 @@ try {
   s = await runToEnd(other);
   check('the shared program runs', s.output === '"SHARED" \n' && s.exit === '0', JSON.stringify(s));
   await other.close();
+
+  // ---------------------------------------------------------------------------
+  // The editor: CodeMirror's own element inside #program, the dialect's
+  // colours, line numbers, undo, Tab.
+  await setProgram(page, '10 REM a "comment" : PRINT\n20 PRINT "TEXT", X1 + 42 : GOTO 10\n');
+  const look = await page.evaluate(() => {
+    const program = document.querySelector('#program');
+    const classOf = (word) =>
+      [...program.querySelectorAll('.cm-line span')].filter((e) => e.textContent === word).map((e) => e.className).join(' ');
+    return {
+      content: !!program.querySelector('.cm-editor .cm-content'),
+      gutter: [...program.querySelectorAll('.cm-lineNumbers .cm-gutterElement:not([style*=hidden])')].map((e) => e.textContent).filter(Boolean).join(','),
+      line: classOf('10') + '|' + classOf('20'),
+      keyword: classOf('PRINT') + '|' + classOf('GOTO'),
+      number: classOf('42'),
+      string: classOf('"TEXT"'),
+      name: classOf('X1'),
+      comment: classOf('REM a "comment" : PRINT'),
+    };
+  });
+  check("#program holds CodeMirror's editor, .cm-content included", look.content, JSON.stringify(look));
+  check('the gutter numbers the editor lines', look.gutter.startsWith('1,2,3'), look.gutter);
+  check(
+    'the dialect is coloured: line numbers, keywords, numbers, strings, names, REM to the end of the line',
+    look.line === 'tok-line tok-number|tok-line' && look.keyword === 'tok-keyword|tok-keyword' && look.number === 'tok-number' &&
+      look.string === 'tok-string' && look.name === 'tok-name' && look.comment === 'tok-comment',
+    JSON.stringify(look),
+  );
+
+  const key = async (target, ...keys) => {
+    for (const k of keys.slice(0, -1)) await target.keyboard.down(k);
+    await target.keyboard.press(keys[keys.length - 1]);
+    for (const k of keys.slice(0, -1).reverse()) await target.keyboard.up(k);
+  };
+  const typeProgram = async (target, text) => {
+    await target.click('#program .cm-content');
+    await key(target, 'Control', 'a');
+    await target.keyboard.press('Backspace');
+    await target.keyboard.type(text);
+  };
+  await typeProgram(page, '10 PRINT 1');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Tab');
+  s = await state(page);
+  const tabbed = s.program;
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  check('Tab indents in the editor, and Ctrl+Z undoes it', tabbed === '  10 PRINT 1' && s.program === '10 PRINT 1', JSON.stringify([tabbed, s.program]));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  const left = await page.evaluate(() => ({
+    inEditor: document.querySelector('#program').contains(document.activeElement),
+    text: document.querySelector('#program').value,
+  }));
+  check('Escape then Tab leaves the editor', !left.inEditor && left.text === '10 PRINT 1', JSON.stringify(left));
+
+  // ---------------------------------------------------------------------------
+  // Errors shown where they are.
+  const marked = (p) =>
+    p.evaluate(() => {
+      const program = document.querySelector('#program');
+      // The caret, from the document's selection, which the focused editor
+      // keeps where its own is.
+      program.querySelector('.cm-content').focus();
+      const selection = getSelection();
+      const node = selection.focusNode;
+      const lineElement = (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement).closest('.cm-line');
+      const range = document.createRange();
+      range.setStart(lineElement, 0);
+      range.setEnd(node, selection.focusOffset);
+      return {
+        row: program.dataset.errorRow,
+        col: program.dataset.errorCol,
+        place: [...program.querySelectorAll('.cm-error-place')].map((e) => e.textContent).join(''),
+        line: [...program.querySelectorAll('.cm-error-line')].map((e) => e.textContent).join('|'),
+        message: [...program.querySelectorAll('.cm-error-message')].map((e) => e.textContent).join('|'),
+        caret: `${[...program.querySelectorAll('.cm-line')].indexOf(lineElement) + 1}:${range.toString().length + 1}`,
+        explain: document.querySelector('#explain').hidden ? null : document.querySelector('#explain').textContent,
+        output: document.querySelector('#output').textContent,
+      };
+    });
+  const errorCases = [
+    // what, program, row, col, the marked text, the caret (row:character)
+    // where it moves there, the message beside it
+    ['a compile error after non-ASCII strings (a byte column)', '10 PRINT "é€😀"\n20 PRINT "ü" 5\n', '2', '15', '5', '2:14', /^syntax error in 20/],
+    ['a compile error at the end of an unfinished last line', '10 PRINT 1 +', '1', '13', ' ', '1:13', /^syntax error in 10/],
+    ['a compile error after a byte order mark', '\uFEFF10 PRINT "ä" 5\n', '1', '15', '5', '1:15', /^syntax error in 10/],
+    ['a report in a line whose number repeats: the first such line', '10 GOTO 30\n20 PRINT 2\n30 X = 1\n30 PRINT 1 / 0\n', '3', '1', '30', null, /^Division by zero! in 30$/],
+    ['a report in a line numbered above 32767', '10 GOTO 40000\n40000 PRINT 1 / 0\n', '2', '1', '40000', null, /^Division by zero! in -25536$/],
+    ['a stop without a report', '10 PRINT 7\n20 RETURN\n', '2', '1', '20', null, /^RETURN without GOSUB$/],
+  ];
+  for (const [what, text, row, col, place, caret, message] of errorCases) {
+    await setProgram(page, text);
+    await runToEnd(page);
+    const m = await marked(page);
+    check(
+      `${what}: marked at row ${row}, column ${col}, ${caret ? 'the caret there, ' : ''}the report beside it`,
+      m.row === row && m.col === col && m.place === place && (caret === null || m.caret === caret) && message.test(m.message),
+      JSON.stringify(m),
+    );
+  }
+  await setProgram(page, '10 PRINT 7\n20 RETURN\n');
+  await runToEnd(page);
+  let m = await marked(page);
+  check(
+    "a stop without a report: basic's explanation under the output, the output only what was printed",
+    m.explain === 'basic: line 20: RETURN without GOSUB' && m.output === '7 \n' &&
+      (await page.$eval('#explain', (e) => e.previousElementSibling.id === 'output')),
+    JSON.stringify(m),
+  );
+  await page.click('#program .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  m = await marked(page);
+  check('an edit takes the marks away', m.row === undefined && m.col === undefined && !m.place && !m.line && !m.message, JSON.stringify(m));
+  await setProgram(page, '10 PRINT 1 / 0\n');
+  await runToEnd(page);
+  await setProgram(page, '10 PRINT 2\n');
+  m = await marked(page);
+  check('setting value takes the marks away too', m.row === undefined && !m.line, JSON.stringify(m));
+
+  // ---------------------------------------------------------------------------
+  // The last line feed: added for the compile, not to the text or the link.
+  await typeProgram(page, '10 PRINT "NO LINE FEED"');
+  s = await runToEnd(page);
+  check(
+    'a last line without its line feed runs; the text keeps no line feed',
+    s.output === '"NO LINE FEED" \n' && s.exit === '0' && s.program === '10 PRINT "NO LINE FEED"',
+    JSON.stringify(s),
+  );
+  check('the link holds the text as typed', decodeURIComponent(new URL(page.url()).hash) === '#program=10 PRINT "NO LINE FEED"', page.url());
+  await setProgram(page, '');
+  s = await runToEnd(page);
+  check('an empty text is still the empty program', s.output === 'syntax error in 0 ' && s.exit === '2', JSON.stringify(s));
+
+  // ---------------------------------------------------------------------------
+  // Help.
+  await page.click('#help-button');
+  const help = await page.$eval('#help', (d) => ({ open: d.open, text: d.textContent }));
+  check(
+    'the "?" button opens the help: statements, operators, colours, surprises',
+    help.open && ['PRINT', 'GOSUB', 'MOD', 'dark magenta', 'unary minus', 'unsigned'].every((w) => help.text.includes(w)),
+    JSON.stringify(help).slice(0, 200),
+  );
+  await page.keyboard.press('Escape');
+  check('Escape closes the help', !(await page.$eval('#help', (d) => d.open)));
+
+  // ---------------------------------------------------------------------------
+  // Examples: a choice stops the run, is one undoable change, and the menu
+  // names an example only while the text is that example.
+  await typeProgram(page, '10 X = X + 1 : GOTO 10');
+  await page.click('#run');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await page.select('#examples', 'curve.bas');
+  s = await state(page);
+  const curve = readFileSync(join(examplesDir, 'curve.bas'), 'utf8');
+  check('choosing an example stops the running program', s.state === 'done' && s.exit === 'stopped' && s.program === curve, JSON.stringify(s).slice(0, 200));
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  let menu = await page.$eval('#examples', (e) => e.value);
+  check('Ctrl+Z after an example brings back the text typed just before it', s.program === '10 X = X + 1 : GOTO 10' && menu === '', JSON.stringify([s.program, menu]));
+  await key(page, 'Control', 'y');
+  menu = await page.$eval('#examples', (e) => e.value);
+  check('redo brings the example back, and the menu names it', (await state(page)).program === curve && menu === 'curve.bas', menu);
+  await page.keyboard.type('1');
+  menu = await page.$eval('#examples', (e) => e.value);
+  check('the menu names no example once the text differs', menu === '', menu);
+
+  // ---------------------------------------------------------------------------
+  // Nothing lost: the text is saved as it is typed, the address follows it.
+  const home = url;
+  const typedText = '10 PRINT "SAVED"\n20 PRINT 2\n';
+  await typeProgram(page, typedText);
+  const typedAt = Date.now();
+  await page.waitForFunction(
+    (t) => localStorage.getItem('basic-playground.program') === t && location.hash === '#program=' + encodeURIComponent(t),
+    { timeout: 2000, polling: 20 },
+    typedText,
+  );
+  const savedIn = Date.now() - typedAt;
+  check('the typed text is saved, and the address follows it, within 1 s', savedIn < 1000, `${savedIn} ms`);
+  const reload = await openPage(home);
+  s = await state(reload);
+  check('a page opened without a program in its address brings back the saved text', s.program === typedText, JSON.stringify(s.program));
+  await reload.close();
+  const linked = await openPage(`${home}#program=${encodeURIComponent('10 PRINT "LINK"\n')}`);
+  s = await state(linked);
+  check('a program in the address wins over the saved text', s.program === '10 PRINT "LINK"\n' && s.state === 'idle', JSON.stringify(s.program));
+  await linked.close();
+  await page.reload();
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+  s = await state(page);
+  check('a reload brings back the text', s.program === typedText, JSON.stringify(s.program));
+  await page.$eval('#program', (e) => (e.value = '10 PRINT "SET"\n'));
+  await page.waitForFunction(
+    () => localStorage.getItem('basic-playground.program') === '10 PRINT "SET"\n' && location.hash === '#program=' + encodeURIComponent('10 PRINT "SET"\n'),
+    { timeout: 1000, polling: 20 },
+  );
+  check('setting value is saved and followed by the address as typing is', true);
+
+  // Damaged links, at load and while open, keep the text.
+  const damaged = await openPage(`${home}#program=%E0%A4%A`);
+  s = await state(damaged);
+  check('a damaged link keeps the saved text and says so in the status line', s.program === '10 PRINT "SET"\n' && /damaged/.test(s.status), JSON.stringify(s));
+  await damaged.evaluate(() => {
+    location.hash = '#program=%ZZ';
+  });
+  await damaged.waitForFunction(() => /damaged/.test(document.querySelector('#status').textContent));
+  await damaged.evaluate(() => {
+    document.querySelector('#status').textContent = '';
+    location.hash = '#program=%';
+  });
+  await damaged.waitForFunction(() => /damaged/.test(document.querySelector('#status').textContent));
+  s = await state(damaged);
+  check('a fragment damaged while the page is open keeps the text and says so', s.program === '10 PRINT "SET"\n', JSON.stringify(s));
+  // A program that arrives through the fragment: one change, never run.
+  await damaged.evaluate((t) => {
+    location.hash = '#program=' + encodeURIComponent(t);
+  }, '10 PRINT "ARRIVED"\n');
+  await damaged.waitForFunction(() => document.querySelector('#program').value === '10 PRINT "ARRIVED"\n');
+  // Two frames later it has still not run.
+  await damaged.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  s = await state(damaged);
+  check('a program arriving through the fragment is not run', s.state === 'idle' && s.output === '', JSON.stringify(s));
+  await damaged.click('#program .cm-content');
+  await key(damaged, 'Control', 'z');
+  s = await state(damaged);
+  check('Ctrl+Z takes back a program that arrived through the fragment', s.program === '10 PRINT "SET"\n', JSON.stringify(s.program));
+  await damaged.close();
+
+  // Share: the link is copied; too long a link is refused, Download offered.
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(new URL(home).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await setProgram(page, '10 PRINT "SHARE"\n');
+  await page.click('#share');
+  await page.waitForFunction(() => /copied/.test(document.querySelector('#status').textContent));
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  check('Share copies the link of the program', copied === `${home}#program=${encodeURIComponent('10 PRINT "SHARE"\n')}`, copied);
+  const downloads = mkdtempSync(join(tmpdir(), 'basic-downloads-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  const downloaded = async (click) => {
+    const file = join(downloads, 'program.bas');
+    rmSync(file, { force: true });
+    await page.click(click);
+    for (let i = 0; i < 200 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
+    return existsSync(file) ? readFileSync(file, 'utf8') : null;
+  };
+  let long = '';
+  for (let i = 1; long.length <= 32 * 1024; i++) long += `${i * 10} PRINT "A LONG PROGRAM", ${i}\n`;
+  await setProgram(page, long);
+  await page.click('#share');
+  s = await state(page);
+  const offered = await page.$eval('#offer', (b) => !b.hidden);
+  check('Share refuses a link longer than 32 KB and offers the download', /too long/.test(s.status) && offered, s.status);
+  check('the offered download is the program', (await downloaded('#offer')) === long);
+  await page.waitForFunction(() => location.hash === '', { timeout: 1000, polling: 20 });
+  const longReload = await openPage(home);
+  check('too long a text leaves the address without a program, and a reload brings it back', (await state(longReload)).program === long);
+  await longReload.close();
+  await setProgram(page, '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  check('Download saves the text as program.bas', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  // Open: a file from disk, one undoable change.
+  const openFile = join(downloads, 'opened.bas');
+  writeFileSync(openFile, '10 PRINT "OPENED"\n');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([openFile]);
+  await page.waitForFunction(() => document.querySelector('#program').value === '10 PRINT "OPENED"\n');
+  s = await runToEnd(page);
+  check('Open puts a .bas file into the editor', s.output === '"OPENED" \n', JSON.stringify(s));
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'z');
+  check('Ctrl+Z takes back an opened file', (await state(page)).program === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  rmSync(downloads, { recursive: true, force: true });
+
+  // ---------------------------------------------------------------------------
+  // The elapsed time counts only the time the program ran: while the page
+  // does something else for a second (as while its tab is hidden, when no
+  // frame comes), the program does not run, and the time does not count.
+  await setProgram(page, '10 X = X + 1 : GOTO 10\n');
+  const wallStart = Date.now();
+  await page.click('#run');
+  await page.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+  await page.evaluate(() => {
+    const begin = performance.now();
+    while (performance.now() - begin < 1000);
+  });
+  await page.click('#stop');
+  const wall = Date.now() - wallStart;
+  s = await state(page);
+  const took = /in ([\d.]+) (ms|s)$/.exec(s.status);
+  const ranMs = took ? Number(took[1]) * (took[2] === 's' ? 1000 : 1) : NaN;
+  check('the elapsed time leaves out the time the page was frozen', ranMs > 0 && ranMs < wall - 800, `${ranMs} ms of ${wall} ms: ${s.status}`);
 
   // A narrow window: the page fits without scrolling sideways.
   await page.setViewport({ width: 360, height: 800 });
