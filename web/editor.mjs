@@ -252,9 +252,11 @@ export function createEditor(parent, { onChange, onRun }) {
   function mark(from, to, col, message) {
     const line = view.state.doc.lineAt(from);
     view.dispatch({
-      effects: setMark.of({ from, to, col, message, line: line.from, end: line.to }),
+      effects: [
+        setMark.of({ from, to, col, message, line: line.from, end: line.to }),
+        EditorView.scrollIntoView(from, { y: 'center' }),
+      ],
       selection: { anchor: from },
-      scrollIntoView: true,
     });
   }
 

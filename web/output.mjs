@@ -13,8 +13,9 @@
 // shows all that is kept. The mark also says when the oldest output went.
 // The pane's text is exactly what was printed, less what was dropped.
 const OUTPUT_MAX = 1 << 20; // characters kept (bytes, for ASCII)
-const CHUNK = 1 << 13; // characters per block
-export const FRAME_MAX = 1 << 15; // characters shown per frame
+const CHUNK = 1 << 12; // characters per block
+export const FRAME_MAX = 1 << 13; // characters shown per frame
+const LINE_EM = 1.45; // the height of a line of the pane (its line-height)
 
 const BEHIND = '… printing faster than it can be shown: the newest output is shown, all of it when the run ends';
 const DROPPED = '… older output dropped: the last 1 MiB is kept';
@@ -27,6 +28,15 @@ export function createOutput(pane, mark) {
   let pendingLength = 0;
   let behind = false; // the pane shows only the newest blocks
   let dropped = false; // the oldest output went
+  // The pane follows the end of the output while it is scrolled to the end,
+  // also when it changes its height.
+  let stick = true;
+  pane.addEventListener('scroll', () => {
+    stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
+  });
+  new ResizeObserver(() => {
+    if (stick) pane.scrollTop = pane.scrollHeight;
+  }).observe(pane);
 
   function clear() {
     pane.textContent = '';
@@ -36,6 +46,7 @@ export function createOutput(pane, mark) {
     pending = [];
     pendingLength = 0;
     behind = dropped = false;
+    stick = true;
     showMark();
   }
 
@@ -122,12 +133,20 @@ export function createOutput(pane, mark) {
     }
   }
 
+  // The block's element, up to date. Its height while out of sight (and not
+  // yet laid out) is that of its lines, so that the pane's height and its
+  // scroll to the end come out right.
   function element(block) {
     if (!block.el) {
       block.el = document.createElement('div');
       block.el.className = 'block';
       block.el.append(document.createTextNode(block.text));
     } else if (dirty.has(block)) block.el.firstChild.data = block.text;
+    if (dirty.has(block) || !block.el.style.containIntrinsicBlockSize) {
+      let lines = 1;
+      for (let at = block.text.indexOf('\n'); at >= 0 && at < block.text.length - 1; at = block.text.indexOf('\n', at + 1)) lines++;
+      block.el.style.containIntrinsicBlockSize = `auto ${lines * LINE_EM}em`;
+    }
     dirty.delete(block);
     return block.el;
   }
@@ -139,7 +158,6 @@ export function createOutput(pane, mark) {
     pending = [];
     pendingLength = 0;
     keep(text);
-    const atEnd = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
     if (behind || text.length > FRAME_MAX) {
       behind = !final;
       // The newest blocks, FRAME_MAX characters of them, or all of them.
@@ -162,7 +180,7 @@ export function createOutput(pane, mark) {
       }
     }
     showMark();
-    if (atEnd || behind) pane.scrollTop = pane.scrollHeight;
+    if (stick || behind) pane.scrollTop = pane.scrollHeight;
   }
 
   // A report ends the output: set it off, the text unchanged. Its printed

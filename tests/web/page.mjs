@@ -11,7 +11,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
@@ -57,10 +57,11 @@ try {
   throw e;
 }
 const errors = [];
+const measured = []; // the frame gaps and delays, printed at the end
 
-async function openPage(address = url) {
+async function openPage(address = url, viewport = { width: 1200, height: 900 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1200, height: 900 });
+  await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
   page.on('console', (m) => {
     // The test's own reading of the canvas draws a hint about readbacks.
@@ -602,6 +603,166 @@ try {
   const ranMs = took ? Number(took[1]) * (took[2] === 's' ? 1000 : 1) : NaN;
   check('the elapsed time leaves out the time the page was frozen', ranMs > 0 && ranMs < wall - 800, `${ranMs} ms of ${wall} ms: ${s.status}`);
 
+  // ---------------------------------------------------------------------------
+  // A page that fits: at each size, with a long program and a long output,
+  // Run, Stop, the status line and the top of the output are in view, the
+  // page itself does not scroll, the editor and the output scroll inside
+  // their panes, and the canvas is scaled by the largest whole factor that
+  // fits. Each layout is kept as a screenshot beside the README's.
+  let longProgram = '';
+  for (let i = 1; i <= 150; i++) longProgram += `${i * 10} REM LINE ${i} OF A LONG PROGRAM\n`;
+  longProgram += '1510 FOR I = 1 TO 2000 : PRINT "OUTPUT LINE", I : NEXT\n';
+  const sizes = [
+    // width, height, the canvas's scale, stacked
+    [1280, 800, 2, false],
+    [1366, 768, 2, false],
+    [390, 844, 1, true],
+  ];
+  const shotDir = screenshot ? dirname(screenshot) : null;
+  for (const [width, height, scale, stacked] of sizes) {
+    const sized = await openPage(url, { width, height });
+    await setProgram(sized, longProgram);
+    s = await runToEnd(sized);
+    // What the next frame shows, once the status line has its new text.
+    await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const box = await sized.evaluate(() => {
+      const rect = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
+      };
+      const scroller = document.querySelector('#program .cm-scroller');
+      const output = document.querySelector('#output');
+      const canvas = document.querySelector('#screen');
+      return {
+        run: rect('#run'),
+        stop: rect('#stop'),
+        status: rect('#status'),
+        output: rect('#output'),
+        editor: rect('#program'),
+        screen: rect('#screen'),
+        screenBox: rect('.screen-box'),
+        page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+        editorScrolls: scroller.scrollHeight > scroller.clientHeight,
+        outputScrolls: output.scrollHeight > output.clientHeight,
+        outputAtEnd:
+          output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
+          output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
+        canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
+      };
+    });
+    const seen = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width;
+    const name = `${width}x${height}`;
+    check(
+      `${name}: Run, Stop and the status line in view, the page one window high and wide`,
+      seen(box.run) && seen(box.stop) && seen(box.status) && box.run.top === box.stop.top &&
+        box.page.width <= width && box.page.height <= height,
+      JSON.stringify(box),
+    );
+    check(
+      `${name}: the top of the output in view, the editor and the output scroll inside their panes, the output shown to its end`,
+      box.output.top >= 0 && box.output.top + 40 <= height && box.output.height >= 40 && box.editorScrolls && box.outputScrolls &&
+        box.outputAtEnd,
+      JSON.stringify(box),
+    );
+    check(
+      `${name}: ${stacked ? 'the editor, then the screen, then the output' : 'the editor beside the screen and the output'}`,
+      stacked
+        ? box.editor.bottom <= box.screen.top && box.screen.bottom <= box.output.top
+        : box.editor.right <= box.screen.left && box.screen.bottom <= box.output.top,
+      JSON.stringify(box),
+    );
+    const fitsOneMore = (scale + 1) * 320 <= box.screenBox.width && (scale + 1) * 200 <= height * 0.66;
+    check(
+      `${name}: the canvas is scaled by ${scale}, the largest whole factor that fits, without smoothing`,
+      box.screen.width === scale * box.canvas.width && box.screen.height === scale * box.canvas.height && !fitsOneMore &&
+        box.canvas.rendering === 'pixelated',
+      JSON.stringify(box),
+    );
+    if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${name}.png`) });
+    await sized.close();
+  }
+
+  // ---------------------------------------------------------------------------
+  // Output that keeps the page responsive: the gaps between frames while a
+  // program prints 100,000 lines and while an endless PRINT runs, and how
+  // soon a click on Stop ends the run.
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const gapsWhile = (p, ms) =>
+    p.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const gaps = [];
+          let last = 0;
+          const begin = performance.now();
+          let after = 3; // frames after the end, which shows all the output kept
+          const tick = (now) => {
+            if (last) gaps.push(now - last);
+            last = now;
+            if (ms === 0 && document.body.dataset.state !== 'running') after--;
+            if (ms ? now - begin < ms : after > 0) requestAnimationFrame(tick);
+            else resolve({ gaps, state: document.body.dataset.state, output: document.querySelector('#output').textContent.length });
+          };
+          requestAnimationFrame(tick);
+          document.querySelector('#run').click();
+        }),
+      ms,
+    );
+  const stopDelay = (p) =>
+    p.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const stop = document.querySelector('#stop');
+          let down = 0;
+          stop.addEventListener('pointerdown', (e) => (down = e.timeStamp), { once: true, capture: true });
+          const seen = new MutationObserver(() => {
+            if (document.body.dataset.state !== 'running') {
+              seen.disconnect();
+              resolve({ delay: performance.now() - down, exit: document.body.dataset.exit });
+            }
+          });
+          seen.observe(document.body, { attributes: true });
+        }),
+    );
+  const gapsPage = await openPage(url, { width: 1280, height: 800 });
+  await setProgram(gapsPage, '10 FOR I = 1 TO 100 : FOR J = 1 TO 1000 : PRINT "LINE", I, J : NEXT : NEXT\n');
+  let g = await gapsWhile(gapsPage, 0);
+  s = await state(gapsPage);
+  const lines100k = s.output.split('\n');
+  measured.push(`100,000 lines: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  check(
+    'while a program prints 100,000 lines, the median frame gap is under 25 ms and the largest under 100 ms',
+    median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    measured[measured.length - 1],
+  );
+  check(
+    'the 100,000 lines end as the last 1 MiB printed, every line whole',
+    s.exit === '0' && s.output.length === 1 << 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
+      lines100k.slice(1, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)),
+    `${s.output.length} characters`,
+  );
+  await setProgram(gapsPage, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
+  g = await gapsWhile(gapsPage, 2000);
+  measured.push(`endless PRINT, 2 s: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  check(
+    'while an endless PRINT runs, the median frame gap is under 25 ms and the largest under 100 ms',
+    g.state === 'running' && median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    measured[measured.length - 1],
+  );
+  const delays = [];
+  for (let i = 0; i < 5; i++) {
+    if (i > 0) {
+      await gapsPage.click('#run');
+      await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+    }
+    const delay = stopDelay(gapsPage);
+    await gapsPage.click('#stop');
+    const d = await delay;
+    delays.push(d.exit === 'stopped' ? d.delay : Infinity);
+  }
+  measured.push(`Stop during an endless PRINT: ${delays.map((d) => d.toFixed(1)).join(', ')} ms`);
+  check('a click on Stop ends an endless PRINT within 50 ms', Math.max(...delays) < 50, measured[measured.length - 1]);
+  await gapsPage.close();
+
   // A narrow window: the page fits without scrolling sideways.
   await page.setViewport({ width: 360, height: 800 });
   const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
@@ -614,5 +775,6 @@ try {
   await browser.close();
   server.kill();
 }
+for (const line of measured) console.log(`measured: ${line}`);
 console.log(`page: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);
