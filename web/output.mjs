@@ -30,12 +30,19 @@ export function createOutput(pane, mark) {
   let dropped = false; // the oldest output went
   // The pane follows the end of the output while it is scrolled to the end,
   // also when it changes its height.
+  // A scroll to where the page itself put it (its event comes a frame
+  // later, maybe after the pane grew shorter) changes nothing.
   let stick = true;
+  let setTop = -1;
+  const toEnd = () => {
+    pane.scrollTop = pane.scrollHeight;
+    setTop = pane.scrollTop;
+  };
   pane.addEventListener('scroll', () => {
-    stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
+    if (pane.scrollTop !== setTop) stick = pane.scrollTop + pane.clientHeight >= pane.scrollHeight - 4;
   });
   new ResizeObserver(() => {
-    if (stick) pane.scrollTop = pane.scrollHeight;
+    if (stick) toEnd();
   }).observe(pane);
 
   function clear() {
@@ -180,7 +187,7 @@ export function createOutput(pane, mark) {
       }
     }
     showMark();
-    if (stick || behind) pane.scrollTop = pane.scrollHeight;
+    if (stick || behind) toEnd();
   }
 
   // A report ends the output: set it off, the text unchanged. Its printed

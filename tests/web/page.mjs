@@ -224,10 +224,12 @@ try {
     check(`${name}: the canvas equals basic-draw's picture`, s.exit === '0' && differ === '', differ || JSON.stringify(s));
   }
   if (screenshot && drawing.length) {
-    // The README's screenshot: the chaos game where it is there.
-    await page.select('#examples', drawing.includes('sierpinski.bas') ? 'sierpinski.bas' : drawing[0]);
-    await runToEnd(page);
-    await page.screenshot({ path: screenshot });
+    // The README's screenshot: the chaos game where it is there, at 1280x800.
+    const shot = await openPage(url, { width: 1280, height: 800 });
+    await shot.select('#examples', drawing.includes('sierpinski.bas') ? 'sierpinski.bas' : drawing[0]);
+    await runToEnd(shot);
+    await shot.screenshot({ path: screenshot });
+    await shot.close();
   }
 
   // A new run starts from a black canvas.
@@ -291,6 +293,8 @@ try {
   await page.click('#stop');
   s = await state(page);
   const lines = s.output.split('\n');
+  const mark = await page.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
+  check('the mark says that older output was dropped', /older output dropped/.test(mark), mark);
   check(
     'endless output keeps at most 1 MiB, ending with the last line printed, marked where it was cut',
     s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(1, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)),
@@ -418,6 +422,7 @@ try {
       (await page.$eval('#explain', (e) => e.previousElementSibling.id === 'output')),
     JSON.stringify(m),
   );
+  if (screenshot) await page.screenshot({ path: join(dirname(screenshot), 'error.png') });
   await page.click('#program .cm-content');
   await page.keyboard.press('End');
   await page.keyboard.type(' ');
