@@ -745,6 +745,12 @@ try {
       lines100k.slice(1, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)),
     `${s.output.length} characters`,
   );
+  const blocks = await gapsPage.$$eval('#output > *', (b) => b.map((e) => e.textContent));
+  check(
+    'the output is in blocks of whole lines, so no line shows as two',
+    blocks.length > 1 && blocks.every((b) => b.endsWith('\n')),
+    `${blocks.length} blocks`,
+  );
   await setProgram(gapsPage, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   g = await gapsWhile(gapsPage, 2000);
   measured.push(`endless PRINT, 2 s: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
