@@ -772,6 +772,18 @@ try {
   }
   measured.push(`Stop during an endless PRINT: ${delays.map((d) => d.toFixed(1)).join(', ')} ms`);
   check('a click on Stop ends an endless PRINT within 50 ms', Math.max(...delays) < 50, measured[measured.length - 1]);
+  // Typing while it prints: three keys, each in the editor at once.
+  await gapsPage.click('#run');
+  await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+  await gapsPage.click('#program .cm-content');
+  await gapsPage.keyboard.press('End');
+  const typingStart = Date.now();
+  await gapsPage.keyboard.type('XYZ');
+  await gapsPage.waitForFunction(() => document.querySelector('#program').value.includes('XYZ'), { polling: 'raf' });
+  const typing = Date.now() - typingStart;
+  measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
+  check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
+  await gapsPage.click('#stop');
   await gapsPage.close();
 
   // A narrow window: the page fits without scrolling sideways.
