@@ -1,6 +1,7 @@
 // The engine test: every end-to-end program test (tests/programs/GROUP/
 // NAME.bas with NAME.out, and NAME.status when the exit status is not 0)
-// runs through the WebAssembly module of the web build under node and must
+// runs through the WebAssembly module of the web build (SITE_DIR's, driven
+// by web/engine.mjs, as the page drives it) under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
 // are about the command line and stay out. Where NAME.err gives basic's
 // explanation of a stop without report, the engine must give the same.

@@ -7,7 +7,9 @@
 //
 // BASIC_DRAW is the picture host, whose PNG of each drawing example the
 // canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
-// (default /usr/bin/chromium).
+// (default /usr/bin/chromium). Beside SCREENSHOT.png (the README's) go
+// layout-WxH.png for each window size tried and error.png, an error mark.
+// The gaps between frames and the delays measured are printed at the end.
 import { spawn, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';

@@ -6,7 +6,8 @@
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
 #   run.sh page   TREE BASIC_DRAW EXAMPLES
 #                                       tests/web/page.mjs on TREE/site; the
-#                                       screenshot goes to TREE/screenshot.png
+#                                       screenshots go to TREE/ (screenshot.png
+#                                       is the README's)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$(dirname "$here")")
