@@ -415,7 +415,7 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
-  } else if (event.key === 'Escape' && document.body.dataset.state === 'running') {
+  } else if (event.key === 'Escape' && document.body.dataset.state === 'running' && !help.open) {
     event.preventDefault();
     stop();
   }
