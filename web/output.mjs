@@ -12,8 +12,8 @@
 // shows only the newest blocks, the mark says so, and the end of the run
 // shows all that is kept. The mark also says when the oldest output went.
 // The pane's text is exactly what was printed, less what was dropped.
-const OUTPUT_MAX = 1 << 20; // characters kept (bytes, for ASCII)
-const CHUNK = 1 << 12; // characters per block
+export const OUTPUT_MAX = 1 << 20; // characters kept (bytes, for ASCII)
+export const CHUNK = 1 << 12; // characters per block
 export const FRAME_MAX = 1 << 13; // characters shown per frame
 const LINE_EM = 1.45; // the height of a line of the pane (its line-height)
 

@@ -4,6 +4,7 @@
 #
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
+#   run.sh output                       tests/web/output.mjs (the output pane)
 #   run.sh page   TREE BASIC_DRAW EXAMPLES
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshots go to TREE/ (screenshot.png
@@ -39,6 +40,9 @@ case $step in
     tree=$1 programs=$2
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/engine.mjs" "$tree/site" "$programs"
+    ;;
+  output)
+    exec node "$here/output.mjs"
     ;;
   page)
     tree=$1 draw=$2 examples=$3
