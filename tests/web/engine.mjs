@@ -1,6 +1,7 @@
 // The engine test: every end-to-end program test (tests/programs/GROUP/
 // NAME.bas with NAME.out, and NAME.status when the exit status is not 0)
-// runs through the WebAssembly module of the web build under node and must
+// runs through the WebAssembly module of the web build (SITE_DIR's, driven
+// by web/engine.mjs, as the page drives it) under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
 // are about the command line and stay out. Where NAME.err gives basic's
 // explanation of a stop without report, the engine must give the same.
@@ -12,7 +13,7 @@ import { pathToFileURL } from 'node:url';
 
 const [site, programs] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
-const { createEngine } = await import(pathToFileURL(join(site, 'engine.mjs')));
+const { createEngine } = await import(new URL('../../web/engine.mjs', import.meta.url));
 const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wasm')));
 
 const MAX_SLICES = 1e8; // far more than any program test runs
