@@ -16,6 +16,7 @@ void BasicInit(const char *text, std::size_t size) {
   BisonInit();
   VsmInit();
   BasicRandInit();
+  BasicFrame = BasicFrameRecord{};
   BasicHostReset();
 }
 
@@ -28,6 +29,13 @@ int BasicParse() {
 void BasicExec() { VsmExec(); }
 
 int BasicIsEnd() { return VsmIsExecEnd(); }
+
+void BasicRunEnd() {
+  BasicFrameEnd();
+  BasicFrame.over = 1;
+}
+
+long long BasicGetFrameCnt() { return BasicFrame.cnt; }
 
 int BasicGetStatus() {
   switch (Vsm.mode) {

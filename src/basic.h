@@ -12,6 +12,15 @@ int BasicParse();  // 1 when the whole text compiled (machine in MODE_EXEC)
 void BasicExec();  // one slice of at most 50 instructions
 int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
 
+// The run is over: it ended, did not compile, or the host stops it here.
+// Ends the run's last frame, the canvas as it is now (the frame rule of
+// host.h); calls after the first do nothing until the next BasicInit.
+void BasicRunEnd();
+
+// The frames that ended since BasicInit (host.h). A frame ended in a slice
+// when the count grew while BasicExec ran.
+long long BasicGetFrameCnt();
+
 // How the program ended, as the command line's exit status: 0 it ran to
 // END or off its last line, 2 it did not compile, 3 a run-time error
 // stopped it, with or without a report; -1 while it is still running.
