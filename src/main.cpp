@@ -57,6 +57,14 @@ std::size_t MainSize = 0;
 // The slice limit of the run, -1 for none.
 long MainSlices = -1;
 
+// Set, besides MainSignal, by a caught signal and by a stop that the host
+// asks for (MainRunStop), so that the run loop tests one flag per slice.
+volatile std::sig_atomic_t MainAttention = 0;
+// The stop the host asked for, as MainEnd tells it: after MainStopCnt
+// MainStopUnit ("frame"); nullptr while none was asked.
+long MainStopCnt = 0;
+const char *MainStopUnit = nullptr;
+
 // A file to remove before a signal ends the process (the picture's
 // temporary file), or nullptr.
 const char *volatile MainSignalRemove = nullptr;
@@ -79,6 +87,7 @@ void MainSignalCatch(int sig) {
   if (MainSignal == 0) {
     MainSignalTime = now;
     MainSignal = sig;
+    MainAttention = 1;
   } else if (now - MainSignalTime >= MAIN_SIGNAL_AGAIN_NS) {
     if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
     std::signal(sig, SIG_DFL);
@@ -251,7 +260,10 @@ int MainRun(long maxSlices) {
     int look = MAIN_CLOCK_SLICES;
     for (long n = 0; n != maxSlices && !BasicIsEnd(); n++) {
       BasicExec();
-      if (MainSignal != 0) MainSignalEnd();
+      if (MainAttention != 0) {
+        if (MainSignal != 0) MainSignalEnd();
+        break;  // the host asked for the stop
+      }
       if (--look == 0) {
         look = MAIN_CLOCK_SLICES;
         const long long now = MainClockGetNs();
@@ -315,8 +327,10 @@ int MainEnd(int status) {
     std::fprintf(stderr, "%s: %s\n", MainProgram, stop);
   }
   if (status < 0 && MainWriteErr == 0) {
-    std::fprintf(stderr, "%s: stopped after %ld slice%s, in line %d\n", MainProgram, MainSlices,
-                 MainSlices == 1 ? "" : "s", BasicGetLine());
+    const long cnt = MainStopUnit != nullptr ? MainStopCnt : MainSlices;
+    std::fprintf(stderr, "%s: stopped after %ld %s%s, in line %d\n", MainProgram, cnt,
+                 MainStopUnit != nullptr ? MainStopUnit : "slice", cnt == 1 ? "" : "s",
+                 BasicGetLine());
     status = 4;
   }
   if (MainWriteErr != 0) {
@@ -325,6 +339,12 @@ int MainEnd(int status) {
   }
   if (MainSignal != 0) MainSignalEnd();
   return status;
+}
+
+void MainRunStop(long count, const char *unit) {
+  MainStopCnt = count;
+  MainStopUnit = unit;
+  MainAttention = 1;
 }
 
 void MainRemoveOnSignal(const char *path) { MainSignalRemove = path; }

@@ -44,6 +44,14 @@ int MainLoad(const char *path, char **text, std::size_t *size);
 // any other, which ends the run as MainEnd describes.
 int MainRun(long maxSlices);
 
+// Asks the run loop to stop at the end of the slice being run, as at the
+// slice limit: MainRun returns -1 if the program is still running then,
+// and MainEnd tells the stop as "stopped after COUNT UNITs, in line L"
+// ("stopped after 5 frames", "1 frame"). For a host service that runs
+// within a slice; called before MainRun, it stops the run after its first
+// slice.
+void MainRunStop(long count, const char *unit);
+
 // Ends a run: flushes standard output; after a compile error prints its
 // location on standard error ("prog.bas:1:10: syntax error in 10: ...",
 // the row and a caret under the place); explains a stop without a report

@@ -46,3 +46,18 @@ int PictureWrite(int scale, const volatile std::sig_atomic_t *stop, char *why,
 
 // Removes the temporary file without writing a picture.
 void PictureDrop();
+
+// A picture written while the program runs (an animation), in the same two
+// steps. After PictureOpen, PictureStreamGet gives the file to write it to,
+// open for writing: the temporary file, or for a target written in place an
+// unnamed spool file, removed by the system when it is closed. Returns the
+// file descriptor, or -1 with the reason in `why` when no spool file can be
+// made.
+int PictureStreamGet(char *why, std::size_t whySize);
+
+// After the run, with everything written to PictureStreamGet's file: puts
+// the picture in place as PictureWrite does (synced and renamed over the
+// target, or copied into a target written in place), abandoning it once
+// `*stop` is set. Returns 1, or 0 with the reason in `why` (empty when
+// stopped); on every failure the temporary file is removed.
+int PictureStreamEnd(const volatile std::sig_atomic_t *stop, char *why, std::size_t whySize);

@@ -74,6 +74,7 @@ static_assert(PictureGifKeysApart(), "the top two bits of each channel tell the 
 struct PictureGifRecord {
   GifFileType *gif;  // null while no animation is begun
   int fd;
+  const volatile std::sig_atomic_t *stop;
   int scale;
   int delayCs;
   int width, height;  // the canvas
@@ -110,6 +111,10 @@ static void PictureGifFailGif() {
 }
 
 static int PictureGifFlush() {
+  if (PictureGif.stop != nullptr && *PictureGif.stop != 0) {
+    PictureGifFail("stopped");
+    return 0;
+  }
   const std::uint8_t *p = PictureGif.out;
   int left = PictureGif.outCnt;
   PictureGif.outCnt = 0;
@@ -142,10 +147,11 @@ static int PictureGifWrite(GifFileType *, const GifByteType *bytes, int count) {
   return count;
 }
 
-void PictureGifBegin(int fd, int scale, long delayMs) {
+void PictureGifBegin(int fd, int scale, long delayMs, const volatile std::sig_atomic_t *stop) {
   BASIC_ASSERT(PictureGif.gif == nullptr);
   BASIC_ASSERT(scale >= 1 && scale <= PICTURE_SCALE_MAX);
   PictureGif.fd = fd;
+  PictureGif.stop = stop;
   PictureGif.scale = scale;
   PictureGif.delayCs = PictureGifDelayGet(delayMs);
   PictureGif.width = Raster.width;
@@ -232,6 +238,10 @@ void PictureGifFrame() {
     return;
   }
   for (int y = y0; y <= y1; y++) {
+    if (PictureGif.stop != nullptr && *PictureGif.stop != 0) {
+      PictureGifFail("stopped");
+      return;
+    }
     const std::uint8_t *src = &PictureGif.prev[static_cast<std::size_t>(y) * PictureGif.width];
     GifPixelType *dst = PictureGif.row;
     for (int x = x0; x <= x1; x++) {

@@ -8,6 +8,7 @@
 // indices (1 MiB at the largest canvas).
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 inline constexpr long PICTURE_DELAY_MS = 20;           // the time between frames by default
@@ -23,8 +24,10 @@ int PictureGifDelayGet(long ms);
 // as `scale` x `scale` pixels (1..PICTURE_SCALE_MAX), `delayMs` between
 // frames, written to the open file `fd` (which stays open: the caller
 // closes it). A failure here or later is kept and reported by
-// PictureGifEnd; frames after it are not written.
-void PictureGifBegin(int fd, int scale, long delayMs);
+// PictureGifEnd; frames after it are not written. Once `*stop` is set
+// (when `stop` is not null) nothing more is written: the failure "stopped".
+void PictureGifBegin(int fd, int scale, long delayMs,
+                     const volatile std::sig_atomic_t *stop = nullptr);
 
 // Writes the canvas as the next frame.
 void PictureGifFrame();

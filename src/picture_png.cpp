@@ -33,6 +33,7 @@ struct PictureRecord {
   char target[PICTURE_PATH_SIZE];  // the file the picture replaces or is written into
   char temp[PICTURE_PATH_SIZE];    // the temporary file beside it, "" when written in place
   int fd = -1;                     // the temporary file, open for writing; -1 when none
+  std::FILE *spool;                // for a target written in place, its picture until then
   bool stopped;                    // the last write was abandoned by the stop flag
   char reason[200];                // why libpng stopped
   // One row of the picture, R G B A; libpng drops the A.
@@ -207,6 +208,8 @@ const char *PictureTempGet() { return Picture.temp[0] != '\0' ? Picture.temp : n
 void PictureDrop() {
   if (Picture.fd >= 0) close(Picture.fd);
   Picture.fd = -1;
+  if (Picture.spool != nullptr) std::fclose(Picture.spool);
+  Picture.spool = nullptr;
   if (Picture.temp[0] != '\0') unlink(Picture.temp);
   Picture.temp[0] = '\0';
 }
@@ -277,6 +280,66 @@ int PictureWrite(int scale, const volatile std::sig_atomic_t *stop, char *why,
     ok = PictureFail(why, whySize);
   }
   if (ok) Picture.temp[0] = '\0';
+  PictureDrop();
+  return ok;
+}
+
+int PictureStreamGet(char *why, std::size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
+  if (Picture.fd >= 0) return Picture.fd;
+  if (Picture.spool == nullptr) Picture.spool = std::tmpfile();
+  if (Picture.spool == nullptr) {
+    PictureFail(why, whySize);
+    return -1;
+  }
+  return fileno(Picture.spool);
+}
+
+// Copies the spool file into `fd` from its start; 1, or 0 with errno (0
+// when stopped).
+static int PictureSpoolCopy(int fd, const volatile std::sig_atomic_t *stop) {
+  const int from = fileno(Picture.spool);
+  if (lseek(from, 0, SEEK_SET) != 0) return 0;
+  for (;;) {
+    if (*stop != 0) {
+      Picture.stopped = true;
+      errno = 0;
+      return 0;
+    }
+    const ssize_t got = read(from, Picture.row, sizeof Picture.row);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t n = write(fd, Picture.row + done, static_cast<std::size_t>(got - done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return 0;
+      done += n;
+    }
+  }
+}
+
+int PictureStreamEnd(const volatile std::sig_atomic_t *stop, char *why, std::size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
+  Picture.stopped = false;
+  int ok = 1;
+  if (Picture.spool != nullptr) {
+    const int fd = PictureInPlaceOpen(stop);
+    if (fd < 0 || !PictureSpoolCopy(fd, stop)) ok = Picture.stopped ? 0 : PictureFail(why, whySize);
+    if (fd >= 0 && close(fd) != 0 && ok) ok = PictureFail(why, whySize);
+  } else if (Picture.fd >= 0) {
+    if (fsync(Picture.fd) != 0) ok = PictureFail(why, whySize);
+    if (close(Picture.fd) != 0 && ok) ok = PictureFail(why, whySize);
+    Picture.fd = -1;
+    if (ok && *stop != 0) {
+      Picture.stopped = true;
+      ok = 0;
+    }
+    if (ok && std::rename(Picture.temp, Picture.target) != 0) ok = PictureFail(why, whySize);
+    if (ok) Picture.temp[0] = '\0';
+  } else {
+    std::snprintf(why, whySize, "no picture file open");
+    ok = 0;
+  }
   PictureDrop();
   return ok;
 }
