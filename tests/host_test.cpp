@@ -12,6 +12,7 @@
 
 #include "basic.h"
 #include "console.h"
+#include "host_run.h"
 #include "picture.h"
 #include "raster.h"
 
@@ -64,19 +65,9 @@ FrameRun RunFrames(const std::string &source, long slices = -1,
               const BasicHostRecord &host = RecordingHost()) {
   RasterInit(4, 2);
   Frames.clear();
-  BasicHost = host;
-  testing::internal::CaptureStdout();
-  BasicInit(source.c_str(), source.size());
-  if (BasicParse()) {
-    for (long n = 0; n != slices && !BasicIsEnd(); n++) BasicExec();
-  }
-  BasicRunEnd();
+  HostRun(host, source, slices);
   BasicRunEnd();  // a second end ends nothing
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
-  FrameRun run{Frames, BasicGetFrameCnt(), BasicGetStatus()};
-  BasicHost = BasicConsoleHost;
-  return run;
+  return FrameRun{Frames, BasicGetFrameCnt(), BasicGetStatus()};
 }
 
 using Frames_ = std::vector<std::string>;

@@ -18,6 +18,7 @@
 #include "basic.h"
 #include "console.h"
 #include "gif_read.h"
+#include "host_run.h"
 #include "host.h"
 #include "picture.h"
 #include "raster.h"
@@ -72,15 +73,7 @@ Written WriteRun(const std::string &source, int width, int height, int scale, lo
   PictureGifBegin(fd, scale, delayMs);
   BasicHostRecord host = BasicPictureHost;
   host.drawFrame = FrameBoth;
-  BasicHost = host;
-  testing::internal::CaptureStdout();
-  BasicInit(source.c_str(), source.size());
-  if (BasicParse()) {
-    for (long n = 0; n != slices && !BasicIsEnd(); n++) BasicExec();
-  }
-  BasicRunEnd();
-  testing::internal::GetCapturedStdout();
-  BasicHost = BasicConsoleHost;
+  HostRun(host, source, slices);
   Written w;
   char why[256];
   w.ok = PictureGifEnd(why, sizeof why);
