@@ -263,6 +263,20 @@ else
   rm -f null.dev
   echo "mknod refused or a nodev mount: the device case skipped"
 fi
+# A socket can't be opened as a file: refused before the program runs.
+if command -v python3 >/dev/null &&
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("sock.png")' 2>/dev/null; then
+  "$draw" --size 4x3 prog.bas sock.png >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 1 ] || failed "a socket: status $status, expected 1"
+  [ -s out.txt ] && failed "a socket: the program ran"
+  [ "$(cat err.txt)" = "basic-draw: can't write the picture 'sock.png': No such device or address" ] ||
+    failed "a socket: standard error is '$(cat err.txt)'"
+  [ -S sock.png ] || failed "the socket is no longer a socket"
+  rm -f sock.png
+else
+  echo "no python3 to make a socket: the socket case skipped"
+fi
 rm -rf pictures first.png link.png dangling.png pipe.png from_fifo.png fresh.png private.png
 [ "$(ls | sort | tr '\n' ' ')" = "endless.bas err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
   failed "files left behind by the targets: $(ls)"
