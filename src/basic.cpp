@@ -143,6 +143,21 @@ unsigned BasicNumberValue(const char *text, int len, bool *exact) {
   return value;
 }
 
+// A string token: shown if it is short, stays on one line and holds no
+// control character.
+void BasicStringAdd(BasicText *t, const char *at, int len) {
+  bool shown = len <= 24;
+  for (int i = 0; shown && i < len; i++) {
+    const unsigned char b = static_cast<unsigned char>(at[i]);
+    shown = b >= 32 && b != 127;
+  }
+  if (shown) {
+    BasicTextAdd(t, "string %.*s", len, at);
+  } else {
+    BasicTextAdd(t, "string");
+  }
+}
+
 // The token at the place of the error as the text names it: "'-'",
 // "name 'X'", "end of line", ...
 void BasicErrorTokenAdd(BasicText *t, const char *at, int len, bool rowFirst) {
@@ -175,8 +190,13 @@ void BasicErrorTokenAdd(BasicText *t, const char *at, int len, bool rowFirst) {
         }
         return;
       }
-      BasicTextAdd(t, "%s ", c == '"' ? "string" : c >= '0' && c <= '9' ? "number" : "name");
-      BasicTextAdd(t, c == '"' ? "%.*s" : c >= '0' && c <= '9' ? "%.*s" : "'%.*s'", len, at);
+      if (c == '"') {
+        BasicStringAdd(t, at, len);
+      } else if (c >= '0' && c <= '9') {
+        BasicTextAdd(t, "number %.*s", len, at);
+      } else {
+        BasicTextAdd(t, "name '%.*s'", len, at);
+      }
       return;
     case TK_NUMBER:
       BasicTextAdd(t, "%s %.*s", rowFirst ? "line number" : "number", len, at);
@@ -185,11 +205,7 @@ void BasicErrorTokenAdd(BasicText *t, const char *at, int len, bool rowFirst) {
       BasicTextAdd(t, "name '%.*s'", len, at);
       return;
     case TK_STRING:
-      if (len <= 24 && std::memchr(at, '\n', static_cast<std::size_t>(len)) == nullptr) {
-        BasicTextAdd(t, "string %.*s", len, at);
-      } else {
-        BasicTextAdd(t, "string");
-      }
+      BasicStringAdd(t, at, len);
       return;
     default:
       BasicTextAdd(t, "'%.*s'", len, at);

@@ -135,6 +135,8 @@ namespace {
   const int sig = MainSignal;
   std::fflush(stdout);
   if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
+  // A closed standard error must not end the process by SIGPIPE instead.
+  std::signal(SIGPIPE, SIG_IGN);
   std::fprintf(stderr, "%s: interrupted in line %d\n", MainProgram, BasicGetLine());
   std::signal(sig, SIG_DFL);
   std::raise(sig);

@@ -23,10 +23,10 @@ inline constexpr int PICTURE_SCALE_MAX = 16;  // --scale of basic-draw
 //     old file's permission bits;
 //   - a symbolic link: the same for the file it leads to, fully resolved,
 //     so that the link stays a link;
-//   - an existing file of another kind (a character device, a FIFO, a
-//     socket): it is opened write-only after the run, without creating or
-//     truncating it, and written in place; now only its write permission
-//     is tested.
+//   - an existing file of another kind (a character device, a FIFO): it is
+//     opened write-only after the run, without creating or truncating it,
+//     and written in place; now only its write permission is tested. A
+//     socket, which can't be opened, is refused now.
 // Returns 1, or 0 with the reason in `why` (at most whySize - 1
 // characters).
 int PictureOpen(const char *path, char *why, std::size_t whySize);

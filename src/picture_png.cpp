@@ -183,6 +183,10 @@ int PictureOpen(const char *path, char *why, std::size_t whySize) {
     errno = EISDIR;
     return PictureFail(why, whySize);
   }
+  if (exists && S_ISSOCK(st.st_mode)) {
+    errno = ENXIO;  // what opening it would say after the run
+    return PictureFail(why, whySize);
+  }
   if (exists && !S_ISREG(st.st_mode)) {
     // Written in place after the run.
     if (access(Picture.target, W_OK) != 0) return PictureFail(why, whySize);

@@ -289,6 +289,8 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
        "comparison)"},
       {"10 X = Y = 1\n", 9, 1, 10, "syntax error in 10: unexpected '='"},
       {"10 X = \"A\"\n", 7, 1, 8, "syntax error in 10: unexpected string \"A\""},
+      {"10 X = \"A\rB\"\n", 7, 1, 8, "syntax error in 10: unexpected string"},
+      {"10 X = \"ABCDEFGHIJKLMNOPQRSTUVW\"\n", 7, 1, 8, "syntax error in 10: unexpected string"},
       // The end of the text, and the characters that end it.
       {"10 PRINT 1", 10, 1, 11,
        "syntax error in 10: unexpected end of text (the last line must end with a line feed)"},

@@ -312,6 +312,14 @@ case_closed_pipe() {
   (trap '' PIPE && exec "$basic" many.bas 2>err.txt) | head -n 1 >out.txt
   expect "status of an ending program with SIGPIPE ignored" 1 "${PIPESTATUS[0]}"
   expect_file "its standard error" err.txt "basic: standard output: Broken pipe"$'\n'
+  # A closed standard error: the line about the interrupt can't be written,
+  # and the process still ends by the signal it got.
+  "$basic" counted.bas >/dev/null 2> >(exec true) &
+  local pid=$!
+  sleep 0.3
+  kill -TERM $pid
+  wait $pid
+  expect "status of SIGTERM with standard error closed" 143 $?
 }
 
 # Output that can't be written is an error: status 1 and a word on standard

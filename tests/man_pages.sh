@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages: each is checked by mandoc (every warning and style hint
 # fails) or, without mandoc, by groff with all warnings; each option that
-# --help lists is in its page, and --help names the page.
+# --help lists has its entry in the page, and --help names the page.
 #
 #   man_pages.sh MAN_DIR BASIC [BASIC_DRAW]
 set -u
@@ -29,8 +29,10 @@ for program in "$@"; do
   grep -q "man $name" <<<"$help" || { echo "FAIL $name --help names no 'man $name'"; fail=1; }
   for option in $(grep -o -- '--[a-z]*' <<<"$help" | sort -u); do
     [ "$option" = -- ] && continue
-    # man(7) writes a hyphen as \-.
-    grep -q -- "${option//-/\\\\-}" "$page" || { echo "FAIL $page lacks $option"; fail=1; }
+    # Each option heads an entry of OPTIONS: ".TP", then ".B \-\-name" or
+    # ".BI \-\-name ..." (man(7) writes a hyphen as \-).
+    grep -A1 -x '.TP' "$page" | grep -q -E -- "^\.BI? ${option//-/\\\\-}( |\$)" ||
+      { echo "FAIL $page has no entry for $option"; fail=1; }
   done
 done
 exit $fail

@@ -80,13 +80,18 @@ status=$?
 [ "$(cat out.txt)" = "basic-draw $version" ] || failed "--version printed '$(cat out.txt)'"
 [ -e prog.png ] && failed "--version wrote a picture"
 
-# A program that can't be read: as basic says it, status 1, no picture,
-# the old one untouched.
+# A program that can't be read: as basic says it, with the cause on
+# standard error, status 1, no picture, the old one untouched.
 for missing in nothing.bas . ; do
   "$draw" "$missing" old.png >out.txt 2>err.txt
   status=$?
   [ "$status" = 1 ] || failed "unreadable $missing: status $status"
   [ "$(cat out.txt)" = "err filename" ] || failed "unreadable $missing: printed '$(cat out.txt)'"
+  case $missing in
+    .) cause="basic-draw: .: Is a directory" ;;
+    *) cause="basic-draw: $missing: No such file or directory" ;;
+  esac
+  [ "$(cat err.txt)" = "$cause" ] || failed "unreadable $missing: standard error is '$(cat err.txt)'"
   cmp -s old.png keep.png || failed "unreadable $missing: the old picture changed"
 done
 
@@ -243,8 +248,10 @@ wait $reader
 "$compare" from_fifo.png fresh.png >/dev/null || failed "the picture read from the FIFO differs"
 # A run that fails writes nothing into a FIFO either: with no reader it
 # would wait for one.
-timeout 5 "$draw" --size 4x3 nothing.bas pipe.png >/dev/null 2>&1
-[ $? = 1 ] || failed "a FIFO and a program that can't be read: not status 1"
+printf '10 PRINT -5\n' >wrong.bas
+timeout 5 "$draw" --size 4x3 wrong.bas pipe.png >/dev/null 2>&1
+[ $? = 2 ] || failed "a FIFO and a program that does not compile: not status 2 at once"
+rm -f wrong.bas
 # A character device made here (never under /dev) stays a device, written
 # in place; skipped where mknod is refused or the mount forbids devices.
 if mknod null.dev c 1 3 2>/dev/null && : >null.dev 2>/dev/null; then
@@ -255,6 +262,20 @@ if mknod null.dev c 1 3 2>/dev/null && : >null.dev 2>/dev/null; then
 else
   rm -f null.dev
   echo "mknod refused or a nodev mount: the device case skipped"
+fi
+# A socket can't be opened as a file: refused before the program runs.
+if command -v python3 >/dev/null &&
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("sock.png")' 2>/dev/null; then
+  "$draw" --size 4x3 prog.bas sock.png >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 1 ] || failed "a socket: status $status, expected 1"
+  [ -s out.txt ] && failed "a socket: the program ran"
+  [ "$(cat err.txt)" = "basic-draw: can't write the picture 'sock.png': No such device or address" ] ||
+    failed "a socket: standard error is '$(cat err.txt)'"
+  [ -S sock.png ] || failed "the socket is no longer a socket"
+  rm -f sock.png
+else
+  echo "no python3 to make a socket: the socket case skipped"
 fi
 rm -rf pictures first.png link.png dangling.png pipe.png from_fifo.png fresh.png private.png
 [ "$(ls | sort | tr '\n' ' ')" = "endless.bas err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
