@@ -82,7 +82,7 @@ struct PictureGifRecord {
   int failed;
   int dropped;  // nothing more goes to the file
   char why[200];
-  // Bytes for the file, handed on when full and at the end.
+  // Bytes for the file, handed on when full and after every frame.
   std::uint8_t out[1 << 16];
   int outCnt;
   ColorMapObject map;
@@ -255,6 +255,7 @@ void PictureGifFrame() {
     }
   }
   PictureGif.frames++;
+  PictureGifFlush();  // in the file as it ends
 }
 
 static void PictureGifClose() {

@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -58,6 +59,11 @@ std::string TempPath() {
   const int fd = mkstemp(path.data());
   if (fd >= 0) close(fd);
   return path;
+}
+
+off_t FileSize(const std::string &path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
 }
 
 // Runs `source` on a `width` x `height` canvas to its end, or for `slices`
@@ -205,7 +211,7 @@ TEST(PictureGifTest, StoppedAndUndrawnRuns) {
 }
 
 // A write that fails is reported at the end, with the system's reason, and
-// the run goes on; a dropped animation writes nothing more.
+// the run goes on.
 TEST(PictureGifTest, WriteErrorsAreReportedAtTheEnd) {
   const int full = open("/dev/full", O_WRONLY);
   if (full < 0) GTEST_SKIP() << "no /dev/full";
@@ -229,16 +235,27 @@ TEST(PictureGifTest, WriteErrorsAreReportedAtTheEnd) {
   const std::string path = TempPath();
   const int fd = open(path.c_str(), O_WRONLY | O_TRUNC);
   ASSERT_GE(fd, 0);
+  // Each frame is in the file as it ends; a dropped animation gets
+  // nothing more, not even the trailer (the last byte stays the frame's
+  // block terminator 0, not ';').
   RasterInit(4, 4);
   PictureGifBegin(fd, 1, 20);
+  const off_t begun = FileSize(path);
   PictureGifFrame();
+  const off_t framed = FileSize(path);
+  EXPECT_GT(framed, begun);
+  RasterPset(1, 1, 7);
+  PictureGifFrame();
+  EXPECT_GT(FileSize(path), framed);
+  const off_t both = FileSize(path);
   PictureGifDrop();
   close(fd);
-  EXPECT_EQ(PictureGifGetFrameCnt(), 1);
+  EXPECT_EQ(PictureGifGetFrameCnt(), 2);
+  EXPECT_EQ(FileSize(path), both);
   std::FILE *fp = std::fopen(path.c_str(), "rb");
   ASSERT_NE(fp, nullptr);
-  std::fseek(fp, 0, SEEK_END);
-  EXPECT_EQ(std::ftell(fp), 0);  // all still in the writer's buffer, dropped
+  std::fseek(fp, -1, SEEK_END);
+  EXPECT_EQ(std::fgetc(fp), 0);
   std::fclose(fp);
   std::remove(path.c_str());
 }
