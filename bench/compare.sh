@@ -57,8 +57,8 @@ done
 
 # --- Programs --------------------------------------------------------------------------
 PROGRAMS=()
-for f in "$BENCH"/programs/*-L.bas; do
-  name=$(basename "$f" -L.bas)
+for f in "$BENCH"/programs/*.bas; do
+  name=$(basename "$f" .bas)
   if ((${#FILTERS[@]})); then
     hit=0
     for pat in "${FILTERS[@]}"; do
@@ -106,22 +106,82 @@ WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 export SDL_VIDEODRIVER=dummy  # brandy opens no window; its OS_Write0 output goes to stderr
 
-# The size at which C runs: XL (1000 x S) where the program has one, else L (100 x S).
-c_size() { [[ -f $BENCH/peers/$1-XL.c ]] && echo XL || echo L; }
+expected_of() {  # the recorded numbers of program $1 at size $2, or nothing
+  awk -v p="$1" -v s="$2" '$1 == p && $2 == s { $1 = ""; $2 = ""; sub(/^  /, ""); print }' \
+    "$BENCH/checksums.txt"
+}
+
+# The size at which C runs: XL (1000 x S) where checksums.txt records one, else L (100 x S).
+c_size() { [[ -n $(expected_of "$1" XL) ]] && echo XL || echo L; }
+
+# --- Sizes -----------------------------------------------------------------------------
+# Every program has one source per language. Each size is written into $SIZES with the
+# repeat count filled in: sizes.txt holds the count at S, L is 100 times and XL 1000 times
+# that; the BASIC sources hold the placeholder {REPS} once, C gets -DREPS.
+SIZES=$BUILD/bench
+mkdir -p "$SIZES"
+
+reps_of() {  # the repeat count of program $1 at size $2
+  local reps
+  reps=$(awk -v p="$1" '$1 == p { print $2 }' "$BENCH/sizes.txt")
+  [[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "compare.sh: sizes.txt has no count for $1" >&2; return 1; }
+  case $2 in
+    S) echo "$reps" ;;
+    L) echo $((reps * 100)) ;;
+    XL) echo $((reps * 1000)) ;;
+  esac
+}
+
+fill() {  # writes source $1 to $2 with the placeholder replaced by $3
+  local lines
+  lines=$(grep -c '{REPS}' "$1" || true)
+  ((lines == 1)) || { echo "compare.sh: $1 holds {REPS} on $lines lines, not one" >&2; return 1; }
+  sed 's/{REPS}/'"$3"'/' "$1" >"$2"
+}
+
+# The sizes at which implementation $2 of program $1 is checked (and one of them timed):
+# bwbasic is too slow for L, and only C runs XL (basic's 16-bit loop counters can't count
+# that far).
+sizes_of() {
+  case $2 in
+    bwbasic) echo S ;;
+    c) [[ $(c_size "$1") == XL ]] && echo S L XL || echo S L ;;
+    *) echo S L ;;
+  esac
+}
+
+IMPLS=(basic brandy yabasic)
+((USE_BWBASIC)) && IMPLS+=(bwbasic)
+IMPLS+=(c)
+
+echo "Writing the sizes of every program into $SIZES"
+for p in "${PROGRAMS[@]}"; do
+  for impl in "${IMPLS[@]}"; do
+    for size in $(sizes_of "$p" "$impl"); do
+      reps=$(reps_of "$p" "$size")
+      suffix=
+      [[ $size == S ]] || suffix=-$size
+      case $impl in
+        basic) fill "$BENCH/programs/$p.bas" "$SIZES/$p$suffix.bas" "$reps" ;;
+        brandy) fill "$BENCH/peers/$p.bbc" "$SIZES/$p$suffix.bbc" "$reps" ;;
+        yabasic) fill "$BENCH/peers/$p.yab" "$SIZES/$p$suffix.yab" "$reps" ;;
+        bwbasic) fill "$BENCH/peers/$p.bw.bas" "$SIZES/$p$suffix.bw.bas" "$reps" ;;
+        c) gcc -O2 -DREPS="$reps" -o "$SIZES/$p$suffix" "$BENCH/peers/$p.c" ;;
+      esac
+    done
+  done
+done
 
 # Prints the command line of implementation $2 for program $1 at size $3 (S, L or XL).
 command_of() {
   local p=$1 impl=$2 size=$3 suffix=
   [[ $size == S ]] || suffix=-$size
   case $impl in
-    basic) echo "$BASIC $BENCH/programs/$p$suffix.bas" ;;
-    brandy) echo "brandy -quit $BENCH/peers/$p$suffix.bbc" ;;
-    yabasic) echo "yabasic $BENCH/peers/$p$suffix.yab" ;;
-    bwbasic) echo "bwbasic $BENCH/peers/$p.bw.bas" ;;
-    c)
-      [[ -x $WORK/$p$suffix ]] || gcc -O2 -o "$WORK/$p$suffix" "$BENCH/peers/$p$suffix.c"
-      echo "$WORK/$p$suffix"
-      ;;
+    basic) echo "$BASIC $SIZES/$p$suffix.bas" ;;
+    brandy) echo "brandy -quit $SIZES/$p$suffix.bbc" ;;
+    yabasic) echo "yabasic $SIZES/$p$suffix.yab" ;;
+    bwbasic) echo "bwbasic $SIZES/$p$suffix.bw.bas" ;;
+    c) echo "$SIZES/$p$suffix" ;;
   esac
 }
 
@@ -149,15 +209,6 @@ run_digest() {
   $cmd </dev/null 2>&1 | digest
 }
 
-expected_of() {  # the recorded numbers of program $1 at size $2, or nothing
-  awk -v p="$1" -v s="$2" '$1 == p && $2 == s { $1 = ""; $2 = ""; sub(/^  /, ""); print }' \
-    "$BENCH/checksums.txt"
-}
-
-IMPLS=(basic brandy yabasic)
-((USE_BWBASIC)) && IMPLS+=(bwbasic)
-IMPLS+=(c)
-
 # The size at which implementation $2 of program $1 is timed.
 timed_size() {
   case $2 in
@@ -169,8 +220,8 @@ timed_size() {
 
 # --- Check -----------------------------------------------------------------------------
 # basic runs at S and L and must print the recorded numbers; every other version must print
-# what basic printed at the same size (C at XL: the recorded numbers, since basic's 16-bit
-# loop counters can't count that far).
+# what basic printed at the same size, at every size it runs (C at XL: the recorded numbers,
+# since basic's 16-bit loop counters can't count that far).
 echo "Checking the numbers printed by every version"
 failed=0
 for p in "${PROGRAMS[@]}"; do
@@ -188,9 +239,7 @@ for p in "${PROGRAMS[@]}"; do
   done
   ref[XL]=$(expected_of "$p" XL)
   for impl in "${IMPLS[@]:1}"; do
-    sizes=$(timed_size "$p" "$impl")
-    [[ $impl == c && $sizes == XL ]] && sizes="L XL"
-    for size in $sizes; do
+    for size in $(sizes_of "$p" "$impl"); do
       got=$(run_digest "$p" "$impl" "$size")
       if [[ $got != "${ref[$size]}" ]]; then
         printf '  %-7s %-2s %-7s MISMATCH: prints %s, basic %s\n' "$p" "$size" "$impl" "$got" \
@@ -215,9 +264,9 @@ if ((CALLGRIND)); then
   printf '  %-8s %15s %12s %10s\n' program Ir machine Ir/machine
   for p in "${PROGRAMS[@]}"; do
     valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
-      "$BASIC" "$BENCH/programs/$p.bas" >/dev/null 2>"$WORK/callgrind.log"
+      "$BASIC" "$SIZES/$p.bas" >/dev/null 2>"$WORK/callgrind.log"
     ir=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
-    n=$("$BUILD-count/basic" "$BENCH/programs/$p.bas" 2>&1 >/dev/null |
+    n=$("$BUILD-count/basic" "$SIZES/$p.bas" 2>&1 >/dev/null |
       sed -n 's/^vsm base instructions: \([0-9]*\)$/\1/p')
     printf '  %-8s %15s %12s %10s\n' "$p" "$ir" "${n:-?}" \
       "$(awk -v i="$ir" -v n="${n:-0}" 'BEGIN { if (n > 0) printf "%.1f", i / n; else print "?" }')"

@@ -6,6 +6,11 @@
 // real rasteriser; its output goes to /dev/null. A consistency check that
 // fires aborts and is reported as a crash.
 //
+// The host also runs the frame rule: it keeps a copy of every frame as it
+// ends and counts them, and the target checks that the count is the
+// facade's, that the run's end ends exactly one last frame (the final
+// canvas), and that nothing was drawn past the canvas in its buffer.
+//
 // Between the steps the target also checks the counts of every fixed table
 // against its size. The sanitizers see a stray index into the global
 // records only when it leaves the record; a count that runs past its own
@@ -13,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "basic.h"
@@ -26,6 +32,28 @@
 
 // 2000 slices of 50 instructions: far more than any loop-free program needs.
 static constexpr int FUZZ_SLICES = 2000;
+
+// The bytes of the canvas's buffer past the canvas in use that must stay
+// untouched (zero): a stray row or column lands there first.
+static constexpr std::size_t FUZZ_CANVAS = std::size_t{RASTER_WIDTH} * RASTER_HEIGHT * 4;
+static constexpr std::size_t FUZZ_PAST = FUZZ_CANVAS;
+static_assert(FUZZ_CANVAS + FUZZ_PAST <= sizeof Raster.pixels, "room past the canvas");
+
+static long long FuzzFrames;  // what the host was told
+
+static void FuzzFrameKeep() {
+  FuzzFrames++;
+  BASIC_ASSERT(FuzzFrames == BasicGetFrameCnt());
+  BASIC_ASSERT(!BasicFrame.drawn);
+  RasterFrameKeep();
+}
+
+static void FuzzCheckPast() {
+  static const std::uint8_t zero[4096] = {};
+  for (std::size_t at = FUZZ_CANVAS; at < FUZZ_CANVAS + FUZZ_PAST; at += sizeof zero) {
+    BASIC_ASSERT(std::memcmp(Raster.pixels + at, zero, sizeof zero) == 0);
+  }
+}
 
 static void FuzzCheckTables(const char *text) {
   BASIC_ASSERT(yyin >= text && yyin <= yyend);
@@ -45,6 +73,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   RasterInit(RASTER_WIDTH, RASTER_HEIGHT);
   BasicHost = BasicPictureHost;
+  BasicHost.drawFrame = FuzzFrameKeep;
   return 0;
 }
 
@@ -52,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   std::vector<char> text(data, data + size);
   text.push_back('\0');
   BasicInit(text.data(), size);
+  FuzzFrames = 0;
   const int compiled = BasicParse();
   FuzzCheckTables(text.data());
   if (compiled) {
@@ -61,5 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       FuzzCheckTables(text.data());
     }
   }
+  // The end of the run ends one last frame, the canvas as it is; a second
+  // end ends nothing.
+  const long long before = BasicGetFrameCnt();
+  BasicRunEnd();
+  BasicRunEnd();
+  BASIC_ASSERT(BasicGetFrameCnt() == before + 1 && FuzzFrames == before + 1);
+  BASIC_ASSERT(RasterFrame.width == Raster.width && RasterFrame.height == Raster.height);
+  BASIC_ASSERT(std::memcmp(RasterFrame.pixels, Raster.pixels, FUZZ_CANVAS) == 0);
+  FuzzCheckPast();
   return 0;
 }

@@ -12,6 +12,15 @@ int BasicParse();  // 1 when the whole text compiled (machine in MODE_EXEC)
 void BasicExec();  // one slice of at most 50 instructions
 int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
 
+// The run is over: it ended, did not compile, or the host stops it here.
+// Ends the run's last frame, the canvas as it is now (the frame rule of
+// host.h); calls after the first do nothing until the next BasicInit.
+void BasicRunEnd();
+
+// The frames that ended since BasicInit (host.h). A frame ended in a slice
+// when the count grew while BasicExec ran.
+long long BasicGetFrameCnt();
+
 // How the program ended, as the command line's exit status: 0 it ran to
 // END or off its last line, 2 it did not compile, 3 a run-time error
 // stopped it, with or without a report; -1 while it is still running.
@@ -27,3 +36,29 @@ int BasicGetLine();
 // and a zero byte into `out` (nothing when size is 0) and returns the
 // number of characters written.
 int BasicGetStop(char *out, int size);
+
+// Where the compile error that BasicParse reported is: the first byte of the
+// last token the scanner delivered before the report, or the end of the
+// text when that token was the end of the input (a string never closed
+// ends it at its opening quote, a character that begins no word at that
+// character). `offset` counts bytes from the start of the text as loaded;
+// `row` counts text lines from 1; `col` counts bytes from 1 within the row,
+// a tab as one, a byte order mark that opens the text not at all.
+struct BasicErrorPlace {
+  int offset;
+  int row;
+  int col;
+};
+
+// 1 and the place in `place` after a compile error; 0 (and the place all
+// zero) while none was reported.
+int BasicGetErrorAt(BasicErrorPlace *place);
+
+// The compile error as one line for a location report, without its place:
+// the report without its trailing blank ("syntax error in 10"), ": ", what
+// the scanner found at the place ("unexpected '-'"; "at 'NEXT'" for the
+// report of a rule's action) and, where the usual mistake behind it is
+// known, a hint in parentheses ("(there is no unary minus: write 0 - 5)").
+// Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
+// when size is 0) and returns the number of characters written.
+int BasicGetErrorText(char *out, int size);

@@ -7,6 +7,7 @@ static constexpr BasicHostRecord BASIC_CONSOLE_HOST = {
     BasicConsoleReset,    BasicConsoleDrawLf,     BasicConsoleDrawStr,
     BasicConsoleDrawNum,  BasicConsoleDrawErrStr, BasicConsoleDrawCls,
     BasicConsoleDrawPset, BasicConsoleDrawLine,   BasicConsoleDrawCircle,
+    BasicConsoleDrawFrame,
 };
 
 const BasicHostRecord BasicConsoleHost = BASIC_CONSOLE_HOST;
@@ -54,3 +55,5 @@ void BasicConsoleDrawLine(std::uint16_t, std::uint16_t, std::uint16_t, std::uint
                           std::uint16_t) {}
 
 void BasicConsoleDrawCircle(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
+
+void BasicConsoleDrawFrame() {}

@@ -18,3 +18,4 @@ void BasicConsoleDrawPset(std::uint16_t x, std::uint16_t y, std::uint16_t c);
 void BasicConsoleDrawLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                           std::uint16_t c);
 void BasicConsoleDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c);
+void BasicConsoleDrawFrame();  // frames are ignored

@@ -5,6 +5,15 @@
 //
 // Random numbers are no host service: every host shares one generator
 // (rand.h), so that a program draws the same numbers everywhere.
+//
+// Frames, the rule every host shares: a frame begins when the run begins
+// and again each time a frame ends. A CLS ends the current frame when a
+// PSET, LINE or CIRCLE has run since the frame began (also one that drew
+// nothing because it lay off the canvas); the frame is the canvas just
+// before that CLS. A CLS with nothing drawn since the frame began only
+// clears. The end of the run, however it ends, ends a last frame: the
+// final canvas (BasicRunEnd in the facade). So CLS : PSET : CLS gives two
+// frames, the pixel and then the cleared canvas.
 #pragma once
 
 #include <cstdint>
@@ -31,10 +40,27 @@ struct BasicHostRecord {
   void (*drawLine)(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                    std::uint16_t c);
   void (*drawCircle)(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c);
+  // A frame has ended, and the canvas is that frame: called before the CLS
+  // that ends it clears, and once at the end of the run. BasicFrame.cnt
+  // already counts it. Null: the host ignores frames.
+  void (*drawFrame)() = nullptr;
 };
 
 // The host in use.
 extern BasicHostRecord BasicHost;
+
+// The state of the frame rule for the run, reset by BasicInit.
+struct BasicFrameRecord {
+  std::int64_t cnt;  // the frames that ended since the run began
+  int drawn;         // a PSET, LINE or CIRCLE ran since the current frame began
+  int over;          // the run's last frame has ended: no frame ends after it
+};
+
+extern BasicFrameRecord BasicFrame;
+
+// Ends the current frame: counts it and tells the host; the next begins.
+// Nothing once the run's last frame has ended.
+void BasicFrameEnd();
 
 inline void BasicHostReset() { BasicHost.reset(); }
 inline void BasicDrawLf() { BasicHost.drawLf(); }
@@ -43,14 +69,20 @@ inline void BasicDrawNum(int value) { BasicHost.drawNum(value); }
 inline void BasicDrawErrStr(const char *message, std::int16_t line) {
   BasicHost.drawErrStr(message, line);
 }
-inline void BasicDrawCls(std::uint16_t c) { BasicHost.drawCls(c); }
+inline void BasicDrawCls(std::uint16_t c) {
+  if (BasicFrame.drawn) BasicFrameEnd();
+  BasicHost.drawCls(c);
+}
 inline void BasicDrawPset(std::uint16_t x, std::uint16_t y, std::uint16_t c) {
+  BasicFrame.drawn = 1;
   BasicHost.drawPset(x, y, c);
 }
 inline void BasicDrawLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                           std::uint16_t c) {
+  BasicFrame.drawn = 1;
   BasicHost.drawLine(x1, y1, x2, y2, c);
 }
 inline void BasicDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
+  BasicFrame.drawn = 1;
   BasicHost.drawCircle(x, y, r, c);
 }

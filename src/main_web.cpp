@@ -18,6 +18,7 @@ inline constexpr int WEB_OUT_SIZE = 1 << 16;   // bytes of output between takes
 inline constexpr int WEB_OUT_SLICE = 1 << 12;  // room WebRun keeps for one slice
 inline constexpr int WEB_REPORT_MAX = 64;      // one error report, printed
 inline constexpr int WEB_STOP_SIZE = 128;      // the stop reason, as text
+inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location text
 
 // The most one slice prints: every instruction at most one string of
 // RE2C_TEXT_MAX characters with its quotes and a blank (a number takes 7
@@ -34,6 +35,7 @@ struct WebRecord {
   // at its end ("Dim err! in 30"); empty while none was printed.
   char report[WEB_STOP_SIZE];
   char stop[WEB_STOP_SIZE];
+  char error[WEB_ERROR_SIZE];
 };
 
 static WebRecord Web;
@@ -142,6 +144,29 @@ const char *WebGetStop() {
   if (Web.report[0] != '\0') return Web.report;
   BasicGetStop(Web.stop, WEB_STOP_SIZE);
   return Web.stop;
+}
+
+int WebGetErrorOffset() {
+  BasicErrorPlace place;
+  BasicGetErrorAt(&place);
+  return place.offset;
+}
+
+int WebGetErrorRow() {
+  BasicErrorPlace place;
+  BasicGetErrorAt(&place);
+  return place.row;
+}
+
+int WebGetErrorCol() {
+  BasicErrorPlace place;
+  BasicGetErrorAt(&place);
+  return place.col;
+}
+
+const char *WebGetErrorText() {
+  BasicGetErrorText(Web.error, WEB_ERROR_SIZE);
+  return Web.error;
 }
 
 int WebTakeOutput() {

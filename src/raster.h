@@ -50,3 +50,18 @@ void RasterPset(std::uint16_t x, std::uint16_t y, std::uint16_t c);
 void RasterLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                 std::uint16_t c);
 void RasterCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c);
+
+// The last frame that ended (host.h), kept apart from the canvas for a host
+// that shows whole frames while the program draws on: the canvas copied as
+// it was, `width` x `height` pixels as in Raster (0 x 0 while none was
+// kept). In a file of its own, so that a host that never keeps a frame
+// does not carry its 4 MiB.
+struct RasterFrameRecord {
+  int width, height;
+  std::uint8_t pixels[RASTER_MAX_WIDTH * RASTER_MAX_HEIGHT * 4];
+};
+
+extern RasterFrameRecord RasterFrame;
+
+// Copies the canvas in use into RasterFrame: a host's drawFrame service.
+void RasterFrameKeep();

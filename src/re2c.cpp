@@ -23,6 +23,7 @@ Re2cRecord Re2c;
 const char *yyin;
 const char *yyold;
 const char *yyend;
+const char *yystart;
 char *yylval;
 
 static_assert(RE2C_BUF_SIZE == 256 && RE2C_TEXT_MAX == 62);
@@ -201,7 +202,9 @@ void Re2cInit(const char *text, std::size_t size) {
   // the text like every byte above 127.
   constexpr char bom[] = "\xEF\xBB\xBF";
   const std::size_t skip = size >= 3 && std::memcmp(text, bom, 3) == 0 ? 3 : 0;
+  yystart = text;
   yyin = text + skip;
+  yyold = yyin;
   yyend = text + size;
 }
 

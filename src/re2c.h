@@ -78,6 +78,7 @@ extern Re2cRecord Re2c;
 extern const char *yyin;   // cursor: the next character to examine
 extern const char *yyold;  // first character of the token being scanned
 extern const char *yyend;  // the terminating zero byte of the loaded text
+extern const char *yystart;  // the first byte of the loaded text (a byte order mark included)
 extern char *yylval;       // text of the last stored token, inside Re2c.buf
 
 // Empties the pool and puts the cursor on text[0], or past a UTF-8 byte

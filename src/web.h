@@ -52,6 +52,17 @@ int WebGetStatus();
 // report ("line 30: RETURN without GOSUB"), or the empty text.
 const char *WebGetStop();
 
+// Where the compile error is, when WebCompile returned 0 (all 0 before):
+// the byte offset into the text, the row counted from 1 and the byte column
+// counted from 1, as the command line's location line gives them. Columns
+// count bytes of the UTF-8 text, not characters.
+int WebGetErrorOffset();
+int WebGetErrorRow();
+int WebGetErrorCol();
+// The compile error as the location line words it after its place
+// ("syntax error in 10: ..."), or the empty text.
+const char *WebGetErrorText();
+
 // The bytes printed since the last call, at WebGetOutput(); they stay there
 // until the next WebLoad, WebCompile or WebRun.
 int WebTakeOutput();

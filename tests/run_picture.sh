@@ -2,15 +2,18 @@
 # Runs one end-to-end test of basic-draw: standard output byte for byte, the
 # exit status, standard error, and the picture pixel by pixel.
 #
-#   run_picture.sh BASIC_DRAW BASIC COMPARE DIR/NAME.out [PICTURE.png [PROGRAM.bas [ARG...]]]
+#   run_picture.sh BASIC_DRAW BASIC COMPARE DIR/NAME.out [PICTURE [PROGRAM.bas [ARG...]]]
 #
 # DIR/NAME.out    the exact expected standard output
-# PICTURE.png     the expected picture (default DIR/NAME.png); without one,
-#                 basic-draw must write no picture at all
+# PICTURE         the expected picture (default DIR/NAME.png or DIR/NAME.gif),
+#                 compared pixel by pixel, an animation frame by frame;
+#                 without one, basic-draw must write no picture at all
 # PROGRAM.bas     the program (default DIR/NAME.bas), run from DIR
 # ARG...          the command-line arguments instead of "PROGRAM.bas
 #                 @PICTURE@"; @PICTURE@ stands for the path of the picture
-#                 to write
+#                 to write, whose name ends as the expected picture's does
+#                 (.png without one), and @ANIMATION@ for that path ending
+#                 in .gif
 # DIR/NAME.args   optional: the arguments instead, one per line
 # DIR/NAME.status optional: the expected exit status (0 when absent)
 # DIR/NAME.err    optional: the exact expected standard error (empty when
@@ -29,6 +32,7 @@ name=$(basename "$expected" .out)
 cd "$dir" || exit 2
 picture=${5:-}
 if [ -z "$picture" ] && [ -f "$name.png" ]; then picture=$name.png; fi
+if [ -z "$picture" ] && [ -f "$name.gif" ]; then picture=$name.gif; fi
 program=${6:-$name.bas}
 shift 6 2>/dev/null || shift $#
 
@@ -36,14 +40,19 @@ tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 mkdir "$tmp/out"
 out=$tmp/out/picture.png
+case $picture in *.gif) out=$tmp/out/picture.gif ;; esac
 if [ $# -gt 0 ]; then
-  args=("${@//@PICTURE@/$out}")
+  args=("$@")
 elif [ -f "$name.args" ]; then
   mapfile -t args <"$name.args"
-  args=("${args[@]//@PICTURE@/$out}")
 else
   args=("$program" "$out")
 fi
+for a in "${args[@]}"; do
+  if [ "$a" = @ANIMATION@ ]; then out=$tmp/out/picture.gif; fi
+done
+args=("${args[@]//@PICTURE@/$out}")
+args=("${args[@]//@ANIMATION@/$out}")
 want_status=0
 if [ -f "$name.status" ]; then read -r want_status <"$name.status"; fi
 

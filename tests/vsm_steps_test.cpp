@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -423,25 +424,38 @@ TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
   }
 }
 
-// Every program test and every small benchmark, slice by slice.
+// Every program test and every benchmark at its S size, slice by slice.
 TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
   namespace fs = std::filesystem;
+  const fs::path benchDir = BASIC_SOURCE_DIR "/bench/programs";
+  // A benchmark holds the placeholder {REPS} once, in the place of its repeat
+  // count; bench/sizes.txt lists the count at the S size.
+  std::map<std::string, std::string> reps;
+  std::ifstream sizes(BASIC_SOURCE_DIR "/bench/sizes.txt");
+  for (std::string line, name, count; std::getline(sizes, line);) {
+    std::istringstream fields(line);
+    if (line.empty() || line[0] == '#' || !(fields >> name >> count)) continue;
+    reps[name] = count;
+  }
   std::vector<fs::path> files;
-  for (const char *dir : {BASIC_SOURCE_DIR "/tests/programs", BASIC_SOURCE_DIR "/bench/programs"}) {
+  for (const fs::path &dir : {fs::path(BASIC_SOURCE_DIR "/tests/programs"), benchDir}) {
     for (const auto &entry : fs::recursive_directory_iterator(dir)) {
-      const fs::path &path = entry.path();
-      if (path.extension() != ".bas" || path.stem().string().find("-L") != std::string::npos) {
-        continue;
-      }
-      files.push_back(path);
+      if (entry.path().extension() == ".bas") files.push_back(entry.path());
     }
   }
   ASSERT_GT(files.size(), 100u);
   for (const fs::path &path : files) {
     SCOPED_TRACE(path.string());
     std::ifstream in(path, std::ios::binary);
-    const std::string source((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const bool isBench = path.parent_path() == benchDir;
+    if (isBench) {
+      const std::string placeholder = "{REPS}";
+      const std::size_t at = source.find(placeholder);
+      ASSERT_NE(at, std::string::npos);
+      ASSERT_EQ(reps.count(path.stem().string()), 1u) << "no count in bench/sizes.txt";
+      source.replace(at, placeholder.size(), reps[path.stem().string()]);
+    }
     static std::string text;
     const auto load = [&] {
       text = source;
@@ -449,7 +463,10 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
       BasicParse();
     };
     load();
-    if (VsmIsExecEnd()) continue;  // did not compile
+    if (VsmIsExecEnd()) {  // did not compile
+      ASSERT_FALSE(isBench) << "a benchmark must compile";
+      continue;
+    }
     // Everything every 256 slices and at the end.
     std::vector<State> runs[2];
     for (int isPlain = 0; isPlain < 2; isPlain++) {

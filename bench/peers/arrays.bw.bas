@@ -4,7 +4,7 @@
 32 P(I) = (I * 37 + 11) MOD 256 : Q(I) = (I * 101 + 7) MOD 256 : A(I) = I
 34 NEXT
 40 S = 0
-50 FOR R = 1 TO 100
+50 FOR R = 1 TO {REPS}
 60 FOR I = 0 TO 255
 70 A(I) = (A(P(Q(I))) + Q(P(A(I))) + R) MOD 256
 80 NEXT

@@ -1,6 +1,6 @@
 #include <stdio.h>
 typedef unsigned short w; /* one 16-bit word of the dialect */
-static volatile int reps_v = 100;
+static volatile int reps_v = REPS;
 static w P[256], Q[256], A[256], T[1024];
 static w S, K, I, J;
 static unsigned R;

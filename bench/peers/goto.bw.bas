@@ -1,6 +1,6 @@
 10 REM goto (bwbasic)
 20 X = 1 : Q = 0 : A = 0 : B = 0 : C = 0 : D = 0 : R = 0
-30 R = R + 1 : IF R > 60 THEN GOTO 900
+30 R = R + 1 : IF R > {REPS} THEN GOTO 900
 40 N = 0
 50 N = N + 1 : IF N > 1000 THEN GOTO 30
 60 X = X * 25173 + 13849 : X = X - INT(X / 65536) * 65536 : H = X : IF H >= 32768 THEN H = H - 32768

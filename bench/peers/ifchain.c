@@ -1,6 +1,6 @@
 #include <stdio.h>
 typedef unsigned short w; /* one 16-bit word of the dialect */
-static volatile int reps_v = 60;
+static volatile int reps_v = REPS;
 static w S, X, N;
 static unsigned R;
 int main(void) {

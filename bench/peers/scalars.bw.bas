@@ -1,6 +1,6 @@
 10 REM scalars (bwbasic): a chain through 104 distinct scalars, REPS x 100 passes
 20 T = 0 : A0 = 0
-30 FOR R = 1 TO 40
+30 FOR R = 1 TO {REPS}
 40 FOR Q = 1 TO 100
 50 A1 = A0 + 1 : A2 = A1 + 1 : A3 = A2 + 1 : A4 = A3 + 1 : A5 = A4 + 1 : A6 = A5 + 1 : A7 = A6 + 1 : A8 = A7 + 1
 60 A9 = A8 + 1 : B0 = A9 + 1 : B1 = B0 + 1 : B2 = B1 + 1 : B3 = B2 + 1 : B4 = B3 + 1 : B5 = B4 + 1 : B6 = B5 + 1

@@ -1,6 +1,6 @@
 10 REM ifchain: a chain of IF/ELSE on one variable in a GOTO loop, REPS x 1000 passes
 20 S = 0 : X = 0 : R = 0
-30 R = R + 1 : IF R > 60 THEN GOTO 900
+30 R = R + 1 : IF R > {REPS} THEN GOTO 900
 40 N = 0
 50 N = N + 1 : IF N > 1000 THEN GOTO 30
 60 X = (X * 5 + N) MOD 9

@@ -1,6 +1,7 @@
 // The engine test: every end-to-end program test (tests/programs/GROUP/
 // NAME.bas with NAME.out, and NAME.status when the exit status is not 0)
-// runs through the WebAssembly module of the web build under node and must
+// runs through the WebAssembly module of the web build (SITE_DIR's, driven
+// by web/engine.mjs, as the page drives it) under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
 // are about the command line and stay out. Where NAME.err gives basic's
 // explanation of a stop without report, the engine must give the same.
@@ -12,7 +13,7 @@ import { pathToFileURL } from 'node:url';
 
 const [site, programs] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
-const { createEngine } = await import(pathToFileURL(join(site, 'engine.mjs')));
+const { createEngine } = await import(new URL('../../web/engine.mjs', import.meta.url));
 const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wasm')));
 
 const MAX_SLICES = 1e8; // far more than any program test runs
@@ -59,10 +60,16 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
     if (got.status !== wantStatus) problems.push(`exit status ${got.status}, expected ${wantStatus}`);
     // A stop without report is explained on basic's standard error
     // (NAME.err, "basic: REASON\n"); the page shows the same reason.
+    // A compile error's NAME.err holds its location lines instead
+    // ("NAME.bas:ROW:COL: REPORT: CAUSE", the row, the caret); the page
+    // shows the report.
     const errFile = join(dir, name + '.err');
     if (existsSync(errFile)) {
-      const reason = readFileSync(errFile, 'utf8').replace(/^basic: /, '').replace(/\n$/, '');
-      if (got.stop !== reason) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
+      const err = readFileSync(errFile, 'utf8');
+      const place = err.match(/^\S+\.bas:\d+:\d+: ([^\n]*)\n/);
+      const reason = place ? place[1] : err.replace(/^basic: /, '').replace(/\n$/, '');
+      const same = place ? reason.startsWith(got.stop + ': ') : got.stop === reason;
+      if (!same) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
     }
     if (problems.length) {
       failed++;

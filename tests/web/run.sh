@@ -4,9 +4,11 @@
 #
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
+#   run.sh output                       tests/web/output.mjs (the output pane)
 #   run.sh page   TREE BASIC_DRAW EXAMPLES
 #                                       tests/web/page.mjs on TREE/site; the
-#                                       screenshot goes to TREE/screenshot.png
+#                                       screenshots go to TREE/ (screenshot.png
+#                                       is the README's)
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$(dirname "$here")")
@@ -25,6 +27,8 @@ case $step in
   build)
     source=$1 tree=$2 lalrgen=$3
     command -v emcmake >/dev/null || skip "Emscripten is not installed (apt-get install emscripten)"
+    [ -x "$top/node_modules/.bin/esbuild" ] ||
+      skip "the page's node packages are not installed (npm ci)"
     # Test builds are optimised little: the optimising link alone takes
     # longer than all the tests.
     emcmake cmake -S "$source" -B "$tree" -DBASIC_LALRGEN="$lalrgen" \
@@ -36,6 +40,9 @@ case $step in
     tree=$1 programs=$2
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/engine.mjs" "$tree/site" "$programs"
+    ;;
+  output)
+    exec node "$here/output.mjs"
     ;;
   page)
     tree=$1 draw=$2 examples=$3

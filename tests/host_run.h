@@ -1,0 +1,27 @@
+// Runs a program as a host does, for the tests of the host seam: on
+// `host`, its output captured and dropped, for at most `slices` slices (all
+// when negative), then the run's end, which ends its last frame. The
+// console host is in place again afterwards.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "basic.h"
+#include "console.h"
+#include "host.h"
+
+inline void HostRun(const BasicHostRecord &host, const std::string &source, long slices = -1) {
+  BasicHost = host;
+  testing::internal::CaptureStdout();
+  BasicInit(source.c_str(), source.size());
+  if (BasicParse()) {
+    for (long n = 0; n != slices && !BasicIsEnd(); n++) BasicExec();
+  }
+  BasicRunEnd();
+  std::fflush(stdout);
+  testing::internal::GetCapturedStdout();
+  BasicHost = BasicConsoleHost;
+}

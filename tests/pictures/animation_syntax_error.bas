@@ -1,0 +1,2 @@
+10 CLS 1 : PSET (0, 0), 7 : CLS 2
+20 PRINT -5
