@@ -1,0 +1,44 @@
+// The plain loop, the definition of a slice.
+#include "vsm_plain.h"
+
+#include "check.h"
+#include "vsm_base.h"
+#include "vsm_record.h"
+#include "vsm_stack.h"
+
+// The plain loop. Before each instruction: the three table guards, then the
+// end of the code (only an opcode fetched from the last code word can lack
+// its operand, when that word is one of the opcodes with an operand); pc is
+// compared unsigned, so a stray jump target never reads outside the code.
+
+void VsmExecPlain() {
+  BASIC_ASSERT(Vsm.mode == MODE_EXEC);
+  VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
+  const Word *const code = Vsm.codeBuf;
+  const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
+  const unsigned fastEnd = codeCnt - lastCut;
+  VsmGo go = VSM_GO_ON;
+  int slice = 0;
+  for (; slice < VSM_SLICE; slice++) {
+    if (cpu.sp >= cpu.guard) {
+      go = VSM_GO_GUARD;
+      break;
+    }
+    if (static_cast<unsigned>(cpu.pc) >= fastEnd) {
+      go = VSM_GO_CODE_END;
+      break;
+    }
+    go = VsmBaseRun(cpu, code, code[cpu.pc]);
+    if (go != VSM_GO_ON) break;
+  }
+  VsmExecStop(cpu.sp, cpu.pc, go, slice);
+}
+
+unsigned long long VsmGetCount() {
+#if VSM_COUNT
+  return VsmCount;
+#else
+  return 0;
+#endif
+}
