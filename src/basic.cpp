@@ -29,6 +29,10 @@ int BasicParse() {
 
 void BasicExec() { VsmExec(); }
 
+int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
+  return VsmExecSlices(slices, flag);
+}
+
 int BasicIsEnd() { return VsmIsExecEnd(); }
 
 void BasicRunEnd() {
