@@ -46,14 +46,14 @@ constexpr bool VsmStepCallsHost(int k) {
   return false;
 }
 
-// The instructions from code index `from` up to `to`, one after another:
-// those a combined step that starts at `from` ran before the instruction
-// at `to` stopped it.
+// The instructions that a combined step starting at code index `from` ran
+// before one of them stopped it and left pc at `to`: a failing instruction
+// leaves pc after its opcode, so it is the last that starts before `to`.
 [[gnu::noinline]] int VsmExecCountTo(const Word *code, int from, int to) {
   int n = 0;
   for (int pc = from; pc < to; pc += 1 + VsmOpOperandCnt(code[pc])) n++;
-  BASIC_ASSERT(n < VSM_STEP_LONGEST + 1 && "a step stops inside its own instructions");
-  return n;
+  BASIC_ASSERT(n >= 1 && n <= VSM_STEP_LONGEST && "a step stops inside its own instructions");
+  return n - 1;
 }
 
 const volatile std::sig_atomic_t VsmExecNoFlag = 0;
