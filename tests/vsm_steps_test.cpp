@@ -488,47 +488,55 @@ void FlagLoad(Load load, long flagAt) {
   ChunkFlag = 0;
 }
 
-// The plain slices, at most `limit` of them, up to the first at whose end
-// the flag is set.
-template <typename Load>
-std::vector<State> PlainUntilFlag(Load load, int limit, long flagAt) {
-  FlagLoad(load, flagAt);
+// The plain slices, at most `limit` of them, and the number of them up to
+// the first at whose end the flag is set (0 when it never is).
+struct PlainRun {
   std::vector<State> states;
-  for (int i = 0; i < limit && !VsmIsExecEnd() && ChunkFlag == 0; i++) {
+  std::size_t flagged = 0;
+};
+
+template <typename Load>
+PlainRun PlainSlices(Load load, int limit, long flagAt) {
+  FlagLoad(load, flagAt);
+  PlainRun run;
+  for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
     VsmExecPlain();
-    states.push_back(Snapshot(TextHostOut));
+    run.states.push_back(Snapshot(TextHostOut));
+    if (ChunkFlag != 0 && run.flagged == 0) run.flagged = run.states.size();
   }
-  return states;
+  return run;
 }
 
 // Runs in calls of `chunk` slices, the first of `phase` slices when that is
-// not 0, and compares the end of every call with `plain`.
+// not 0, and compares the end of every call with `plain`; the call in
+// which the flag is set must end with the slice that set it.
 template <typename Load>
-void ExpectSameChunks(Load load, const std::vector<State> &plain, int chunk, int phase,
-                      long flagAt) {
+void ExpectSameChunks(Load load, const PlainRun &plain, int chunk, int phase, long flagAt) {
   FlagLoad(load, flagAt);
+  const std::size_t end = plain.flagged > 0 ? plain.flagged : plain.states.size();
   std::size_t at = 0;  // the slices run
   int size = phase > 0 ? phase : chunk;
-  while (at < plain.size() && !VsmIsExecEnd() && ChunkFlag == 0) {
-    const int want = static_cast<int>(std::min<std::size_t>(size, plain.size() - at));
+  while (at < plain.states.size() && !VsmIsExecEnd() && ChunkFlag == 0) {
+    const int want = static_cast<int>(std::min<std::size_t>(size, plain.states.size() - at));
     const int ran = VsmExecSlices(want, &ChunkFlag);
     ASSERT_GE(ran, 1);
     ASSERT_LE(ran, want);
     if (!VsmIsExecEnd() && ChunkFlag == 0) ASSERT_EQ(ran, want);
     at += static_cast<std::size_t>(ran);
-    ASSERT_LE(at, plain.size());
+    ASSERT_LE(at, end);
     const State fast = Snapshot(TextHostOut);
-    ASSERT_EQ(plain[at - 1], fast) << "after slice " << at << " (a call of " << want
-                                   << "), differing:" << Differences(plain[at - 1], fast);
+    ASSERT_EQ(plain.states[at - 1], fast)
+        << "after slice " << at << " (a call of " << want
+        << "), differing:" << Differences(plain.states[at - 1], fast);
     size = chunk;
   }
-  ASSERT_EQ(at, plain.size()) << "the run ended early";
+  ASSERT_EQ(at, end) << "the run ended early";
 }
 
 // Every chunk size from 1 to 17 at every phase.
 template <typename Load>
 void ExpectSameAllChunks(Load load, int limit = 3000, long flagAt = 0) {
-  const std::vector<State> plain = PlainUntilFlag(load, limit, flagAt);
+  const PlainRun plain = PlainSlices(load, limit, flagAt);
   for (int chunk = 1; chunk <= 17; chunk++) {
     for (int phase = 0; phase < chunk; phase++) {
       SCOPED_TRACE("chunk " + std::to_string(chunk) + " phase " + std::to_string(phase));
@@ -593,12 +601,12 @@ TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
 // A flag set before the call ends it after its first slice.
 TEST_F(VsmChunksDiffTest, FlagSetBeforeTheCall) {
   const auto load = [] { LoadSource("10 FOR I = 1 TO 500 : X = X + I : NEXT"); };
-  const std::vector<State> plain = PlainUntilFlag(load, 3000, 0);
-  ASSERT_GT(plain.size(), 5u);
+  const PlainRun plain = PlainSlices(load, 3000, 0);
+  ASSERT_GT(plain.states.size(), 5u);
   FlagLoad(load, 0);
   ChunkFlag = 1;
   EXPECT_EQ(VsmExecSlices(17, &ChunkFlag), 1);
-  EXPECT_EQ(plain[0], Snapshot(TextHostOut));
+  EXPECT_EQ(plain.states[0], Snapshot(TextHostOut));
   ChunkFlag = 0;
 }
 
