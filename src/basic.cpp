@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic_list.h"
 #include "bison.h"
 #include "host.h"
 #include "rand.h"
@@ -17,6 +18,7 @@ void BasicInit(const char *text, std::size_t size) {
   VsmInit();
   BasicRandInit();
   BasicHostReset();
+  BasicListInit();
 }
 
 int BasicParse() {
@@ -25,7 +27,13 @@ int BasicParse() {
   return 1;
 }
 
-void BasicExec() { VsmExec(); }
+void BasicExec() {
+  if (BasicTraceLine != nullptr) {
+    BasicTraceExec();
+  } else {
+    VsmExec();
+  }
+}
 
 int BasicIsEnd() { return VsmIsExecEnd(); }
 
