@@ -184,7 +184,14 @@ int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int 
           const char *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
           const char *rowEnd = lf != nullptr ? lf : end;
           len = VsmListPut(out, size, len, "; ");
-          len = VsmListPut(out, size, len, p, static_cast<int>(rowEnd - p));
+          // A zero byte (inside a string) shows as in the texts below.
+          for (const char *q = p; q < rowEnd;) {
+            const char *zero = static_cast<const char *>(std::memchr(q, '\0', rowEnd - q));
+            const char *pieceEnd = zero != nullptr ? zero : rowEnd;
+            len = VsmListPut(out, size, len, q, static_cast<int>(pieceEnd - q));
+            if (zero != nullptr) len = VsmListPut(out, size, len, "\\x00");
+            q = pieceEnd + (zero != nullptr);
+          }
           len = VsmListPut(out, size, len, "\n");
           if (lf == nullptr) break;
           p = lf + 1;

@@ -24,8 +24,9 @@ struct VsmListLine {
 // code index:
 //   "; 10 X = 5"            the source line whose code follows: the k-th
 //                           OP_ADR of the code opens lines[k] (a source
-//                           line of its own on every row it spans; only
-//                           "; 10" when lineCnt has no text for it)
+//                           line of its own on every row it spans, a zero
+//                           byte shown as "\x00"; only "; 10" when lineCnt
+//                           has no text for it)
 //   "2 PUSHNUM 5"           an instruction, as VsmListInstr writes it
 //   "; end of code at 18"   where the run ends when pc gets there
 //   "line table: 2 entries" then "line 10 -> 0" per line address entry

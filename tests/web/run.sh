@@ -4,6 +4,8 @@
 #
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
+#   run.sh machine TREE PROGRAMS BASIC  tests/web/machine.mjs on TREE/site,
+#                                       against the command line's BASIC
 #   run.sh page   TREE BASIC_DRAW EXAMPLES
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshot goes to TREE/screenshot.png
@@ -36,6 +38,11 @@ case $step in
     tree=$1 programs=$2
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/engine.mjs" "$tree/site" "$programs"
+    ;;
+  machine)
+    tree=$1 programs=$2 basic=$3
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    exec node "$here/machine.mjs" "$tree/site" "$programs" "$basic"
     ;;
   page)
     tree=$1 draw=$2 examples=$3
