@@ -42,6 +42,7 @@ std::uint16_t BisonPopJmpBuf() {
 void yyerror(const char *message) {
   Bison.errorMessage = message;
   Bison.errorAt = yyold;
+  Bison.errorEnd = yyin;
   BasicDrawErrStr(message, static_cast<std::int16_t>(Bison.line));
 }
 
@@ -263,6 +264,7 @@ int yyparse() {
       if (yychar == BISON_NO_TOKEN) {
         yychar = yylex();
         if (yychar < 0) yychar = TK_EOF;
+        Bison.token = yychar;
       }
       const int target = BisonShiftGet(state, yychar);
       if (target == BISON_STATE_ACCEPT) {

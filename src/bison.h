@@ -14,9 +14,12 @@ struct BisonRecord {
   std::uint16_t jmpBuf[BISON_JMP_SIZE];  // code indices of placeholders
   // The compile error, once one was reported: its message ("syntax error")
   // and its place, the first byte of the last token the scanner delivered
-  // (yyold then); both nullptr before.
+  // (yyold then); both nullptr before. errorEnd is the cursor then, just
+  // past that token.
   const char *errorMessage;
   const char *errorAt;
+  const char *errorEnd;
+  int token;  // code of the last token the scanner delivered (TK_EOF first)
 };
 
 extern BisonRecord Bison;

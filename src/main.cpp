@@ -2,7 +2,9 @@
 #include "main.h"
 
 #include <signal.h>  // sigaction
+#include <sys/stat.h>
 #include <time.h>    // clock_gettime, safe in a signal handler
+#include <unistd.h>  // unlink, safe in a signal handler
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "basic.h"
 
@@ -44,6 +47,20 @@ long long MainSignalTime;
 // The error of a failed write to standard output, 0 while none failed.
 int MainWriteErr = 0;
 
+// The name that opens the messages, the program's path as the messages
+// give it, and its loaded text.
+const char *MainProgram = "basic";
+const char *MainPath = "";
+const char *MainText = nullptr;
+std::size_t MainSize = 0;
+
+// The slice limit of the run, -1 for none.
+long MainSlices = -1;
+
+// A file to remove before a signal ends the process (the picture's
+// temporary file), or nullptr.
+const char *volatile MainSignalRemove = nullptr;
+
 // The monotonic clock in nanoseconds; safe in a signal handler.
 long long MainClockGetNs() {
   timespec now{};
@@ -63,16 +80,27 @@ void MainSignalCatch(int sig) {
     MainSignalTime = now;
     MainSignal = sig;
   } else if (now - MainSignalTime >= MAIN_SIGNAL_AGAIN_NS) {
+    if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
   }
   errno = err;
 }
 
+// A write into a closed pipe ends the process quietly by SIGPIPE, as its
+// default action does, once the file to remove is gone.
+void MainSignalPipe(int sig) {
+  if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);  // blocked until the handler returns
+}
+
+}  // namespace
+
 // SA_RESTART keeps a write going that a first signal interrupts. A signal
-// the process was started with ignored (nohup) stays ignored. Writing into
-// a closed pipe ends the process quietly by SIGPIPE, also when it was
-// started with SIGPIPE ignored.
+// the process was started with ignored (nohup) stays ignored. So does
+// SIGPIPE: then a write into a closed pipe fails with EPIPE, which ends the
+// run as any other write error; otherwise it ends the process quietly.
 void MainSignalsCatch() {
   struct sigaction act {};
   act.sa_handler = MainSignalCatch;
@@ -84,14 +112,23 @@ void MainSignalsCatch() {
     if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
     sigaction(sig, &act, nullptr);
   }
-  std::signal(SIGPIPE, SIG_DFL);
+  struct sigaction pipe {};
+  if (sigaction(SIGPIPE, nullptr, &pipe) == 0 && pipe.sa_handler != SIG_IGN) {
+    std::signal(SIGPIPE, MainSignalPipe);
+  }
 }
 
-// Flushes what the program printed and ends the process by the signal
-// caught, as its default action would have.
+namespace {
+
+// Flushes what the program printed, says where the run was, and ends the
+// process by the signal caught, as its default action would have.
 [[noreturn]] void MainSignalEnd() {
   const int sig = MainSignal;
   std::fflush(stdout);
+  if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
+  // A closed standard error must not end the process by SIGPIPE instead.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::fprintf(stderr, "%s: interrupted in line %d\n", MainProgram, BasicGetLine());
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   std::_Exit(128 + sig);  // only if the signal is blocked
@@ -104,11 +141,18 @@ int MainFlush() {
   return errno != 0 ? errno : EIO;
 }
 
+// Why the program could not be loaded: an errno value, or MAIN_LOAD_LONG.
+constexpr int MAIN_LOAD_LONG = -1;
+int MainLoadErr = 0;
+
 // Reads the `size` bytes from the stream's position on: at most that many
 // are stored, even if the file grew meanwhile.
 char *MainLoadSized(std::FILE *fp, std::size_t size, std::size_t *cnt) {
   char *buf = static_cast<char *>(std::calloc(size + 1, 1));
-  if (buf == nullptr) return nullptr;
+  if (buf == nullptr) {
+    MainLoadErr = ENOMEM;
+    return nullptr;
+  }
   *cnt = std::fread(buf, 1, size, fp);
   return buf;
 }
@@ -127,7 +171,10 @@ char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
                                : cap < MAIN_STREAM_MAX ? 2 * cap
                                                        : cap + 1;
       char *grown = static_cast<char *>(std::realloc(buf, next + 1));
-      if (grown == nullptr) break;
+      if (grown == nullptr) {
+        MainLoadErr = ENOMEM;
+        break;
+      }
       buf = grown;
       cap = next;
     }
@@ -136,6 +183,7 @@ char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
     if (got == 0 || std::feof(fp) || std::ferror(fp)) break;
   }
   if (buf == nullptr || len > MAIN_STREAM_MAX || !std::feof(fp)) {
+    if (MainLoadErr == 0) MainLoadErr = len > MAIN_STREAM_MAX ? MAIN_LOAD_LONG : errno;
     std::free(buf);
     return nullptr;
   }
@@ -146,32 +194,59 @@ char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
 
 }  // namespace
 
+void MainInit(const char *program) { MainProgram = program; }
+
 int MainLoad(const char *path, char **text, std::size_t *size) {
   const bool in = std::strcmp(path, "-") == 0;
+  MainPath = in ? "<stdin>" : path;
+  MainLoadErr = 0;
+  errno = 0;
   std::FILE *fp = in ? stdin : std::fopen(path, "rb");
-  if (fp == nullptr) return 0;
   std::size_t cnt = 0;
   char *buf = nullptr;
-  long start = std::ftell(fp);
-  long end = -1;
-  if (start >= 0 && std::fseek(fp, 0, SEEK_END) == 0 && (end = std::ftell(fp)) >= start &&
-      end < LONG_MAX && std::fseek(fp, start, SEEK_SET) == 0) {
-    buf = MainLoadSized(fp, static_cast<std::size_t>(end - start), &cnt);
+  struct stat st {};
+  if (fp == nullptr) {
+    MainLoadErr = errno;
+  } else if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+    MainLoadErr = EISDIR;
   } else {
-    std::clearerr(fp);
-    buf = MainLoadStream(fp, &cnt);
+    long start = std::ftell(fp);
+    long end = -1;
+    if (start >= 0 && std::fseek(fp, 0, SEEK_END) == 0 && (end = std::ftell(fp)) >= start &&
+        end < LONG_MAX && std::fseek(fp, start, SEEK_SET) == 0) {
+      buf = MainLoadSized(fp, static_cast<std::size_t>(end - start), &cnt);
+    } else {
+      std::clearerr(fp);
+      errno = 0;
+      buf = MainLoadStream(fp, &cnt);
+    }
+    if (buf != nullptr && std::ferror(fp)) {
+      MainLoadErr = errno;
+      std::free(buf);
+      buf = nullptr;
+    }
   }
-  if (buf != nullptr && std::ferror(fp)) {
-    std::free(buf);
-    buf = nullptr;
+  if (fp != nullptr && !in) std::fclose(fp);
+  if (buf == nullptr) {
+    std::printf("err filename");
+    if (MainLoadErr == MAIN_LOAD_LONG) {
+      std::fprintf(stderr, "%s: %s: longer than %zu MiB\n", MainProgram, MainPath,
+                   MAIN_STREAM_MAX >> 20);
+    } else {
+      std::fprintf(stderr, "%s: %s: %s\n", MainProgram, MainPath,
+                   std::strerror(MainLoadErr != 0 ? MainLoadErr : EIO));
+    }
+    return 0;
   }
-  if (!in) std::fclose(fp);
+  MainText = buf;
+  MainSize = cnt;
   *text = buf;
   *size = cnt;
-  return buf != nullptr;
+  return 1;
 }
 
 int MainRun(long maxSlices) {
+  MainSlices = maxSlices;
   MainSignalsCatch();
   if (BasicParse()) {
     long long flushed = MainClockGetNs();
@@ -194,18 +269,72 @@ int MainRun(long maxSlices) {
   return BasicGetStatus();
 }
 
-int MainEnd(const char *program, int status) {
+namespace {
+
+// The location of a compile error for editors and build tools: the line
+// "PATH:ROW:COL: TEXT", then the row (without its line end) indented by
+// three blanks and, under it, a caret under the place. The caret line
+// copies the row's tabs and gives every other character one blank (the
+// continuation bytes of a UTF-8 character none), so that it lines up as
+// the row is shown.
+void MainErrorPlacePrint() {
+  BasicErrorPlace place;
+  if (MainText == nullptr || !BasicGetErrorAt(&place)) return;
+  char text[256];
+  BasicGetErrorText(text, sizeof text);
+  std::fprintf(stderr, "%s:%d:%d: %s\n", MainPath, place.row, place.col, text);
+  const char *row = MainText + place.offset - (place.col - 1);
+  const char *at = MainText + place.offset;
+  const char *end = static_cast<const char *>(
+      std::memchr(row, '\n', static_cast<std::size_t>(MainText + MainSize - row)));
+  if (end == nullptr) end = MainText + MainSize;
+  if (end > row && end[-1] == '\r') end--;
+  std::string_view shown(row, static_cast<std::size_t>(end - row));
+  std::fputs("   ", stderr);
+  for (const char c : shown) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    std::fputc(b < 32 && b != '\t' ? '?' : b == 127 ? '?' : b, stderr);
+  }
+  std::fputs("\n   ", stderr);
+  for (const char *p = row; p < at; p++) {
+    const unsigned char b = static_cast<unsigned char>(*p);
+    if (b == '\t') {
+      std::fputc('\t', stderr);
+    } else if ((b & 0xC0) != 0x80) {
+      std::fputc(' ', stderr);
+    }
+  }
+  std::fputs("^\n", stderr);
+}
+
+}  // namespace
+
+int MainEnd(int status) {
   if (MainWriteErr == 0) MainWriteErr = MainFlush();
   char stop[128];
+  if (status == 2) MainErrorPlacePrint();
   if (MainWriteErr == 0 && BasicGetStop(stop, sizeof stop) > 0) {
-    std::fprintf(stderr, "%s: %s\n", program, stop);
+    std::fprintf(stderr, "%s: %s\n", MainProgram, stop);
+  }
+  if (status < 0 && MainWriteErr == 0) {
+    std::fprintf(stderr, "%s: stopped after %ld slice%s, in line %d\n", MainProgram, MainSlices,
+                 MainSlices == 1 ? "" : "s", BasicGetLine());
+    status = 4;
   }
   if (MainWriteErr != 0) {
-    std::fprintf(stderr, "%s: standard output: %s\n", program, std::strerror(MainWriteErr));
+    std::fprintf(stderr, "%s: standard output: %s\n", MainProgram, std::strerror(MainWriteErr));
     status = 1;
   }
   if (MainSignal != 0) MainSignalEnd();
   return status;
 }
 
-void MainPrintVersion(const char *program) { std::printf("%s %s\n", program, BASIC_VERSION); }
+void MainRemoveOnSignal(const char *path) { MainSignalRemove = path; }
+
+const volatile std::sig_atomic_t *MainSignalFlag() { return &MainSignal; }
+
+void MainSignalCheck() {
+  if (MainSignal != 0) MainSignalEnd();
+}
+
+void MainPrintVersion() { std::printf("%s %s\n", MainProgram, BASIC_VERSION); }

@@ -3,44 +3,69 @@
 // the process the way a shell expects.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 // The largest program read from a stream that can't be sized by seeking.
 inline constexpr std::size_t MAIN_STREAM_MAX = std::size_t{64} << 20;  // 64 MiB
+
+// Names the program ("basic", "basic-draw") that opens every message on
+// standard error. Called first.
+void MainInit(const char *program);
 
 // Loads the whole program named by `path` ("-" is standard input) into a
 // buffer one byte longer than the text, whose last byte is the zero that
 // ends it, and hands it out through `text` and `size`. A file that can be
 // sized by seeking is read from where it stands up to that size; any other
 // (a pipe, a FIFO, a terminal) is read to its end, at most MAIN_STREAM_MAX
-// bytes. The buffer lives until the process ends. Returns 1, or 0 when the
+// bytes. The buffer lives until the process ends. Returns 1; or, when the
 // file can't be opened or read (a directory included) or a stream is
-// longer than the bound.
+// longer than the bound, prints "err filename" on standard output and the
+// cause on standard error ("basic: prog.bas: No such file or directory",
+// "basic: <stdin>: longer than 64 MiB") and returns 0.
 int MainLoad(const char *path, char **text, std::size_t *size);
 
 // Compiles the loaded text (BasicInit must have been called) and runs it
 // until the machine stops, or for at most `maxSlices` slices when that is
-// not negative. Returns the exit status of the run (BasicGetStatus): 0, 2,
-// 3, or -1 when the slice limit stopped a program that was still running.
+// not negative. Returns the exit status of the run
+// (BasicGetStatus): 0, 2, 3, or -1 when the slice limit stopped a program
+// that was still running.
 //
 // From its start on, SIGINT, SIGTERM and SIGHUP (those not ignored) only
 // set a flag, which the run loop tests after every slice: standard output
-// is flushed and the process ends by the signal as it would have without
-// the handler. A second of these signals, more than 50 ms after the first,
-// ends the process at once (one that comes sooner is the first one sent
-// twice, as timeout does).
+// is flushed, "PROGRAM: interrupted in line L" goes to standard error and
+// the process ends by the signal as it would have without the handler. A
+// second of these signals, more than 50 ms after the first, ends the
+// process at once (one that comes sooner is the first one sent twice, as
+// timeout does).
 // While the program runs, standard output is flushed at least every 100 ms.
-// Writing into a closed pipe ends the process quietly, as by SIGPIPE; any
-// other write error ends it as MainEnd describes.
+// Writing into a closed pipe ends the process quietly, as by SIGPIPE; when
+// the process was started with SIGPIPE ignored, it is a write error like
+// any other, which ends the run as MainEnd describes.
 int MainRun(long maxSlices);
 
-// Ends a run of `program` (the name that opens its messages): flushes
-// standard output, prints the explanation of a stop without a report to
-// standard error ("basic: line 30: RETURN without GOSUB") and returns the
-// exit status, which is `status` unless standard output could not be
-// written: then the error is told on standard error and it is 1. A signal
-// caught meanwhile ends the process as MainRun describes.
-int MainEnd(const char *program, int status);
+// Ends a run: flushes standard output; after a compile error prints its
+// location on standard error ("prog.bas:1:10: syntax error in 10: ...",
+// the row and a caret under the place); explains a stop without a report
+// ("basic: line 30: RETURN without GOSUB") and a stop at the slice limit
+// ("basic: stopped after 5 slices, in line 20", status 4). Returns the exit
+// status: `status`, 4 for -1, or 1 when standard output could not be
+// written (the error is told on standard error). A signal caught meanwhile
+// ends the process as MainRun describes.
+int MainEnd(int status);
+
+// Catches the signals as MainRun describes, from now on; MainRun calls it
+// itself. A host that has a file to remove on a signal calls it first.
+void MainSignalsCatch();
+
+// Removes `path` (nullptr: nothing) before a caught signal, SIGPIPE
+// included, ends the process; the path must stay valid.
+void MainRemoveOnSignal(const char *path);
+// The flag that a caught signal sets (0 while none came), for work after
+// the run that must stop soon when one comes; MainSignalCheck then ends
+// the process as MainRun describes.
+const volatile std::sig_atomic_t *MainSignalFlag();
+void MainSignalCheck();
 
 // Prints "PROGRAM VERSION" and a line feed to standard output.
-void MainPrintVersion(const char *program);
+void MainPrintVersion();

@@ -1,9 +1,8 @@
-// The console program `basic FILE`: loads the file, compiles it and runs
-// it on the console host.
-#include <cerrno>
+// The console program `basic [options] FILE`: loads the file, compiles it
+// and runs it on the console host.
+#include <climits>
 #include <cstddef>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "basic.h"
@@ -13,46 +12,62 @@
 namespace {
 
 constexpr const char MAIN_BASIC_USAGE[] =
-    "usage: basic [--code [--steps] | --trace [--trace-limit N]] FILE\n"
+    "usage: basic [--check] [--slices N] [--code [--steps] | --trace [--trace-limit N]] [--] FILE\n";
+
+constexpr const char MAIN_BASIC_HELP[] =
     "Compiles the BASIC program in FILE and, if it compiled, runs it; what the\n"
     "program prints goes to standard output. FILE - reads the program from\n"
-    "standard input.\n"
-    "  basic --help     this text\n"
-    "  basic --version  the version\n"
-    "  --code           print the compiled code instead of running it\n"
-    "  --steps          with --code: also the step the fast loop runs at each\n"
-    "                   instruction\n"
-    "  --trace          run it and write each instruction run, with the stack\n"
-    "                   after it, to standard error\n"
-    "  --trace-limit N  at most N lines of trace (100000), then the run goes on\n"
-    "                   untraced\n"
+    "standard input. Options come before FILE; -- ends them.\n"
+    "  --check      compile only: status 0 if the program compiled, 2 if not\n"
+    "  --slices N   stop the program after N slices of 50 instructions\n"
+    "  --code       print the compiled code instead of running it\n"
+    "  --steps      with --code: also the step the fast loop runs at each\n"
+    "               instruction\n"
+    "  --trace      write each instruction run, with the stack after it, to\n"
+    "               standard error\n"
+    "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
+    "               on untraced\n"
+    "  --help       this text\n"
+    "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
     "FILE can't be read, 2 the program did not compile, 3 it stopped on a\n"
-    "run-time error. The manual is the README of the sources.\n";
+    "run-time error, 4 it stopped at the --slices limit. The manual: man basic.\n";
 
-// What the options ask for.
-struct MainBasicArgs {
-  int code;
-  int steps;
-  int trace;
-  long traceLimit;
-  const char *file;
-};
+// A wrong command line: "err argc" on standard output as always, the
+// problem (if any is named) and the usage line on standard error.
+int MainBasicFail(const char *what, const char *value) {
+  std::printf("err argc");
+  if (what != nullptr) std::fprintf(stderr, "basic: %s '%s'\n", what, value);
+  std::fputs(MAIN_BASIC_USAGE, stderr);
+  return 1;
+}
 
-// The options of a run, before FILE. `value` says whether the next word
-// is the option's number.
-enum MainBasicOpt { MAIN_OPT_CODE, MAIN_OPT_STEPS, MAIN_OPT_TRACE, MAIN_OPT_TRACE_LIMIT };
-struct MainBasicOption {
-  const char *name;
-  MainBasicOpt opt;
-  int value;
-};
-constexpr MainBasicOption MAIN_BASIC_OPTIONS[] = {
-    {"--code", MAIN_OPT_CODE, 0},
-    {"--steps", MAIN_OPT_STEPS, 0},
-    {"--trace", MAIN_OPT_TRACE, 0},
-    {"--trace-limit", MAIN_OPT_TRACE_LIMIT, 1},
-};
+// A decimal number from `least` up, digits only; 1 when it is one.
+int MainBasicCountRead(const char *text, long least, long *out) {
+  long v = 0;
+  if (*text == '\0') return 0;
+  for (const char *p = text; *p != '\0'; p++) {
+    if (*p < '0' || *p > '9' || v > (LONG_MAX - 9) / 10) return 0;
+    v = v * 10 + (*p - '0');
+  }
+  if (v < least) return 0;
+  *out = v;
+  return 1;
+}
+
+// The value of the option `arg` ("--name VALUE" or "--name=VALUE", `len`
+// being the length of "--name"), or nullptr when it has none.
+const char *MainBasicValue(int argc, char **argv, int *k, std::size_t len) {
+  const char *arg = argv[*k];
+  if (arg[len] == '=') return arg + len + 1;
+  return *k + 1 < argc ? argv[++*k] : nullptr;
+}
+
+// True when `arg` is the option `name`, alone or with "=VALUE".
+bool MainBasicIsOption(const char *arg, const char *name) {
+  const std::size_t len = std::strlen(name);
+  return std::strncmp(arg, name, len) == 0 && (arg[len] == '\0' || arg[len] == '=');
+}
 
 constexpr long MAIN_TRACE_LIMIT = 100000;  // lines of trace by default
 
@@ -60,7 +75,7 @@ constexpr long MAIN_TRACE_LIMIT = 100000;  // lines of trace by default
 // with its source text, and the tables.
 char MainListing[1 << 20];
 
-long MainTraceLimit;
+long MainTraceLimit = MAIN_TRACE_LIMIT;
 long MainTraceCnt;
 
 // Writes one line of trace to standard error; at the limit the note
@@ -75,87 +90,69 @@ int MainTraceLine(const char *text) {
   return 1;
 }
 
-// A decimal number 0 .. LONG_MAX, digits only.
-bool MainParseCount(const char *text, long *value) {
-  if (*text < '0' || *text > '9') return false;
-  char *end = nullptr;
-  errno = 0;
-  *value = std::strtol(text, &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
-// Reads the options and FILE. Returns 0 and says why on standard error for
-// a wrong command line.
-int MainBasicParse(int argc, char **argv, MainBasicArgs *args) {
-  *args = MainBasicArgs{0, 0, 0, MAIN_TRACE_LIMIT, nullptr};
-  int i = 1;
-  for (; i < argc; i++) {
-    const MainBasicOption *found = nullptr;
-    for (const MainBasicOption &o : MAIN_BASIC_OPTIONS) {
-      if (std::strcmp(argv[i], o.name) == 0) found = &o;
-    }
-    if (found == nullptr) break;
-    long value = 0;
-    if (found->value && (i + 1 >= argc || !MainParseCount(argv[++i], &value))) {
-      std::fprintf(stderr, "basic: %s needs a number\n", found->name);
-      return 0;
-    }
-    switch (found->opt) {
-      case MAIN_OPT_CODE:
-        args->code = 1;
-        break;
-      case MAIN_OPT_STEPS:
-        args->steps = 1;
-        break;
-      case MAIN_OPT_TRACE:
-        args->trace = 1;
-        break;
-      case MAIN_OPT_TRACE_LIMIT:
-        args->traceLimit = value;
-        break;
-    }
-  }
-  if (i + 1 != argc) return 0;
-  args->file = argv[i];
-  if (args->code && args->trace) {
-    std::fprintf(stderr, "basic: --code lists the program and runs nothing: no --trace\n");
-    return 0;
-  }
-  return 1;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::fputs(MAIN_BASIC_USAGE, stdout);
-    return MainEnd("basic", 0);
+  MainInit("basic");
+  bool check = false;
+  bool code = false;
+  bool steps = false;
+  bool trace = false;
+  long slices = -1;
+  int k = 1;
+  for (; k < argc; k++) {
+    const char *arg = argv[k];
+    if (std::strcmp(arg, "--") == 0) {
+      k++;
+      break;
+    }
+    if (arg[0] != '-' || arg[1] == '\0') break;  // FILE, or - for standard input
+    if (std::strcmp(arg, "--help") == 0) {
+      std::fputs(MAIN_BASIC_USAGE, stdout);
+      std::fputs(MAIN_BASIC_HELP, stdout);
+      return MainEnd(0);
+    }
+    if (std::strcmp(arg, "--version") == 0) {
+      MainPrintVersion();
+      return MainEnd(0);
+    }
+    if (std::strcmp(arg, "--check") == 0) {
+      check = true;
+    } else if (std::strcmp(arg, "--code") == 0) {
+      code = true;
+    } else if (std::strcmp(arg, "--steps") == 0) {
+      steps = true;
+    } else if (std::strcmp(arg, "--trace") == 0) {
+      trace = true;
+    } else if (MainBasicIsOption(arg, "--slices")) {
+      const char *value = MainBasicValue(argc, argv, &k, 8);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      if (!MainBasicCountRead(value, 1, &slices)) {
+        return MainBasicFail("--slices wants a number from 1 up:", value);
+      }
+    } else if (MainBasicIsOption(arg, "--trace-limit")) {
+      const char *value = MainBasicValue(argc, argv, &k, 13);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      if (!MainBasicCountRead(value, 0, &MainTraceLimit)) {
+        return MainBasicFail("--trace-limit wants a number from 0 up:", value);
+      }
+    } else {
+      return MainBasicFail("unknown option", arg);
+    }
   }
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    MainPrintVersion("basic");
-    return MainEnd("basic", 0);
-  }
-  MainBasicArgs args;
-  if (!MainBasicParse(argc, argv, &args)) {
-    std::printf("err argc");
-    return 1;
-  }
+  if (argc - k != 1) return MainBasicFail(nullptr, nullptr);
+  if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
   char *text = nullptr;
   std::size_t size = 0;
-  if (!MainLoad(args.file, &text, &size)) {
-    std::printf("err filename");
-    return 1;
-  }
+  if (!MainLoad(argv[k], &text, &size)) return 1;
   BasicInit(text, size);  // the buffer lives until the process ends
-  if (args.code) {
-    if (!BasicParse()) return MainEnd("basic", BasicGetStatus());
-    const int len = BasicListCode(MainListing, sizeof MainListing, args.steps);
+  if (code) {
+    if (!BasicParse()) return MainEnd(2);
+    const int len = BasicListCode(MainListing, sizeof MainListing, steps);
     std::fwrite(MainListing, 1, static_cast<std::size_t>(len), stdout);
-    return MainEnd("basic", 0);
+    return MainEnd(0);
   }
-  if (args.trace) {
-    MainTraceLimit = args.traceLimit;
-    BasicTraceSet(MainTraceLine);
-  }
-  return MainEnd("basic", MainRun(-1));
+  if (check) return MainEnd(BasicParse() ? 0 : 2);
+  if (trace) BasicTraceSet(MainTraceLine);
+  return MainEnd(MainRun(slices));
 }

@@ -1,7 +1,9 @@
 // The picture program `basic-draw [options] PROGRAM.bas PICTURE.png`: runs
 // the program exactly as `basic` does, printing the same bytes, on a host
 // that also draws into a canvas, and writes the canvas as a PNG picture
-// when the program has stopped or did not compile.
+// when the program has ended, stopped on a run-time error or at the slice
+// limit. After any other end whatever is at the picture's path stays as it
+// was.
 #include <sys/stat.h>
 
 #include <climits>
@@ -20,23 +22,26 @@ static const char MAIN_DRAW_USAGE[] =
 
 static const char MAIN_DRAW_HELP[] =
     "Runs a BASIC program as basic does, printing the same output, and writes\n"
-    "what it drew as a PNG picture once it stops (also after an error, and the\n"
-    "empty canvas when it does not compile).\n"
+    "what it drew as a PNG picture once it has stopped: at its end, on a\n"
+    "run-time error or at the --slices limit. A program that does not compile,\n"
+    "a failed write of its output or a signal leaves the picture's path as it\n"
+    "was.\n"
     "\n"
     "  --size WxH   the canvas, each side 1 to 1024 pixels (default 320x200)\n"
     "  --scale N    each canvas pixel as N x N pixels of the picture, 1 to 16\n"
     "               (default 1)\n"
     "  --slices N   stop the program after N slices of 50 instructions, write\n"
     "               the picture and say on standard error where it stopped\n"
+    "  --           the end of the options\n"
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
-    "PROGRAM.bas may be -, the program on standard input.\n"
+    "PROGRAM.bas may be -, the program on standard input; PICTURE.png may not.\n"
     "\n"
-    "Exit status: 0 the program ran to its end (or to the --slices limit),\n"
-    "1 a wrong command line, a program that can't be read or a picture that\n"
-    "can't be written, 2 the program did not compile, 3 it stopped on a\n"
-    "run-time error. The manual is the README of the sources.\n";
+    "Exit status: 0 the program ran to its end, 1 a wrong command line, a\n"
+    "program that can't be read or a picture that can't be written, 2 the\n"
+    "program did not compile, 3 it stopped on a run-time error, 4 it stopped\n"
+    "at the --slices limit. The manual: man basic-draw.\n";
 
 struct MainDrawOptions {
   int width = RASTER_WIDTH, height = RASTER_HEIGHT;
@@ -93,12 +98,12 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
     if (std::strcmp(arg, "--help") == 0) {
       std::fputs(MAIN_DRAW_USAGE, stdout);
       std::fputs(MAIN_DRAW_HELP, stdout);
-      *status = MainEnd("basic-draw", 0);
+      *status = MainEnd(0);
       return 0;
     }
     if (std::strcmp(arg, "--version") == 0) {
-      MainPrintVersion("basic-draw");
-      *status = MainEnd("basic-draw", 0);
+      MainPrintVersion();
+      *status = MainEnd(0);
       return 0;
     }
     // The options with a value: --name VALUE or --name=VALUE.
@@ -144,6 +149,10 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
   }
   opt->program = files[0];
   opt->picture = files[1];
+  if (std::strcmp(opt->picture, "-") == 0) {
+    return MainDrawFail("the picture can't go to standard output, which the program prints to",
+                        opt->picture);
+  }
   struct stat a, b;
   if (stat(opt->program, &a) == 0 && stat(opt->picture, &b) == 0 && a.st_dev == b.st_dev &&
       a.st_ino == b.st_ino) {
@@ -153,30 +162,37 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
 }
 
 int main(int argc, char **argv) {
+  MainInit("basic-draw");
   MainDrawOptions opt;
   int status = 1;
   if (!MainDrawArgsRead(argc, argv, &opt, &status)) return status;
   char *text = nullptr;
   std::size_t size = 0;
-  if (!MainLoad(opt.program, &text, &size)) {
-    std::printf("err filename");  // as basic says it; no picture
+  if (!MainLoad(opt.program, &text, &size)) return 1;  // as basic says it; no picture
+  // A picture that can't be written is refused before the program runs.
+  // From here on a signal removes the temporary file before it ends the
+  // process.
+  MainSignalsCatch();
+  char why[256];
+  if (!PictureOpen(opt.picture, why, sizeof why)) {
+    std::fprintf(stderr, "basic-draw: can't write the picture '%s': %s\n", opt.picture, why);
     return 1;
   }
+  MainRemoveOnSignal(PictureTempGet());
   RasterInit(opt.width, opt.height);
   BasicHost = BasicPictureHost;
   BasicInit(text, size);
-  const int run = MainRun(opt.slices);
-  // Termination signals wait while the picture is written; one that came
-  // meanwhile ends the process in MainEnd, with the picture in place.
-  char why[256];
-  const int written = PicturePngWrite(opt.picture, opt.scale, why, sizeof why);
-  // As basic: the output flushed, a stop without a report explained, the
-  // run's exit status; a stop at the slice limit is what the user asked for.
-  status = MainEnd("basic-draw", run < 0 ? 0 : run);
-  if (run < 0) {
-    std::fprintf(stderr, "basic-draw: stopped after %ld slices, in line %d\n", opt.slices,
-                 BasicGetLine());
+  // As basic: the output flushed, a compile error located, a stop without
+  // a report explained, the run's exit status.
+  status = MainEnd(MainRun(opt.slices));
+  if (status != 0 && status != 3 && status != 4) {
+    PictureDrop();
+    return status;
   }
+  // A signal during the write abandons it and ends the process.
+  const int written = PictureWrite(opt.scale, MainSignalFlag(), why, sizeof why);
+  MainRemoveOnSignal(nullptr);
+  MainSignalCheck();
   if (!written) {
     std::fprintf(stderr, "basic-draw: can't write the picture '%s': %s\n", opt.picture, why);
     return 1;

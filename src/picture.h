@@ -2,6 +2,7 @@
 // rasteriser's canvas, which it writes as a PNG picture after the run.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 #include "host.h"
@@ -12,10 +13,36 @@ extern const BasicHostRecord BasicPictureHost;
 
 inline constexpr int PICTURE_SCALE_MAX = 16;  // --scale of basic-draw
 
-// Writes the canvas as an 8-bit RGB PNG picture to `path`, each canvas
-// pixel as `scale` x `scale` pixels (1..PICTURE_SCALE_MAX). The picture is
-// written to a new file in the same folder and renamed to `path` only once
-// it is complete, so a failed write leaves the old file as it was. Returns
-// 1, or 0 with the reason in `why` (at most whySize - 1 characters).
-// Needs libpng, which may allocate while it writes.
-int PicturePngWrite(const char *path, int scale, char *why, std::size_t whySize);
+// The picture file, in two steps around the run, so that a path that can't
+// be written is refused before the program runs and a run that fails
+// leaves whatever is at the path as it was.
+//
+// PictureOpen, before the run, settles where the picture goes:
+//   - a new name or an existing regular file: a temporary file is created
+//     beside it now, written after the run and renamed over it, with the
+//     old file's permission bits;
+//   - a symbolic link: the same for the file it leads to, fully resolved,
+//     so that the link stays a link;
+//   - an existing file of another kind (a character device, a FIFO): it is
+//     opened write-only after the run, without creating or truncating it,
+//     and written in place; now only its write permission is tested. A
+//     socket, which can't be opened, is refused now.
+// Returns 1, or 0 with the reason in `why` (at most whySize - 1
+// characters).
+int PictureOpen(const char *path, char *why, std::size_t whySize);
+
+// The temporary file that PictureOpen created, or nullptr.
+const char *PictureTempGet();
+
+// After the run: writes the canvas as an 8-bit RGB PNG picture, each canvas
+// pixel as `scale` x `scale` pixels (1..PICTURE_SCALE_MAX), where
+// PictureOpen settled. `*stop` is tested between rows: once it is not 0 the
+// write is abandoned (the temporary file removed, the target untouched)
+// and 0 is returned with an empty `why`. Returns 1, or 0 with the reason;
+// on every failure the temporary file is removed. Needs libpng, which may
+// allocate while it writes.
+int PictureWrite(int scale, const volatile std::sig_atomic_t *stop, char *why,
+                 std::size_t whySize);
+
+// Removes the temporary file without writing a picture.
+void PictureDrop();

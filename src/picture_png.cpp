@@ -1,19 +1,22 @@
 // Writing the canvas as a PNG picture, with libpng.
 //
-// The picture goes to a new file beside the target, which is synced and
-// renamed over the target only when it is complete; on any failure the new
-// file is removed. Termination signals wait while this runs, so that an
-// interrupt can't leave the new file behind.
+// A picture that replaces a file goes to a new file beside it, created
+// before the run, which is synced and renamed over the target only when it
+// is complete; on any failure, and when a signal comes while it is
+// written, the new file is removed. A target that is no regular file (a
+// device, a FIFO) is written in place.
 #include <fcntl.h>
 #include <png.h>
-#include <signal.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "picture.h"
@@ -21,8 +24,17 @@
 
 static_assert(PICTURE_SCALE_MAX >= 1 && PICTURE_SCALE_MAX <= 64, "scale");
 
+inline constexpr int PICTURE_PATH_SIZE = PATH_MAX + 32;  // room for the temporary suffix
+// How long a FIFO without a reader is waited for between two looks at the
+// stop flag.
+inline constexpr long PICTURE_FIFO_WAIT_NS = 10'000'000;
+
 struct PictureRecord {
-  char reason[200];  // why libpng stopped
+  char target[PICTURE_PATH_SIZE];  // the file the picture replaces or is written into
+  char temp[PICTURE_PATH_SIZE];    // the temporary file beside it, "" when written in place
+  int fd = -1;                     // the temporary file, open for writing; -1 when none
+  bool stopped;                    // the last write was abandoned by the stop flag
+  char reason[200];                // why libpng stopped
   // One row of the picture, R G B A; libpng drops the A.
   std::uint8_t row[RASTER_MAX_WIDTH * PICTURE_SCALE_MAX * 4];
 };
@@ -41,8 +53,10 @@ static void PicturePngError(png_structp png, png_const_charp message) {
 
 static void PicturePngWarning(png_structp, png_const_charp) {}
 
-// Writes the canvas to the open file; 1 on success, 0 with Picture.reason.
-static int PicturePngEncode(std::FILE *fp, int scale) {
+// Writes the canvas to the open file; 1 on success, 0 with Picture.reason,
+// or 0 with Picture.stopped once `*stop` is set (tested before every row of
+// the canvas).
+static int PicturePngEncode(std::FILE *fp, int scale, const volatile std::sig_atomic_t *stop) {
   png_structp png =
       png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PicturePngError, PicturePngWarning);
   if (png == nullptr) {
@@ -62,6 +76,11 @@ static int PicturePngEncode(std::FILE *fp, int scale) {
   png_write_info(png, info);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
   for (int y = 0; y < height; y++) {
+    if (*stop != 0) {
+      Picture.stopped = true;
+      png_destroy_write_struct(&png, &info);
+      return 0;
+    }
     const std::uint8_t *src = &Raster.pixels[static_cast<std::size_t>(y) * width * 4];
     const std::uint8_t *row = src;
     if (scale > 1) {
@@ -78,8 +97,8 @@ static int PicturePngEncode(std::FILE *fp, int scale) {
   return 1;
 }
 
-// The new file's name: the target's with ".NUMBER.tmp" added, in the same
-// folder. O_EXCL: never an existing file.
+// The new file's name: the target's with ".PID-NUMBER.tmp" added, in the
+// same folder. O_EXCL: never an existing file.
 static int PictureTempOpen(const char *path, char *temp, std::size_t size) {
   for (int n = 0; n < 100; n++) {
     const int len =
@@ -94,53 +113,174 @@ static int PictureTempOpen(const char *path, char *temp, std::size_t size) {
   return -1;
 }
 
-static int PictureWrite(const char *path, int scale, char *why, std::size_t whySize) {
-  char temp[4096];
-  const int fd = PictureTempOpen(path, temp, sizeof temp);
+// Follows the symbolic links from `path` to the file they lead to, which
+// may not exist yet (a dangling link names a new file). 1 with the result
+// in `out`, or 0 with errno.
+static int PictureLinkResolve(const char *path, char *out, std::size_t size) {
+  if (realpath(path, out) != nullptr) return 1;
+  if (errno != ENOENT) return 0;
+  char cur[PICTURE_PATH_SIZE];
+  std::snprintf(cur, sizeof cur, "%s", path);
+  for (int depth = 0; depth < 40; depth++) {
+    struct stat st {};
+    if (lstat(cur, &st) != 0) {
+      if (errno != ENOENT) return 0;
+      std::snprintf(out, size, "%s", cur);
+      return 1;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      errno = ENOENT;  // a folder on the way that realpath did not find
+      return 0;
+    }
+    char link[PICTURE_PATH_SIZE];
+    const ssize_t len = readlink(cur, link, sizeof link - 1);
+    if (len < 0) return 0;
+    link[len] = '\0';
+    char next[PICTURE_PATH_SIZE];
+    const char *slash = std::strrchr(cur, '/');
+    int n = 0;
+    if (link[0] == '/' || slash == nullptr) {
+      n = std::snprintf(next, sizeof next, "%s", link);
+    } else {
+      n = std::snprintf(next, sizeof next, "%.*s/%s", static_cast<int>(slash - cur), cur, link);
+    }
+    if (n < 0 || static_cast<std::size_t>(n) >= sizeof next) {
+      errno = ENAMETOOLONG;
+      return 0;
+    }
+    std::memcpy(cur, next, static_cast<std::size_t>(n) + 1);
+  }
+  errno = ELOOP;
+  return 0;
+}
+
+static int PictureFail(char *why, std::size_t whySize) {
+  std::snprintf(why, whySize, "%s", std::strerror(errno));
+  return 0;
+}
+
+int PictureOpen(const char *path, char *why, std::size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
+  Picture.fd = -1;
+  Picture.temp[0] = '\0';
+  struct stat st {};
+  bool exists = lstat(path, &st) == 0;
+  if (!exists && errno != ENOENT) return PictureFail(why, whySize);
+  if (std::strlen(path) >= sizeof Picture.target) {
+    errno = ENAMETOOLONG;
+    return PictureFail(why, whySize);
+  }
+  std::snprintf(Picture.target, sizeof Picture.target, "%s", path);
+  if (exists && S_ISLNK(st.st_mode)) {
+    if (!PictureLinkResolve(path, Picture.target, sizeof Picture.target)) {
+      return PictureFail(why, whySize);
+    }
+    exists = stat(Picture.target, &st) == 0;
+    if (!exists && errno != ENOENT) return PictureFail(why, whySize);
+  }
+  if (exists && S_ISDIR(st.st_mode)) {
+    errno = EISDIR;
+    return PictureFail(why, whySize);
+  }
+  if (exists && S_ISSOCK(st.st_mode)) {
+    errno = ENXIO;  // what opening it would say after the run
+    return PictureFail(why, whySize);
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    // Written in place after the run.
+    if (access(Picture.target, W_OK) != 0) return PictureFail(why, whySize);
+    return 1;
+  }
+  Picture.fd = PictureTempOpen(Picture.target, Picture.temp, sizeof Picture.temp);
+  if (Picture.fd < 0) {
+    Picture.temp[0] = '\0';
+    return PictureFail(why, whySize);
+  }
+  // The picture that replaces a file keeps its permission bits.
+  if (exists && fchmod(Picture.fd, st.st_mode & 07777) != 0) {
+    const int err = errno;
+    PictureDrop();
+    errno = err;
+    return PictureFail(why, whySize);
+  }
+  return 1;
+}
+
+const char *PictureTempGet() { return Picture.temp[0] != '\0' ? Picture.temp : nullptr; }
+
+void PictureDrop() {
+  if (Picture.fd >= 0) close(Picture.fd);
+  Picture.fd = -1;
+  if (Picture.temp[0] != '\0') unlink(Picture.temp);
+  Picture.temp[0] = '\0';
+}
+
+// Opens a target that is no regular file for writing, without creating or
+// truncating it. A FIFO without a reader is waited for, looking at the stop
+// flag every few milliseconds.
+static int PictureInPlaceOpen(const volatile std::sig_atomic_t *stop) {
+  for (;;) {
+    const int fd = open(Picture.target, O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+      const int flags = fcntl(fd, F_GETFL);
+      if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return -1;
+      }
+      return fd;
+    }
+    if (errno != ENXIO) return -1;
+    if (*stop != 0) {
+      Picture.stopped = true;
+      return -1;
+    }
+    struct stat st {};
+    if (stat(Picture.target, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+      errno = ENXIO;
+      return -1;
+    }
+    const timespec wait{0, PICTURE_FIFO_WAIT_NS};
+    nanosleep(&wait, nullptr);
+  }
+}
+
+int PictureWrite(int scale, const volatile std::sig_atomic_t *stop, char *why,
+                 std::size_t whySize) {
+  if (whySize > 0) why[0] = '\0';
+  Picture.stopped = false;
+  if (scale < 1 || scale > PICTURE_SCALE_MAX) {
+    std::snprintf(why, whySize, "scale %d out of range", scale);
+    PictureDrop();
+    return 0;
+  }
+  const bool inPlace = Picture.temp[0] == '\0';
+  const int fd = inPlace ? PictureInPlaceOpen(stop) : Picture.fd;
+  Picture.fd = -1;
   if (fd < 0) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
+    if (!Picture.stopped) PictureFail(why, whySize);
+    PictureDrop();
     return 0;
   }
   std::FILE *fp = fdopen(fd, "wb");
   if (fp == nullptr) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
+    PictureFail(why, whySize);
     close(fd);
-    unlink(temp);
+    PictureDrop();
     return 0;
   }
   errno = 0;
-  int ok = PicturePngEncode(fp, scale);
-  if (!ok) std::snprintf(why, whySize, "%s", Picture.reason);
-  if (ok && (std::fflush(fp) != 0 || fsync(fd) != 0)) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
+  int ok = PicturePngEncode(fp, scale, stop);
+  if (!ok && !Picture.stopped) std::snprintf(why, whySize, "%s", Picture.reason);
+  if (ok && (std::fflush(fp) != 0 || (!inPlace && fsync(fd) != 0))) ok = PictureFail(why, whySize);
+  if (std::fclose(fp) != 0 && ok) ok = PictureFail(why, whySize);
+  if (ok && *stop != 0) {
+    Picture.stopped = true;
     ok = 0;
   }
-  if (std::fclose(fp) != 0 && ok) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
-    ok = 0;
+  if (ok && !inPlace && std::rename(Picture.temp, Picture.target) != 0) {
+    ok = PictureFail(why, whySize);
   }
-  if (ok && std::rename(temp, path) != 0) {
-    std::snprintf(why, whySize, "%s", std::strerror(errno));
-    ok = 0;
-  }
-  if (!ok) unlink(temp);
-  return ok;
-}
-
-int PicturePngWrite(const char *path, int scale, char *why, std::size_t whySize) {
-  if (whySize > 0) why[0] = '\0';
-  if (scale < 1 || scale > PICTURE_SCALE_MAX) {
-    std::snprintf(why, whySize, "scale %d out of range", scale);
-    return 0;
-  }
-  sigset_t stops, before;
-  sigemptyset(&stops);
-  sigaddset(&stops, SIGINT);
-  sigaddset(&stops, SIGTERM);
-  sigaddset(&stops, SIGHUP);
-  sigaddset(&stops, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &stops, &before);
-  const int ok = PictureWrite(path, scale, why, whySize);
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (ok) Picture.temp[0] = '\0';
+  PictureDrop();
   return ok;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "check.h"
@@ -240,39 +241,148 @@ TEST(BasicRunTest, StopTextIsBounded) {
   EXPECT_EQ(BasicGetStop(out, 0), 0);
 }
 
-TEST(BasicErrorPlaceTest, PlaceOfTheLastTokenScanned) {
+// The place and the one-line text of a compile error, for every kind of
+// token that can stand there and every hint.
+TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
   struct Case {
     const char *text;
     int offset, row, col;
     const char *message;
   };
-  const Case cases[] = {
-      {"10 PRINT -5\n", 9, 1, 10, "syntax error in 10"},
-      {"10 PRINT 1\n20 LET X = 1\n", 18, 2, 8, "syntax error in 20"},  // LET is a name
-      {"10 PRINT 1", 10, 1, 11, "syntax error in 10"},                    // no final line feed
-      {"10 PRINT 1\r\n20 PRINT #\r\n", 21, 2, 10, "syntax error in 20"},
-      {"10 PRINT \"AB\n", 9, 1, 10, "syntax error in 10"},  // the opening quote
-      {"\tX = 1\n", 1, 1, 2, "syntax error in 0"},          // a tab counts as one
-      {"\xEF\xBB\xBF" "10 PRINT -5\n", 12, 1, 10, "syntax error in 10"},
-      {"20 PRINT 1\n10 PRINT 2\n", 11, 2, 1, "adrCnt Err! in 20"},
-      {"", 0, 1, 1, "syntax error in 0"},
+  const std::string name63(63, 'N'), string61 = "\"" + std::string(61, 'y') + "\"",
+                    digits63(63, '7');
+  const std::string longTexts[] = {
+      "10 " + name63 + " = 1\n",
+      "10 PRINT " + string61 + "\n",
+      "10 PRINT " + digits63 + "\n",
+      "1 PRINT " + std::string(62, 'A') + ", " + std::string(62, 'B') + ", " +
+          std::string(62, 'C') + ", " + std::string(31, 'D') + ", " + std::string(32, 'E') + "\n",
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
-    const std::string text = c.text;
+  const Case cases[] = {
+      {"10 PRINT -5\n", 9, 1, 10,
+       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+      {"10 X = 2 * +5\n", 11, 1, 12,
+       "syntax error in 10: unexpected '+' (there is no unary plus: leave it out)"},
+      {"10 PRINT 1\n20 LET X = 1\n", 18, 2, 8,  // LET is a name
+       "syntax error in 20: unexpected name 'X' (there is no LET: write the assignment without it)"},
+      {"10 FOR I = 1 TO 9 step 2\n", 18, 1, 19,
+       "syntax error in 10: unexpected name 'step' (FOR has no STEP: it counts up by 1)"},
+      {"10 FOR I = 1 TO 2\n20 NEXT I\n", 26, 2, 9,
+       "syntax error in 20: unexpected name 'I' (NEXT takes no variable)"},
+      {"10 IF A > 1 THEN 100\n", 17, 1, 18,
+       "syntax error in 10: unexpected number 100 (THEN takes statements, not a line number: "
+       "write THEN GOTO 100)"},
+      {"10 IF A > 1 THEN END else 20\n", 26, 1, 27,
+       "syntax error in 10: unexpected number 20 (else takes statements, not a line number: "
+       "write else GOTO 20)"},
+      {"PRINT 1\n", 0, 1, 1,
+       "syntax error in 0: unexpected 'PRINT' (every line begins with a line number)"},
+      {"10 PRINT 1\n  X = 1\n", 13, 2, 3,
+       "syntax error in 10: unexpected name 'X' (every line begins with a line number)"},
+      {"10 PRINT 1\n20\n", 13, 2, 3,
+       "syntax error in 20: unexpected end of line (a line number needs a statement after it)"},
+      {"10 PRINT\n", 8, 1, 9, "syntax error in 10: unexpected end of line"},
+      {"10 PRINT 1; 2\n", 10, 1, 11,
+       "syntax error in 10: unexpected ';' (PRINT items are separated by commas)"},
+      {"10 IF A > 1 OR B > 1 THEN END\n", 12, 1, 13,
+       "syntax error in 10: unexpected 'OR' (there are no logical operators: a condition is one "
+       "comparison)"},
+      {"10 X = Y = 1\n", 9, 1, 10, "syntax error in 10: unexpected '='"},
+      {"10 X = \"A\"\n", 7, 1, 8, "syntax error in 10: unexpected string \"A\""},
+      {"10 X = \"A\rB\"\n", 7, 1, 8, "syntax error in 10: unexpected string"},
+      {"10 X = \"ABCDEFGHIJKLMNOPQRSTUVW\"\n", 7, 1, 8, "syntax error in 10: unexpected string"},
+      // The end of the text, and the characters that end it.
+      {"10 PRINT 1", 10, 1, 11,
+       "syntax error in 10: unexpected end of text (the last line must end with a line feed)"},
+      {"10 PRINT 1\n20 END", 17, 2, 7,
+       "syntax error in 20: unexpected end of text (the last line must end with a line feed)"},
+      {"", 0, 1, 1, "syntax error in 0: unexpected end of text (the program is empty)"},
+      {"\xEF\xBB\xBF", 3, 1, 1, "syntax error in 0: unexpected end of text (the program is empty)"},
+      {"10 PRINT \"AB\n", 9, 1, 10,  // the opening quote
+       "syntax error in 10: unexpected '\"' that is never closed (a string runs to the next double "
+       "quote)"},
+      {"10 PRINT 1\r\n20 PRINT #\r\n", 21, 2, 10,
+       "syntax error in 20: unexpected character '#' (a character that begins no word ends the "
+       "program text)"},
+      {"10 PRINT 1.5\n", 10, 1, 11,
+       "syntax error in 10: unexpected character '.' (a character that begins no word ends the "
+       "program text)"},
+      {"10 PRINT\xC3\xA9\n", 8, 1, 9,
+       "syntax error in 10: unexpected byte 0xC3 (a character that begins no word ends the "
+       "program text)"},
+      {"10 X = 1 \f+ 2\n", 9, 1, 10,
+       "syntax error in 10: unexpected byte 0x0C (a character that begins no word ends the "
+       "program text)"},
+      // Columns: a tab counts as one, a byte order mark at the start not at
+      // all; a carriage return is a byte of its row.
+      {"\tX = 1\n", 1, 1, 2,
+       "syntax error in 0: unexpected name 'X' (every line begins with a line number)"},
+      {"\xEF\xBB\xBF" "10 PRINT -5\n", 12, 1, 10,
+       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+      {"10 PRINT 1\r\n20 PRINT\r\n", 21, 2, 10, "syntax error in 20: unexpected end of line"},
+      // The place of an action's report: the last token scanned.
+      {"20 PRINT 1\n10 PRINT 2\n", 11, 2, 1,
+       "adrCnt Err! in 20: line number 10 (line numbers must not go down: it is lower than 20)"},
+      {"20 PRINT 1\n65546 PRINT 2\n", 11, 2, 1,
+       "adrCnt Err! in 20: line number 65546 (line numbers must not go down: it counts as 10, "
+       "which is lower than 20)"},
+      {"10 NEXT\n", 3, 1, 4, "JmpBuf Empty! in 10: at 'NEXT' (no FOR is open)"},
+      {"10 IF 1 = 1 THEN NEXT\n", 21, 1, 22,
+       "JmpBuf Empty! in 10: at end of line (a NEXT inside the IF found no FOR open and took the "
+       "IF's entry)"},
+  };
+  struct Long {
+    const std::string &text;
+    int offset, col;
+    std::string message;
+  };
+  const Long longCases[] = {
+      {longTexts[0], 3, 4,
+       "syntax error in 10: unexpected name of 63 characters (a name has at most 62 characters)"},
+      {longTexts[1], 9, 10,
+       "syntax error in 10: unexpected string of 61 characters (a string holds at most 60 "
+       "characters between its quotes)"},
+      {longTexts[2], 9, 10,
+       "syntax error in 10: unexpected number of 63 digits (a number has at most 62 digits)"},
+      {longTexts[3], 233, 234,
+       "syntax error in 1: unexpected name '" + std::string(32, 'E') +
+           "' (the numbers, names and strings of one line, one byte more each, take at most 255 "
+           "bytes)"},
+  };
+  auto check = [](const std::string &text, int offset, int row, int col,
+                  const std::string &message) {
+    SCOPED_TRACE(text);
     BasicInit(text.c_str(), text.size());
     testing::internal::CaptureStdout();
     EXPECT_EQ(BasicParse(), 0);
     testing::internal::GetCapturedStdout();
     BasicErrorPlace place;
     EXPECT_EQ(BasicGetErrorAt(&place), 1);
-    EXPECT_EQ(place.offset, c.offset);
-    EXPECT_EQ(place.row, c.row);
-    EXPECT_EQ(place.col, c.col);
-    char buf[128];
-    BasicGetErrorText(buf, sizeof buf);
-    EXPECT_EQ(std::string(buf), c.message);
-  }
+    EXPECT_EQ(place.offset, offset);
+    EXPECT_EQ(place.row, row);
+    EXPECT_EQ(place.col, col);
+    char buf[256];
+    EXPECT_EQ(BasicGetErrorText(buf, sizeof buf), static_cast<int>(message.size()));
+    EXPECT_EQ(std::string(buf), message);
+  };
+  for (const Case &c : cases) check(c.text, c.offset, c.row, c.col, c.message);
+  for (const Long &c : longCases) check(c.text, c.offset, 1, c.col, c.message);
+}
+
+// A text longer than the buffer is cut off, always with its zero byte.
+TEST(BasicErrorPlaceTest, TextCutToTheBuffer) {
+  const std::string text = "10 PRINT -5\n";
+  BasicInit(text.c_str(), text.size());
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(BasicParse(), 0);
+  testing::internal::GetCapturedStdout();
+  char buf[16];
+  std::memset(buf, 'x', sizeof buf);
+  EXPECT_EQ(BasicGetErrorText(buf, 8), 7);
+  EXPECT_EQ(std::string(buf), "syntax ");
+  EXPECT_EQ(buf[8], 'x');
+  EXPECT_EQ(BasicGetErrorText(buf, 0), 0);
+  EXPECT_EQ(buf[0], 's');
 }
 
 TEST(BasicErrorPlaceTest, NoneAfterACompiledProgram) {

@@ -86,8 +86,9 @@ case_streams() {
   local max=$((64 * 1024 * 1024)) head=$'10 PRINT 7\n'
   out=$( { printf '%s' "$head"; head -c $((max - ${#head})) /dev/zero; } | "$basic" -)
   expect "stream of 64 MiB" "7 " "$out"
-  out=$( { printf '%s' "$head"; head -c $((max - ${#head} + 1)) /dev/zero; } | "$basic" -)
+  out=$( { printf '%s' "$head"; head -c $((max - ${#head} + 1)) /dev/zero; } | "$basic" - 2>err.txt)
   expect "stream of 64 MiB and one byte" "err filename" "$out"
+  expect_file "the cause of the refusal" err.txt "basic: <stdin>: longer than 64 MiB"$'\n'
   { printf '%s' "$head"; head -c $((max - ${#head} + 1)) /dev/zero; } | "$basic" - >/dev/null
   expect "status of the stream past the bound" 1 $?
   # A regular file knows its size and has no such bound.
@@ -97,8 +98,69 @@ case_streams() {
   expect "file of 64 MiB and one byte" "7 " "$out"
   # A program read from standard input reads its end of file there; a
   # stream that fails to read is refused.
-  out=$("$basic" - <&-)
+  out=$("$basic" - <&- 2>err.txt)
   expect "closed standard input" "err filename" "$out"
+  expect_file "the cause for closed standard input" err.txt \
+    "basic: <stdin>: Bad file descriptor"$'\n'
+}
+
+# ---------------------------------------------------------------------------
+# Why a file can't be read: "err filename" on standard output as always, the
+# cause on standard error.
+
+case_load_causes() {
+  local out
+  mkdir folder
+  printf '10 PRINT 1\n' >secret.bas
+  chmod 000 secret.bas
+  causes=(
+    "nothing.bas|basic: nothing.bas: No such file or directory"
+    "folder|basic: folder: Is a directory"
+    "secret.bas/x.bas|basic: secret.bas/x.bas: Not a directory"
+  )
+  # Root reads a file whatever its mode.
+  if ! cat secret.bas >/dev/null 2>&1; then
+    causes+=("secret.bas|basic: secret.bas: Permission denied")
+  else
+    echo "reading as root: the permission case skipped"
+  fi
+  for c in "${causes[@]}"; do
+    out=$("$basic" "${c%%|*}" 2>err.txt)
+    expect "${c%%|*}: status" 1 $?
+    expect "${c%%|*}: standard output" "err filename" "$out"
+    expect_file "${c%%|*}: standard error" err.txt "${c#*|}"$'\n'
+  done
+}
+
+# ---------------------------------------------------------------------------
+# The location of a compile error on standard error; standard output holds
+# the report alone, as always.
+
+case_locations() {
+  local out
+  out=$(printf '10 PRINT 1\n20 PRINT -5\n' | "$basic" - 2>err.txt)
+  expect "- : status" 2 $?
+  expect "- : standard output" "syntax error in 20 " "$out"
+  expect_file "- : standard error" err.txt \
+    "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)
+   20 PRINT -5
+            ^
+"
+  # PATH is the argument as given.
+  mkdir sub
+  printf '10 PRINT 1\n20 END' >sub/last.bas
+  out=$("$basic" ./sub/../sub/last.bas 2>err.txt)
+  expect "path: standard output" "syntax error in 20 " "$out"
+  expect_file "path: standard error" err.txt \
+    "./sub/../sub/last.bas:2:7: syntax error in 20: unexpected end of text (the last line must end with a line feed)
+   20 END
+         ^
+"
+  # --check prints the same and runs nothing.
+  out=$(printf '10 PRINT 1\n20 PRINT -5\n' | "$basic" --check - 2>err.txt)
+  expect "--check: status" 2 $?
+  expect "--check: standard output" "syntax error in 20 " "$out"
+  expect "--check: standard error" "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)" "$(head -n 1 err.txt)"
 }
 
 # ---------------------------------------------------------------------------
@@ -112,16 +174,19 @@ run_signal() {
   status=$?
   expect "$sig: status, output to a file" "$want" $status
   expect_file "$sig: output to a file" out.txt "$counted"
-  expect_file "$sig: standard error" err.txt ""
+  expect_file "$sig: standard error" err.txt "basic: interrupted in line 20"$'\n'
   timeout --preserve-status -s "$sig" 1 "$basic" counted.bas 2>err.txt | cat >out.txt
   status=${PIPESTATUS[0]}
   expect "$sig: status, output to a pipe" "$want" $status
   expect_file "$sig: output to a pipe" out.txt "$counted"
+  expect_file "$sig: standard error, output to a pipe" err.txt "basic: interrupted in line 20"$'\n'
   # A program that prints without end stops between two slices, after its
   # last item: all that it printed is there, and no item is cut.
-  timeout --preserve-status -s "$sig" 0.2 "$basic" endless.bas >out.txt
+  timeout --preserve-status -s "$sig" 0.2 "$basic" endless.bas >out.txt 2>err.txt
   expect "$sig: status of the endless program" "$want" $?
   check_endless "$sig"
+  expect_file "$sig: standard error of the endless program" err.txt \
+    "basic: interrupted in line 10"$'\n'
 }
 
 # check_endless WHAT: out.txt holds what endless.bas prints, up to the end of
@@ -229,17 +294,32 @@ case_periodic_flush() {
   exec 3<&-
 }
 
-# Writing into a closed pipe ends the process quietly, by SIGPIPE, also when
-# it was started with SIGPIPE ignored.
+# Writing into a closed pipe ends the process quietly, by SIGPIPE. Started
+# with SIGPIPE ignored, it is a write error as any other: status 1 and the
+# reason.
 case_closed_pipe() {
   timeout 10 "$basic" endless.bas 2>err.txt | head -n 1 >out.txt
   expect "status" 141 "${PIPESTATUS[0]}"
   expect_file "first line" out.txt "1 $endless_x "$'\n'
   expect_file "standard error" err.txt ""
   (trap '' PIPE && exec timeout 10 "$basic" endless.bas 2>err.txt) | head -n 1 >out.txt
-  expect "status with SIGPIPE ignored" 141 "${PIPESTATUS[0]}"
+  expect "status with SIGPIPE ignored" 1 "${PIPESTATUS[0]}"
   expect_file "first line with SIGPIPE ignored" out.txt "1 $endless_x "$'\n'
-  expect_file "standard error with SIGPIPE ignored" err.txt ""
+  expect_file "standard error with SIGPIPE ignored" err.txt \
+    "basic: standard output: Broken pipe"$'\n'
+  # A program that ends by itself meanwhile: the error of its last flush.
+  printf '10 FOR I = 1 TO 30000 : PRINT I : NEXT\n' >many.bas  # more than a pipe holds
+  (trap '' PIPE && exec "$basic" many.bas 2>err.txt) | head -n 1 >out.txt
+  expect "status of an ending program with SIGPIPE ignored" 1 "${PIPESTATUS[0]}"
+  expect_file "its standard error" err.txt "basic: standard output: Broken pipe"$'\n'
+  # A closed standard error: the line about the interrupt can't be written,
+  # and the process still ends by the signal it got.
+  "$basic" counted.bas >/dev/null 2> >(exec true) &
+  local pid=$!
+  sleep 0.3
+  kill -TERM $pid
+  wait $pid
+  expect "status of SIGTERM with standard error closed" 143 $?
 }
 
 # Output that can't be written is an error: status 1 and a word on standard

@@ -45,6 +45,7 @@ wrong=(
   "no picture given|prog.bas"
   "one program and one picture, no more: 'third.png'|prog.bas old.png third.png"
   "the picture would replace the program: './prog.bas'|prog.bas ./prog.bas"
+  "the picture can't go to standard output, which the program prints to: '-'|prog.bas -"
 )
 for case in "${wrong[@]}"; do
   message=${case%%|*}
@@ -79,13 +80,18 @@ status=$?
 [ "$(cat out.txt)" = "basic-draw $version" ] || failed "--version printed '$(cat out.txt)'"
 [ -e prog.png ] && failed "--version wrote a picture"
 
-# A program that can't be read: as basic says it, status 1, no picture,
-# the old one untouched.
+# A program that can't be read: as basic says it, with the cause on
+# standard error, status 1, no picture, the old one untouched.
 for missing in nothing.bas . ; do
   "$draw" "$missing" old.png >out.txt 2>err.txt
   status=$?
   [ "$status" = 1 ] || failed "unreadable $missing: status $status"
   [ "$(cat out.txt)" = "err filename" ] || failed "unreadable $missing: printed '$(cat out.txt)'"
+  case $missing in
+    .) cause="basic-draw: .: Is a directory" ;;
+    *) cause="basic-draw: $missing: No such file or directory" ;;
+  esac
+  [ "$(cat err.txt)" = "$cause" ] || failed "unreadable $missing: standard error is '$(cat err.txt)'"
   cmp -s old.png keep.png || failed "unreadable $missing: the old picture changed"
 done
 
@@ -93,8 +99,8 @@ done
 "$draw" --size 4x3 prog.bas old.png >out.txt 2>err.txt || failed "drawing over old.png failed"
 "$compare" old.png old.png >/dev/null || failed "old.png is no picture after drawing over it"
 
-# Pictures that can't be written: a message naming the file, status 1, the
-# program's output as always, and nothing left behind.
+# Pictures that can't be written are refused before the program runs: a
+# message naming the file, status 1, nothing printed, nothing left behind.
 cp keep.png old.png
 mkdir folder
 touch folder/inside
@@ -107,7 +113,7 @@ for target in "${unwritable[@]}"; do
   "$draw" prog.bas "$target" >out.txt 2>err.txt
   status=$?
   [ "$status" = 1 ] || failed "picture $target: status $status, expected 1"
-  [ "$(cat out.txt)" = '"DRAWN" ' ] || failed "picture $target: printed '$(cat out.txt)'"
+  [ -s out.txt ] && failed "picture $target: the program ran and printed '$(cat out.txt)'"
   grep -q "^basic-draw: can't write the picture '$target': " err.txt ||
     failed "picture $target: standard error is '$(cat err.txt)'"
   [ "$(wc -l <err.txt)" = 1 ] || failed "picture $target: more than one line on standard error"
@@ -140,17 +146,32 @@ status=$?
 "$compare" from_stdin.png from_pipe.png >/dev/null || failed "the two stream pictures differ"
 rm -f from_stdin.png from_pipe.png
 
-# Standard output that can't be written: status 1 and the reason, as basic
-# gives them; the picture is written all the same.
+# A run that fails writes no picture: whatever was at the path stays byte
+# for byte as it was. Standard output that can't be written (status 1, the
+# reason as basic gives it), a program that does not compile (status 2) and
+# a closed pipe (SIGPIPE).
 if [ -w /dev/full ]; then
-  "$draw" --size 4x3 prog.bas full.png >/dev/full 2>err.txt
+  "$draw" --size 4x3 prog.bas old.png >/dev/full 2>err.txt
   status=$?
   [ "$status" = 1 ] || failed "output to a full disk: status $status, expected 1"
   grep -q "^basic-draw: standard output: " err.txt ||
     failed "output to a full disk: standard error is '$(cat err.txt)'"
-  [ -f full.png ] || failed "output to a full disk: no picture"
-  rm -f full.png
+  cmp -s old.png keep.png || failed "output to a full disk changed the old picture"
 fi
+printf '10 PSET (1, 1), 7\n20 PRINT -5\n' >wrong.bas
+"$draw" --size 4x3 wrong.bas old.png >out.txt 2>err.txt
+status=$?
+[ "$status" = 2 ] || failed "a syntax error: status $status, expected 2"
+[ "$(head -n 1 err.txt)" = "wrong.bas:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)" ] ||
+  failed "a syntax error: standard error is '$(cat err.txt)'"
+cmp -s old.png keep.png || failed "a syntax error changed the old picture"
+printf '10 PRINT "LINE" : PSET (1, 1), 7 : GOTO 10\n' >lines.bas
+timeout 10 "$draw" --size 4x3 lines.bas old.png 2>err.txt | head -n 1 >out.txt
+status=${PIPESTATUS[0]}
+[ "$status" = 141 ] || failed "a closed pipe: status $status, expected 141"
+cmp -s old.png keep.png || failed "a closed pipe changed the old picture"
+[ -s err.txt ] && failed "a closed pipe: standard error is '$(cat err.txt)'"
+rm -f wrong.bas lines.bas
 
 # An interrupted run ends by its signal with what it printed written out,
 # and writes no picture (and leaves no new file).
@@ -164,6 +185,99 @@ for sig in TERM INT; do
   [ -e endless.png ] && failed "SIG$sig: wrote a picture"
 done
 
+# A signal while a large picture is written abandons the write at once:
+# the old picture stays byte for byte, no temporary file is left, and the
+# process ends by the signal. The program's output is flushed before the
+# picture is written, so its arrival says that the write has begun.
+printf '10 PSET (3, 3), 7\n20 PRINT "DONE"\n' >quick.bas
+rm -f out.txt
+"$draw" --size 1024x1024 --scale 16 quick.bas old.png >out.txt 2>err.txt &
+pid=$!
+end=$((SECONDS + 10))
+until [ "$(cat out.txt 2>/dev/null)" = '"DONE" ' ] || [ $SECONDS -ge $end ]; do sleep 0.01; done
+[ "$(cat out.txt)" = '"DONE" ' ] || failed "large write: the output came not before the picture: '$(cat out.txt)'"
+sleep 0.2
+kill -TERM $pid 2>/dev/null || failed "large write: the process ended before the signal"
+sent=$(date +%s%N)
+wait $pid
+status=$?
+took=$((($(date +%s%N) - sent) / 1000000))
+[ "$status" = 143 ] || failed "large write: status $status, expected 143"
+[ "$took" -lt 1000 ] || failed "large write: the process took $took ms to end after SIGTERM"
+cmp -s old.png keep.png || failed "large write: the interrupted write changed the old picture"
+[ "$(cat err.txt)" = "basic-draw: interrupted in line 20" ] ||
+  failed "large write: standard error is '$(cat err.txt)'"
+rm -f quick.bas
+
 [ "$(ls | sort | tr '\n' ' ')" = "endless.bas err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
   failed "files left behind: $(ls)"
+
+# The targets. A regular file is replaced by a new one, renamed into place,
+# with its permission bits.
+"$draw" --size 4x3 prog.bas fresh.png >out.txt 2>err.txt || failed "a new picture: status $?"
+"$compare" fresh.png fresh.png >/dev/null || failed "a new picture is no picture"
+cp keep.png private.png
+chmod 600 private.png
+"$draw" --size 4x3 prog.bas private.png >out.txt 2>err.txt || failed "a 0600 picture: status $?"
+[ "$(stat -c %a private.png)" = 600 ] || failed "a 0600 picture comes back $(stat -c %a private.png)"
+"$compare" private.png fresh.png >/dev/null || failed "the 0600 picture was not replaced"
+# A symbolic link stays a link; the file it leads to (through a second
+# link, in another folder) is replaced, and a link to no file yet creates
+# that file.
+mkdir pictures
+cp keep.png pictures/target.png
+chmod 640 pictures/target.png
+ln -s pictures/target.png first.png
+ln -s first.png link.png
+"$draw" --size 4x3 prog.bas link.png >out.txt 2>err.txt || failed "a link: status $?"
+[ -L link.png ] && [ -L first.png ] || failed "a link is no longer a link"
+"$compare" pictures/target.png fresh.png >/dev/null || failed "the link's target was not written"
+[ "$(stat -c %a pictures/target.png)" = 640 ] || failed "the link's target lost its mode"
+ln -s pictures/later.png dangling.png
+"$draw" --size 4x3 prog.bas dangling.png >out.txt 2>err.txt || failed "a dangling link: status $?"
+[ -L dangling.png ] || failed "a dangling link is no longer a link"
+"$compare" pictures/later.png fresh.png >/dev/null || failed "a dangling link's target was not created"
+[ "$(ls pictures | tr '\n' ' ')" = "later.png target.png " ] || failed "left in pictures: $(ls pictures)"
+# A FIFO is written in place, once a reader opens it, and stays a FIFO.
+mkfifo pipe.png
+cat pipe.png >from_fifo.png &
+reader=$!
+timeout 10 "$draw" --size 4x3 prog.bas pipe.png >out.txt 2>err.txt || failed "a FIFO: status $?"
+wait $reader
+[ -p pipe.png ] || failed "the FIFO is no longer a FIFO"
+"$compare" from_fifo.png fresh.png >/dev/null || failed "the picture read from the FIFO differs"
+# A run that fails writes nothing into a FIFO either: with no reader it
+# would wait for one.
+printf '10 PRINT -5\n' >wrong.bas
+timeout 5 "$draw" --size 4x3 wrong.bas pipe.png >/dev/null 2>&1
+[ $? = 2 ] || failed "a FIFO and a program that does not compile: not status 2 at once"
+rm -f wrong.bas
+# A character device made here (never under /dev) stays a device, written
+# in place; skipped where mknod is refused or the mount forbids devices.
+if mknod null.dev c 1 3 2>/dev/null && : >null.dev 2>/dev/null; then
+  "$draw" --size 4x3 prog.bas null.dev >out.txt 2>err.txt || failed "a device: status $? $(cat err.txt)"
+  [ -c null.dev ] || failed "the device is no longer a character device"
+  [ "$(ls | grep -c 'null.dev')" = 1 ] || failed "a device: files left: $(ls)"
+  rm -f null.dev
+else
+  rm -f null.dev
+  echo "mknod refused or a nodev mount: the device case skipped"
+fi
+# A socket can't be opened as a file: refused before the program runs.
+if command -v python3 >/dev/null &&
+  python3 -c 'import socket; socket.socket(socket.AF_UNIX).bind("sock.png")' 2>/dev/null; then
+  "$draw" --size 4x3 prog.bas sock.png >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 1 ] || failed "a socket: status $status, expected 1"
+  [ -s out.txt ] && failed "a socket: the program ran"
+  [ "$(cat err.txt)" = "basic-draw: can't write the picture 'sock.png': No such device or address" ] ||
+    failed "a socket: standard error is '$(cat err.txt)'"
+  [ -S sock.png ] || failed "the socket is no longer a socket"
+  rm -f sock.png
+else
+  echo "no python3 to make a socket: the socket case skipped"
+fi
+rm -rf pictures first.png link.png dangling.png pipe.png from_fifo.png fresh.png private.png
+[ "$(ls | sort | tr '\n' ' ')" = "endless.bas err.txt folder keep.png noise.bas old.png out.txt prog.bas " ] ||
+  failed "files left behind by the targets: $(ls)"
 exit "$fail"

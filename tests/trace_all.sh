@@ -21,7 +21,7 @@ failed=0
 
 # The problems of one program's trace, if any, on standard output.
 check_trace() {
-  local plain traced lines
+  local plain traced lines=0
   "$basic" "$1" >"$tmp/plain.out" 2>"$tmp/plain.err" </dev/null
   plain=$?
   "$basic" --trace "$1" >"$tmp/trace.out" 2>"$tmp/trace.err" </dev/null
@@ -35,7 +35,7 @@ check_trace() {
   fi
   # Every line but the plain run's messages and the limit's note is a trace
   # line; the slices go up one at a time, and every one but the last has 50.
-  grep -av -e '^basic: ' "$tmp/trace.err" | awk '
+  head -n "-$lines" "$tmp/trace.err" | grep -av -e '^basic: trace stopped after ' | awk '
       !/^[1-9][0-9]* [0-9]+ [A-Z]+( .*)? \|( .*)?$/ { printf " not a trace line: %s;", $0; exit }
       { if ($1 != slice) { if ($1 != slice + 1) { printf " slice %s after %s;", $1, slice; exit }
                            if (slice > 0 && n != 50) { printf " slice %s has %s lines;", slice, n; exit }

@@ -11,6 +11,9 @@
 # Every file is written by exactly one call of `put`, so the list of generated
 # files is this script itself.
 set -euo pipefail
+# put runs at the end of a pipe: in this shell, so that it can record
+# what it wrote.
+shopt -s lastpipe
 here=$(cd "$(dirname "$0")" && pwd)
 dest=$here
 check=0
@@ -33,6 +36,13 @@ rep() {
   for ((i = 0; i < $2; i++)); do s+=$1; done
   printf '%s' "$s"
 }
+# loc GROUP/NAME PLACE ROW COL: the location lines that basic prints for
+# GROUP/NAME.bas on standard error: "NAME.bas:PLACE", the row as shown and a
+# caret under column COL (the row holds no tab before it).
+loc() {
+  printf '%s.bas:%s\n   %s\n   %s^\n' "$(basename "$1")" "$2" "$3" "$(rep ' ' $(($4 - 1)))" |
+    put "$1.err"
+}
 # clsline N K: line N holding K statements "CLS 0" (2 + 3K code words).
 clsline() {
   local s="$1 CLS 0"
@@ -45,23 +55,35 @@ clsline() {
 
 printf '10 PRINT 1\r\n20 REM a comment\r\n30 PRINT "A\r\nB", 2\r\n40 END\r\n' | put entry/crlf.bas
 printf '1 \n"A\r\nB" 2 \n' | put entry/crlf.out
+# The location of an error in a text with carriage-return line-feed line
+# ends: the row is shown without its line end, the column counts the
+# carriage return as a byte of the row.
+printf '10 PRINT 1\r\n20 PRINT\r\n' | put errors/location_crlf.bas
+printf 'syntax error in 20 ' | put errors/location_crlf.out
+echo 2 | put errors/location_crlf.status
+loc errors/location_crlf '2:10: syntax error in 20: unexpected end of line' '20 PRINT' 10
 # A carriage return alone is a blank, not a line end.
 printf '10 PRINT 1\r20 PRINT 2\r' | put entry/cr_only.bas
 printf 'syntax error in 10 ' | put entry/cr_only.out
 echo 2 | put entry/cr_only.status
+loc entry/cr_only '1:12: syntax error in 10: unexpected number 20' '10 PRINT 1?20 PRINT 2' 12
 # Blanks without a line feed are no line: the empty program.
 printf ' \t\r ' | put entry/blanks_only.bas
 printf 'syntax error in 0 ' | put entry/blanks_only.out
 echo 2 | put entry/blanks_only.status
+printf 'blanks_only.bas:1:5: syntax error in 0: unexpected end of text (the last line must end with a line feed)\n    \t? \n    \t  ^\n' |
+  put entry/blanks_only.err
 printf '10 PRINT 1\n20 END' | put entry/no_final_line_feed.bas
 printf 'syntax error in 20 ' | put entry/no_final_line_feed.out
 echo 2 | put entry/no_final_line_feed.status
+loc entry/no_final_line_feed '2:7: syntax error in 20: unexpected end of text (the last line must end with a line feed)' '20 END' 7
 # A zero byte at the start of a line ends the program there.
 printf '10 PRINT 1\n\0 20 PRINT 2\n' | put entry/zero_byte_ends_text.bas
 printf '1 \n' | put entry/zero_byte_ends_text.out
 printf '10 PRINT 1\n20 PRINT 2\0 + 3\n' | put entry/zero_byte_in_line.bas
 printf 'syntax error in 20 ' | put entry/zero_byte_in_line.out
 echo 2 | put entry/zero_byte_in_line.status
+loc entry/zero_byte_in_line '2:11: syntax error in 20: unexpected zero byte (a character that begins no word ends the program text)' '20 PRINT 2? + 3' 11
 # Inside a string a zero byte belongs to it, and the text printed ends there.
 printf '10 PRINT "AB\0CD", 5\n' | put entry/zero_byte_in_string.bas
 printf '"AB 5 \n' | put entry/zero_byte_in_string.out
@@ -69,14 +91,17 @@ printf '"AB 5 \n' | put entry/zero_byte_in_string.out
 printf '10 PRINT 1\n20 PRINT "AB\0CD\n' | put entry/zero_byte_open_string.bas
 printf 'syntax error in 20 ' | put entry/zero_byte_open_string.out
 echo 2 | put entry/zero_byte_open_string.status
+loc entry/zero_byte_open_string "2:10: syntax error in 20: unexpected '\"' that is never closed (a string runs to the next double quote)" '20 PRINT "AB?CD' 10
 printf '10 PRINT 1\n\303\251 20 PRINT 2\n' | put entry/high_byte_ends_text.bas
 printf '1 \n' | put entry/high_byte_ends_text.out
 printf '10 PRINT\303\251 1\n' | put errors/syntax_keyword_high_byte.bas
 printf 'syntax error in 10 ' | put errors/syntax_keyword_high_byte.out
 echo 2 | put errors/syntax_keyword_high_byte.status
+loc errors/syntax_keyword_high_byte '1:9: syntax error in 10: unexpected byte 0xC3 (a character that begins no word ends the program text)' $'10 PRINT\303\251 1' 9
 printf '10 X = 1 \f+ 2\n' | put errors/syntax_form_feed.bas
 printf 'syntax error in 10 ' | put errors/syntax_form_feed.out
 echo 2 | put errors/syntax_form_feed.status
+loc errors/syntax_form_feed '1:10: syntax error in 10: unexpected byte 0x0C (a character that begins no word ends the program text)' '10 X = 1 ?+ 2' 10
 # A UTF-8 byte order mark is skipped at the very start of the text, and
 # only there: anywhere else its first byte ends the text.
 printf '\357\273\27710 PRINT 1\r\n20 PRINT 2\r\n' | put entry/byte_order_mark.bas
@@ -84,9 +109,11 @@ printf '1 \n2 \n' | put entry/byte_order_mark.out
 printf '\357\273\277' | put entry/byte_order_mark_alone.bas
 printf 'syntax error in 0 ' | put entry/byte_order_mark_alone.out
 echo 2 | put entry/byte_order_mark_alone.status
+loc entry/byte_order_mark_alone '1:1: syntax error in 0: unexpected end of text (the program is empty)' '' 1
 printf '\357\273\277\357\273\27710 PRINT 1\n' | put entry/byte_order_mark_twice.bas
 printf 'syntax error in 0 ' | put entry/byte_order_mark_twice.out
 echo 2 | put entry/byte_order_mark_twice.status
+loc entry/byte_order_mark_twice '1:1: syntax error in 0: unexpected byte 0xEF (a character that begins no word ends the program text)' $'\357\273\27710 PRINT 1' 1
 printf '10 PRINT 1\n\357\273\27720 PRINT 2\n' | put entry/byte_order_mark_later.bas
 printf '1 \n' | put entry/byte_order_mark_later.out
 
@@ -111,18 +138,21 @@ printf '1 \n2 \n' | put limits/code_exact.out
 } | put limits/code_full.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_full.out
 echo 2 | put limits/code_full.status
+loc limits/code_full '35:1: CodeBuf Full! in 330: at line number 340 (the code of a program takes at most 1000 words)' '340 PRINT 3' 1
 {
   code_head "The last line needs 1001 words of code: refused although no line follows."
   printf '330 PRINT 2 : END\n'                            # 7, 1001
 } | put limits/code_last_line.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_last_line.out
 echo 2 | put limits/code_last_line.status
+loc limits/code_last_line '35:1: CodeBuf Full! in 330: at end of text (the code of a program takes at most 1000 words)' '' 1
 {
   code_head "Line 330 needs 1001 words of code, so line 340 is refused."
   printf '330 PRINT 2 : END\n340 PRINT 3\n'
 } | put limits/code_over.bas
 printf 'CodeBuf Full! in 330 ' | put limits/code_over.out
 echo 2 | put limits/code_over.status
+loc limits/code_over '35:1: CodeBuf Full! in 330: at line number 340 (the code of a program takes at most 1000 words)' '340 PRINT 3' 1
 
 # ---------------------------------------------------------------------------
 # Work buffer: 2000 words, of which interned texts may use 1999. A string of
@@ -152,12 +182,14 @@ printf '%s \n' "$(str60 1)" | put limits/work_exact.out
 } | put limits/work_full.bas
 printf 'WorkBuf Full! in 230 ' | put limits/work_full.out
 echo 2 | put limits/work_full.status
+loc limits/work_full '25:1: WorkBuf Full! in 230: at line number 240 (the names and strings of a program take at most 2000 words)' '240 END' 1
 {
   work_head "Strings fill 1999 work words; the new string of the last line has no room."
   printf '230 PRINT "U"\n'
 } | put limits/work_full_last_line.bas
 printf 'WorkBuf Full! in 230 ' | put limits/work_full_last_line.out
 echo 2 | put limits/work_full_last_line.status
+loc limits/work_full_last_line '25:1: WorkBuf Full! in 230: at end of text (the names and strings of a program take at most 2000 words)' '' 1
 
 # ---------------------------------------------------------------------------
 # Variable table: 200 entries. A program may create 199 variables; the one
@@ -235,6 +267,8 @@ printf '1 PRINT %s, %s, %s, %s, %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" 
   "$(rep D 31)" "$(rep E 32)" | put limits/pool_over.bas
 printf 'syntax error in 1 ' | put limits/pool_over.out
 echo 2 | put limits/pool_over.status
+loc limits/pool_over "1:234: syntax error in 1: unexpected name '$(rep E 32)' (the numbers, names and strings of one line, one byte more each, take at most 255 bytes)" \
+  "$(head -n 1 "$dest/limits/pool_over.bas")" 234
 
 # ---------------------------------------------------------------------------
 # Token length: 62 characters, quotes included for a string.
@@ -249,16 +283,20 @@ printf '5 \n"%s" \n14868 \n' "$(rep y 60)" | put limits/token_exact.out
 printf '10 %sx = 5\n' "$id62" | put limits/token_name_over.bas
 printf 'syntax error in 10 ' | put limits/token_name_over.out
 echo 2 | put limits/token_name_over.status
+loc limits/token_name_over '1:4: syntax error in 10: unexpected name of 63 characters (a name has at most 62 characters)' "10 ${id62}x = 5" 4
 printf '10 PRINT "%s"\n' "$(rep y 61)" | put limits/token_string_over.bas
 printf 'syntax error in 10 ' | put limits/token_string_over.out
 echo 2 | put limits/token_string_over.status
+loc limits/token_string_over '1:10: syntax error in 10: unexpected string of 61 characters (a string holds at most 60 characters between its quotes)' "10 PRINT \"$(rep y 61)\"" 10
 printf '10 PRINT %s\n' "$(rep 1234567890 6)123" | put limits/token_number_over.bas
 printf 'syntax error in 10 ' | put limits/token_number_over.out
 echo 2 | put limits/token_number_over.status
+loc limits/token_number_over '1:10: syntax error in 10: unexpected number of 63 digits (a number has at most 62 digits)' "10 PRINT $(rep 1234567890 6)123" 10
 # A line number that is too long is refused before it is accepted.
 printf '10 PRINT 1\n%s PRINT 2\n' "$(rep 1234567890 6)123" | put limits/token_line_number_over.bas
 printf 'syntax error in 10 ' | put limits/token_line_number_over.out
 echo 2 | put limits/token_line_number_over.status
+loc limits/token_line_number_over '2:1: syntax error in 10: unexpected number of 63 digits (a number has at most 62 digits)' "$(rep 1234567890 6)123 PRINT 2" 1
 
 # ---------------------------------------------------------------------------
 # Parse stack: 199 entries. On the first line a number may stand inside 192
@@ -269,6 +307,7 @@ printf '5 \n' | put limits/parse_exact.out
 printf '10 X = %s5%s\n20 PRINT X\n' "$(rep '(' 193)" "$(rep ')' 193)" | put limits/parse_over.bas
 printf 'memory exhausted in 10 ' | put limits/parse_over.out
 echo 2 | put limits/parse_over.status
+loc limits/parse_over "1:202: memory exhausted in 10: at ')' (the expression nests too deep)" "10 X = $(rep '(' 193)5$(rep ')' 193)" 202
 
 # ---------------------------------------------------------------------------
 

@@ -59,10 +59,16 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
     if (got.status !== wantStatus) problems.push(`exit status ${got.status}, expected ${wantStatus}`);
     // A stop without report is explained on basic's standard error
     // (NAME.err, "basic: REASON\n"); the page shows the same reason.
+    // A compile error's NAME.err holds its location lines instead
+    // ("NAME.bas:ROW:COL: REPORT: CAUSE", the row, the caret); the page
+    // shows the report.
     const errFile = join(dir, name + '.err');
     if (existsSync(errFile)) {
-      const reason = readFileSync(errFile, 'utf8').replace(/^basic: /, '').replace(/\n$/, '');
-      if (got.stop !== reason) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
+      const err = readFileSync(errFile, 'utf8');
+      const place = err.match(/^\S+\.bas:\d+:\d+: ([^\n]*)\n/);
+      const reason = place ? place[1] : err.replace(/^basic: /, '').replace(/\n$/, '');
+      const same = place ? reason.startsWith(got.stop + ': ') : got.stop === reason;
+      if (!same) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
     }
     if (problems.length) {
       failed++;

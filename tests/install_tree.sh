@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# What `cmake --install` puts where: the programs in bin, the manual pages
+# in share/man/man1, the README and the examples in share/doc/basic.
+#
+#   install_tree.sh BUILD_DIR SOURCE_DIR
+set -u
+build=$1
+src=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail=0
+if ! cmake --install "$build" --prefix "$tmp" >"$tmp.log" 2>&1; then
+  cat "$tmp.log"
+  rm -f "$tmp.log"
+  exit 1
+fi
+rm -f "$tmp.log"
+want=(bin/basic share/man/man1/basic.1 share/doc/basic/README.md
+      share/doc/basic/examples/hello.bas)
+if [ -x "$build/basic-draw" ]; then want+=(bin/basic-draw share/man/man1/basic-draw.1); fi
+for f in "${want[@]}"; do
+  [ -e "$tmp/$f" ] || { echo "FAIL: cmake --install put no $f"; fail=1; }
+done
+for f in "$src"/examples/*; do
+  if ! cmp -s "$f" "$tmp/share/doc/basic/examples/$(basename "$f")"; then
+    echo "FAIL: share/doc/basic/examples lacks $(basename "$f")"
+    fail=1
+  fi
+done
+# The installed manual is found by man.
+if command -v man >/dev/null; then
+  MANPATH=$tmp/share/man man -w basic >/dev/null 2>&1 || { echo "FAIL: man -w basic finds no page"; fail=1; }
+fi
+exit $fail

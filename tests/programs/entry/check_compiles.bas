@@ -1,0 +1,2 @@
+10 PRINT "RAN"
+20 GOTO 20

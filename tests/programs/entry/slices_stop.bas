@@ -1,0 +1,2 @@
+10 I = I + 1 : PRINT I
+20 GOTO 10

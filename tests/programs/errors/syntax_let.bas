@@ -1,0 +1,3 @@
+10 PRINT 1
+20 LET X = 1
+30 PRINT X
