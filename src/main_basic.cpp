@@ -98,6 +98,7 @@ int main(int argc, char **argv) {
   bool code = false;
   bool steps = false;
   bool trace = false;
+  bool traceLimit = false;
   long slices = -1;
   int k = 1;
   for (; k < argc; k++) {
@@ -136,12 +137,15 @@ int main(int argc, char **argv) {
       if (!MainBasicCountRead(value, 0, &MainTraceLimit)) {
         return MainBasicFail("--trace-limit wants a number from 0 up:", value);
       }
+      traceLimit = true;
     } else {
       return MainBasicFail("unknown option", arg);
     }
   }
   if (argc - k != 1) return MainBasicFail(nullptr, nullptr);
   if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
+  if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
+  if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
