@@ -1,38 +1,46 @@
 // The playground: runs the program of the editor slice by slice in the
 // web host's module, a few milliseconds per animation frame, prints what it
-// prints and presents its canvas once per frame.
+// prints and presents its canvas once per frame. The text is saved in the
+// browser as it is typed, and the address follows it.
 //
-// Hooks kept for scripts and tests: #program, #run, #stop, #examples,
-// #output, #screen, #status; document.body.dataset.state is idle, running
-// or done, and once done document.body.dataset.exit is the exit status
-// (0, 2 or 3) or "stopped".
+// Hooks kept for scripts and tests: #program (with a `value` property, as a
+// textarea has), #run, #stop, #examples, #output, #screen, #status;
+// document.body.dataset.state is idle, running or done, and once done
+// document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
+// While a place of the program is marked, #program carries data-error-row
+// and data-error-col (from 1).
 import BasicModule from './basic.mjs';
+import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { createOutput } from './output.mjs';
 
-const BUDGET_MS = 10; // of running per animation frame (of 16.7 ms at 60 Hz)
+const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
 // Slices per call between two looks at the clock: doubled while a call
 // takes under CALL_MS / 2, halved when it takes over 2 * CALL_MS, so that a
 // frame overruns its budget by little even when slices are slow (CLS).
 const CALL_MS = 1;
 const CALL_SLICES_MAX = 1 << 16;
-const OUTPUT_MAX = 1 << 20; // characters of output kept (bytes, for ASCII)
-const OUTPUT_CHUNK = 1 << 16; // characters per text node of the output
 const STATUS_EVERY_MS = 250; // how often the status line counts while running
 const FRAGMENT = '#program=';
+const LINK_MAX = 32 * 1024; // characters of the longest link made
+const SAVE_KEY = 'basic-playground.program';
+const SAVE_MS = 300; // the text is saved this long after the last change
+const ADDRESS_MS = 300; // and the address follows it
+const SCREEN_SHARE = 0.66; // of the height the screen may take beside the output
 
 const $ = (id) => document.getElementById(id);
-const program = $('program');
-const gutter = document.querySelector('.gutter');
+const programElement = $('program');
 const runButton = $('run');
 const stopButton = $('stop');
 const examples = $('examples');
-const output = $('output');
-const outputPane = output.parentElement;
-const dropped = $('dropped');
+const outputPane = $('output');
+const explain = $('explain');
 const screen = $('screen');
 const status = $('status');
+const offer = $('offer');
 const context = screen.getContext('2d', { alpha: false });
+const output = createOutput(outputPane, $('dropped'));
 
 const enginePromise = createEngine(BasicModule);
 let engine = null;
@@ -42,12 +50,9 @@ let image = null; // the ImageData the canvas is presented from
 let frameId = 0;
 let slices = 0;
 let callSlices = 1;
-let started = 0;
+let ranMs = 0; // the time spent running it, not counting the frames between
 let statusShown = 0;
 let decoder = null;
-let pending = []; // output decoded during this frame, not yet shown
-let pendingLength = 0;
-let kept = 0; // characters in #output
 
 function setState(state, exit) {
   document.body.dataset.state = state;
@@ -64,29 +69,77 @@ function setState(state, exit) {
   status.setAttribute('aria-busy', String(state === 'running'));
 }
 
+function say(text) {
+  status.textContent = text;
+  offer.hidden = true;
+}
+
 // ---------------------------------------------------------------------------
-// Editor.
+// The editor, the saved text and the address.
 
-function showLineNumbers() {
-  const lines = program.value.split('\n').length;
-  if (gutter.dataset.lines === String(lines)) return;
-  gutter.dataset.lines = String(lines);
-  let text = '';
-  for (let i = 1; i <= lines; i++) text += i + '\n';
-  gutter.textContent = text;
-  gutter.scrollTop = program.scrollTop;
+const editor = createEditor(programElement, { onChange: changed, onRun: run });
+$('program-title').addEventListener('click', () => editor.focus());
+
+let saveTimer = 0;
+let addressTimer = 0;
+
+function changed(update) {
+  if (update.transactions.every((tr) => tr.isUserEvent('load'))) return;
+  clearTimeout(saveTimer);
+  saveTimer = setTimeout(save, SAVE_MS);
+  clearTimeout(addressTimer);
+  addressTimer = setTimeout(followAddress, ADDRESS_MS);
+  showExampleName();
 }
 
-function setProgram(text) {
-  program.value = text;
-  program.scrollTop = 0;
-  showLineNumbers();
+function save() {
+  clearTimeout(saveTimer);
+  saveTimer = 0;
+  try {
+    localStorage.setItem(SAVE_KEY, editor.text());
+  } catch {
+    // No storage (private windows, a full quota): the address still holds it.
+  }
 }
 
-program.addEventListener('input', showLineNumbers);
-program.addEventListener('scroll', () => {
-  gutter.scrollTop = program.scrollTop;
+// The link of the text, or null when it would be longer than LINK_MAX.
+function linkOf(text) {
+  const base = location.href.replace(/#.*/s, '');
+  const link = base + FRAGMENT + encodeURIComponent(text);
+  return link.length <= LINK_MAX ? link : null;
+}
+
+// The address holds the text, or no program at all when the text is too
+// long for a link: a reload then brings back the saved text.
+function followAddress() {
+  clearTimeout(addressTimer);
+  addressTimer = 0;
+  const link = linkOf(editor.text()) ?? location.href.replace(/#.*/s, '');
+  try {
+    if (link !== location.href) history.replaceState(null, '', link);
+  } catch {
+    // An address the browser refuses: the text is saved all the same.
+  }
+}
+
+function flushPending() {
+  if (saveTimer) save();
+  if (addressTimer) followAddress();
+}
+window.addEventListener('pagehide', flushPending);
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'hidden') flushPending();
 });
+
+// The menu names the example only while the text is that example.
+function showExampleName() {
+  const length = editor.view.state.doc.length;
+  let name = '';
+  for (const example of EXAMPLES) {
+    if (example.text.length === length && example.text === editor.text()) name = example.name;
+  }
+  if (examples.value !== name) examples.value = name;
+}
 
 for (const example of EXAMPLES) {
   const option = document.createElement('option');
@@ -96,109 +149,108 @@ for (const example of EXAMPLES) {
 }
 examples.addEventListener('change', () => {
   const example = EXAMPLES.find((e) => e.name === examples.value);
-  if (example) setProgram(example.text);
+  if (!example) return;
+  stop();
+  editor.replace(example.text, { isolate: true, userEvent: 'input.example' });
+  say(`${example.name}: Run runs it; Ctrl+Z in the editor brings the old text back.`);
 });
 
-// The share link: the fragment holds the program as it was last run.
+// The program of the address: { text }, { damaged: true } when its
+// fragment can't be decoded, or null when it holds none.
 function programOfFragment() {
   if (!location.hash.startsWith(FRAGMENT)) return null;
   try {
-    return decodeURIComponent(location.hash.slice(FRAGMENT.length));
+    return { text: decodeURIComponent(location.hash.slice(FRAGMENT.length)) };
   } catch {
-    return null;
+    return { damaged: true };
   }
 }
 
-function loadFragment() {
-  const text = programOfFragment();
-  if (text !== null && text !== program.value) setProgram(text);
-}
+const DAMAGED = 'The link was damaged: its program could not be read, and the editor keeps its text.';
 
-window.addEventListener('hashchange', loadFragment);
+// A program that arrives through the address while the page is open is one
+// change, undone by Ctrl+Z, and waits for Run.
+window.addEventListener('hashchange', () => {
+  const shared = programOfFragment();
+  if (!shared) return;
+  if (shared.damaged) say(DAMAGED);
+  else if (shared.text !== editor.text()) {
+    editor.replace(shared.text, { isolate: true, userEvent: 'input.link' });
+    say('A program arrived through the link: Run runs it; Ctrl+Z in the editor brings the old text back.');
+  }
+});
 
 // ---------------------------------------------------------------------------
-// Output: the last OUTPUT_MAX characters, in text nodes of at most about
-// OUTPUT_CHUNK characters, with the mark shown once older ones were dropped.
+// Share, open and download.
 
-function clearOutput() {
-  output.textContent = '';
-  kept = 0;
-  pending = [];
-  pendingLength = 0;
-  dropped.hidden = true;
+function download() {
+  const url = URL.createObjectURL(new Blob([editor.text()], { type: 'text/plain' }));
+  const a = document.createElement('a');
+  a.href = url;
+  a.download = 'program.bas';
+  document.body.append(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
-function takeOutput() {
-  const bytes = engine.takeOutput();
-  if (bytes.length === 0) return;
-  const text = decoder.decode(bytes, { stream: true });
-  pending.push(text);
-  pendingLength += text.length;
-  if (pendingLength > 2 * OUTPUT_MAX) {
-    const all = pending.join('');
-    pending = [all.slice(all.length - OUTPUT_MAX)];
-    pendingLength = OUTPUT_MAX;
-    dropOutput(kept);
+async function share() {
+  const text = editor.text();
+  const link = linkOf(text);
+  if (link === null) {
+    const size = (location.href.replace(/#.*/s, '') + FRAGMENT + encodeURIComponent(text)).length;
+    say(`The link would be ${Math.ceil(size / 1024)} KB, too long to share (32 KB at most): download the program instead.`);
+    offer.hidden = false;
+    return;
+  }
+  followAddress();
+  try {
+    await navigator.clipboard.writeText(link);
+    say(`The link is copied (${link.length} characters).`);
+  } catch {
+    say('The link is in the address bar: copy it from there.');
   }
 }
 
-function dropOutput(count) {
-  while (count > 0 && output.firstChild) {
-    const node = output.firstChild;
-    if (node.length <= count) {
-      count -= node.length;
-      kept -= node.length;
-      node.remove();
-    } else {
-      node.deleteData(0, count);
-      kept -= count;
-      count = 0;
-    }
-  }
-  dropped.hidden = false;
-}
+$('share').addEventListener('click', share);
+$('download').addEventListener('click', download);
+offer.addEventListener('click', download);
+const fileInput = $('file');
+$('open').addEventListener('click', () => fileInput.click());
+fileInput.addEventListener('change', async () => {
+  const file = fileInput.files[0];
+  fileInput.value = '';
+  if (!file) return;
+  const text = await file.text();
+  stop();
+  editor.replace(text, { isolate: true, userEvent: 'input.open' });
+  say(`${file.name} is open: Run runs it; Ctrl+Z in the editor brings the old text back.`);
+});
 
-function showOutput(final) {
-  if (final) {
-    const rest = decoder.decode();
-    if (rest) {
-      pending.push(rest);
-      pendingLength += rest.length;
-    }
-  }
-  if (pendingLength === 0) return;
-  let text = pending.join('');
-  pending = [];
-  pendingLength = 0;
-  if (text.length > OUTPUT_MAX) {
-    dropOutput(kept);
-    text = text.slice(text.length - OUTPUT_MAX);
-  }
-  const atEnd = outputPane.scrollTop + outputPane.clientHeight >= outputPane.scrollHeight - 4;
-  const last = output.lastChild;
-  if (last && last.length + text.length <= OUTPUT_CHUNK) {
-    last.appendData(text);
-  } else {
-    output.append(document.createTextNode(text));
-  }
-  kept += text.length;
-  if (kept > OUTPUT_MAX) dropOutput(kept - OUTPUT_MAX);
-  if (atEnd) outputPane.scrollTop = outputPane.scrollHeight;
-}
+const help = $('help');
+$('help-button').addEventListener('click', () => help.showModal());
 
 // ---------------------------------------------------------------------------
-// Canvas.
+// Canvas: scaled by the largest whole number of device pixels per canvas
+// pixel that fits its pane (1 when even that does not), without smoothing.
 
-// Crisp scaling: a whole number of device pixels per canvas pixel where the
-// column has room for two or more, else the column's width.
 function fitScreen() {
-  const room = screen.parentElement.clientWidth;
+  const box = screen.parentElement;
+  const main = box.closest('main');
   const ratio = window.devicePixelRatio || 1;
-  const whole = Math.floor((Math.min(room, 960) * ratio) / screen.width);
-  screen.style.width = whole >= 2 ? `${(whole * screen.width) / ratio}px` : '100%';
+  const title = box.previousElementSibling.offsetHeight;
+  const wide = getComputedStyle(main).gridTemplateAreas.includes('output');
+  const height = wide ? main.clientHeight * SCREEN_SHARE - title : main.clientHeight * 0.4 - title;
+  const scale = Math.max(
+    1,
+    Math.min(Math.floor((box.clientWidth * ratio) / screen.width), Math.floor((height * ratio) / screen.height)),
+  );
+  screen.style.width = `${(scale * screen.width) / ratio}px`;
+  screen.style.height = `${(scale * screen.height) / ratio}px`;
+  screen.dataset.scale = String(scale);
 }
 
-new ResizeObserver(fitScreen).observe(screen.parentElement);
+new ResizeObserver(fitScreen).observe(document.querySelector('main'));
 
 function paintBlack() {
   context.fillStyle = '#000';
@@ -211,7 +263,6 @@ function present() {
   if (!image || image.width !== width || image.height !== height) {
     screen.width = width;
     screen.height = height;
-    screen.style.aspectRatio = `${width} / ${height}`;
     image = context.createImageData(width, height);
     fitScreen();
   }
@@ -222,13 +273,14 @@ function present() {
 // ---------------------------------------------------------------------------
 // Running.
 
-function elapsed() {
-  const ms = performance.now() - started;
-  return ms < 1000 ? `${ms.toFixed(1)} ms` : `${(ms / 1000).toFixed(2)} s`;
+function counted() {
+  const time = ranMs < 1000 ? `${ranMs.toFixed(1)} ms` : `${(ranMs / 1000).toFixed(2)} s`;
+  return `${slices} slice${slices === 1 ? '' : 's'} in ${time}`;
 }
 
-function counted() {
-  return `${slices} slice${slices === 1 ? '' : 's'} in ${elapsed()}`;
+function takeOutput() {
+  const bytes = engine.takeOutput();
+  if (bytes.length) output.add(decoder.decode(bytes, { stream: true }));
 }
 
 function frame() {
@@ -247,44 +299,58 @@ function frame() {
     if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
     else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
   } while (end < 0 && now - begin + took < BUDGET_MS); // the next call would end in time
-  showOutput(end >= 0);
+  ranMs += now - begin;
+  if (end >= 0) output.add(decoder.decode());
+  output.show(end >= 0);
   present();
   if (end >= 0) {
     finish(end);
     return;
   }
-  if (performance.now() - statusShown >= STATUS_EVERY_MS) {
-    statusShown = performance.now();
-    status.textContent = `Running… ${counted()}`;
+  if (now - statusShown >= STATUS_EVERY_MS) {
+    statusShown = now;
+    say(`Running… ${counted()}`);
   }
   frameId = requestAnimationFrame(frame);
 }
 
-// A report ends the output: set it off, the text unchanged. Its printed
-// form is the reason with a blank after it, and at most one line feed in
-// its message.
-function markReport(reason) {
-  const last = output.lastChild;
-  if (!reason || !last || last.nodeType !== Node.TEXT_NODE) return;
-  for (const length of [reason.length + 1, reason.length + 2]) {
-    if (last.length < length) continue;
-    const tail = last.data.slice(last.length - length);
-    if (tail.replace('\n', '') !== reason + ' ') continue;
-    last.deleteData(last.length - length, length);
-    const report = document.createElement('span');
-    report.className = 'report';
-    report.textContent = tail;
-    output.append(report);
+function showExplanation(text) {
+  explain.textContent = text;
+  explain.hidden = !text;
+}
+
+// The place of the error: for a compile error the place the parser stopped
+// at, for a report "... in L" and for a stop in line L the first line
+// numbered L.
+function markError(exit, why) {
+  if (exit === 2) {
+    const row = engine.errorRow();
+    const text = engine.errorText() || why;
+    if (row > 0) {
+      editor.markAt(row, engine.errorCol(), text);
+      editor.focus();
+    }
+    if (text !== why) showExplanation(text);
     return;
+  }
+  const report = / in (-?\d+)$/.exec(why);
+  const stopped = /^line (-?\d+): (.*)$/.exec(why);
+  if (report) editor.markLine(Number(report[1]), why);
+  else if (stopped) {
+    editor.markLine(Number(stopped[1]), stopped[2]);
+    showExplanation(`basic: ${why}`);
   }
 }
 
 function finish(exit) {
   const why = engine.stop();
-  if (exit !== 0) markReport(why);
+  if (exit !== 0) {
+    output.markReport(why);
+    markError(exit, why);
+  }
   const what =
     exit === 0 ? 'ended' : exit === 2 ? `did not compile: ${why}` : `stopped: ${why || 'error'}`;
-  status.textContent = `Exit status ${exit}: the program ${what} · ${counted()}`;
+  say(`Exit status ${exit}: the program ${what} · ${counted()}`);
   setState('done', exit);
 }
 
@@ -294,32 +360,37 @@ function cancel() {
 }
 
 async function run() {
-  const source = program.value;
+  const text = editor.text();
   cancel();
   engine = await enginePromise;
   cancel(); // a second Run while the engine loaded
-  const link = FRAGMENT + encodeURIComponent(source);
-  try {
-    if (location.hash !== link) history.replaceState(null, '', link);
-  } catch {
-    // An address too long for the browser: the run goes on without a link.
-  }
-  clearOutput();
+  followAddress();
+  save();
+  output.clear();
+  showExplanation('');
+  editor.clearMark();
   decoder = new TextDecoder();
   slices = 0;
   callSlices = 1;
-  started = statusShown = performance.now();
+  ranMs = 0;
+  statusShown = performance.now();
   setState('running');
-  status.textContent = 'Running…';
+  say('Running…');
+  // The last line needs its line feed: added here, as editors add it on
+  // save, and not to the text.
+  const source = text && !text.endsWith('\n') ? text + '\n' : text;
   if (!engine.load(new TextEncoder().encode(source))) {
-    status.textContent = `Exit status 2: the program is longer than ${engine.textMax} bytes`;
+    say(`Exit status 2: the program is longer than ${engine.textMax} bytes`);
     setState('done', 2);
     return;
   }
+  const begin = performance.now();
   const compiled = engine.compile();
   takeOutput();
+  ranMs += performance.now() - begin;
   if (!compiled) {
-    showOutput(true);
+    output.add(decoder.decode());
+    output.show(true);
     present();
     finish(engine.status());
     return;
@@ -330,15 +401,17 @@ async function run() {
 function stop() {
   if (document.body.dataset.state !== 'running') return;
   cancel();
-  showOutput(true);
+  output.add(decoder.decode());
+  output.show(true);
   present();
-  status.textContent = `Stopped · ${counted()}`;
+  say(`Stopped · ${counted()}`);
   setState('done', 'stopped');
 }
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);
 document.addEventListener('keydown', (event) => {
+  if (event.defaultPrevented) return;
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
@@ -349,23 +422,31 @@ document.addEventListener('keydown', (event) => {
 });
 
 // ---------------------------------------------------------------------------
-// Start: the shared program, or else the first example, ready to run.
+// Start: the program of the address, or else the saved text, or else the
+// first example, ready to run.
 
 paintBlack();
+fitScreen();
 const shared = programOfFragment();
-if (shared !== null) setProgram(shared);
-else if (EXAMPLES.length) {
-  examples.value = EXAMPLES[0].name;
-  setProgram(EXAMPLES[0].text);
+let saved = null;
+try {
+  saved = localStorage.getItem(SAVE_KEY);
+} catch {
+  // No storage.
 }
+if (shared && !shared.damaged) editor.replace(shared.text, { history: false });
+else if (saved !== null) editor.replace(saved, { history: false });
+else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
+showExampleName();
 setState('idle');
-status.textContent = 'Loading…';
+say('Loading…');
 enginePromise.then(
   () => {
-    if (document.body.dataset.state === 'idle') status.textContent = 'Ready. Ctrl+Enter runs.';
+    if (document.body.dataset.state !== 'idle' || status.textContent !== 'Loading…') return;
+    say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
   },
   (error) => {
-    status.textContent = `The engine did not load: ${error}`;
+    say(`The engine did not load: ${error}`);
     console.error(error);
   },
 );

@@ -33,6 +33,11 @@ export async function createEngine(factory, wasmBinary) {
     status: () => mod._WebGetStatus(),
     // The report or the explanation of the stop, or ''.
     stop: () => text(mod._WebGetStop()),
+    // Where a compile error is: the row and the byte column, from 1 (0
+    // when there is none), and its text with the hint.
+    errorRow: () => mod._WebGetErrorRow(),
+    errorCol: () => mod._WebGetErrorCol(),
+    errorText: () => text(mod._WebGetErrorText()),
     // The bytes printed since the last call.
     takeOutput() {
       const n = mod._WebTakeOutput();

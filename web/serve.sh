@@ -4,11 +4,16 @@
 #
 #   web/serve.sh [PORT]
 #
-# Needs Emscripten, node and Python 3 (on Debian: apt-get install emscripten).
+# Needs Emscripten, node, npm and Python 3 (on Debian: apt-get install
+# emscripten npm). The page's packages (the editor, the bundler) come from
+# npm: installed into node_modules/ as package-lock.json pins them, once.
 set -euo pipefail
 port=${1:-8000}
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=$top/build-web
+if [ ! -d "$top/node_modules" ]; then
+  (cd "$top" && npm ci --no-audit --no-fund)
+fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
   emcmake cmake -S "$top" -B "$build"
 fi

@@ -12,7 +12,7 @@ import { pathToFileURL } from 'node:url';
 
 const [site, programs] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
-const { createEngine } = await import(pathToFileURL(join(site, 'engine.mjs')));
+const { createEngine } = await import(new URL('../../web/engine.mjs', import.meta.url));
 const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wasm')));
 
 const MAX_SLICES = 1e8; // far more than any program test runs

@@ -9,9 +9,9 @@
 // canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
 // (default /usr/bin/chromium).
 import { spawn, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
@@ -50,16 +50,18 @@ try {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--disable-gpu', '--window-size=1200,900'],
+    protocolTimeout: TIMEOUT,
   });
 } catch (e) {
   server.kill();
   throw e;
 }
 const errors = [];
+const measured = []; // the frame gaps and delays, printed at the end
 
-async function openPage(address = url) {
+async function openPage(address = url, viewport = { width: 1200, height: 900 }) {
   const page = await browser.newPage();
-  await page.setViewport({ width: 1200, height: 900 });
+  await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
   page.on('console', (m) => {
     // The test's own reading of the canvas draws a hint about readbacks.
@@ -222,10 +224,12 @@ try {
     check(`${name}: the canvas equals basic-draw's picture`, s.exit === '0' && differ === '', differ || JSON.stringify(s));
   }
   if (screenshot && drawing.length) {
-    // The README's screenshot: the chaos game where it is there.
-    await page.select('#examples', drawing.includes('sierpinski.bas') ? 'sierpinski.bas' : drawing[0]);
-    await runToEnd(page);
-    await page.screenshot({ path: screenshot });
+    // The README's screenshot: the chaos game where it is there, at 1280x800.
+    const shot = await openPage(url, { width: 1280, height: 800 });
+    await shot.select('#examples', drawing.includes('sierpinski.bas') ? 'sierpinski.bas' : drawing[0]);
+    await runToEnd(shot);
+    await shot.screenshot({ path: screenshot });
+    await shot.close();
   }
 
   // A new run starts from a black canvas.
@@ -284,10 +288,13 @@ try {
   // An endless PRINT loop keeps the last 1 MiB of output with the mark.
   await setProgram(page, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   await page.click('#run');
-  await page.waitForFunction(() => !document.querySelector('#dropped').hidden);
+  // Far more than 1 MiB: each pass of the loop prints 35 characters.
+  await page.waitForFunction(() => /Running… ([1-9]\d{5,}) slices/.test(document.querySelector('#status').textContent));
   await page.click('#stop');
   s = await state(page);
   const lines = s.output.split('\n');
+  const mark = await page.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
+  check('the mark says that older output was dropped', /older output dropped/.test(mark), mark);
   check(
     'endless output keeps at most 1 MiB, ending with the last line printed, marked where it was cut',
     s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(1, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)),
@@ -306,6 +313,479 @@ try {
   check('the shared program runs', s.output === '"SHARED" \n' && s.exit === '0', JSON.stringify(s));
   await other.close();
 
+  // ---------------------------------------------------------------------------
+  // The editor: CodeMirror's own element inside #program, the dialect's
+  // colours, line numbers, undo, Tab.
+  await setProgram(page, '10 REM a "comment" : PRINT\n20 PRINT "TEXT", X1 + 42 : GOTO 10\n');
+  const look = await page.evaluate(() => {
+    const program = document.querySelector('#program');
+    const classOf = (word) =>
+      [...program.querySelectorAll('.cm-line span')].filter((e) => e.textContent === word).map((e) => e.className).join(' ');
+    return {
+      content: !!program.querySelector('.cm-editor .cm-content'),
+      gutter: [...program.querySelectorAll('.cm-lineNumbers .cm-gutterElement:not([style*=hidden])')].map((e) => e.textContent).filter(Boolean).join(','),
+      line: classOf('10') + '|' + classOf('20'),
+      keyword: classOf('PRINT') + '|' + classOf('GOTO'),
+      number: classOf('42'),
+      string: classOf('"TEXT"'),
+      name: classOf('X1'),
+      comment: classOf('REM a "comment" : PRINT'),
+    };
+  });
+  check("#program holds CodeMirror's editor, .cm-content included", look.content, JSON.stringify(look));
+  check('the gutter numbers the editor lines', look.gutter.startsWith('1,2,3'), look.gutter);
+  check(
+    'the dialect is coloured: line numbers, keywords, numbers, strings, names, REM to the end of the line',
+    look.line === 'tok-line tok-number|tok-line' && look.keyword === 'tok-keyword|tok-keyword' && look.number === 'tok-number' &&
+      look.string === 'tok-string' && look.name === 'tok-name' && look.comment === 'tok-comment',
+    JSON.stringify(look),
+  );
+
+  const key = async (target, ...keys) => {
+    for (const k of keys.slice(0, -1)) await target.keyboard.down(k);
+    await target.keyboard.press(keys[keys.length - 1]);
+    for (const k of keys.slice(0, -1).reverse()) await target.keyboard.up(k);
+  };
+  const typeProgram = async (target, text) => {
+    await target.click('#program .cm-content');
+    await key(target, 'Control', 'a');
+    await target.keyboard.press('Backspace');
+    await target.keyboard.type(text);
+  };
+  await typeProgram(page, '10 PRINT 1');
+  await page.keyboard.press('Home');
+  await page.keyboard.press('Tab');
+  s = await state(page);
+  const tabbed = s.program;
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  check('Tab indents in the editor, and Ctrl+Z undoes it', tabbed === '  10 PRINT 1' && s.program === '10 PRINT 1', JSON.stringify([tabbed, s.program]));
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Tab');
+  const left = await page.evaluate(() => ({
+    inEditor: document.querySelector('#program').contains(document.activeElement),
+    text: document.querySelector('#program').value,
+  }));
+  check('Escape then Tab leaves the editor', !left.inEditor && left.text === '10 PRINT 1', JSON.stringify(left));
+
+  // ---------------------------------------------------------------------------
+  // Errors shown where they are.
+  const marked = (p) =>
+    p.evaluate(() => {
+      const program = document.querySelector('#program');
+      // The caret, from the document's selection, which the focused editor
+      // keeps where its own is.
+      program.querySelector('.cm-content').focus();
+      const selection = getSelection();
+      const node = selection.focusNode;
+      const lineElement = (node.nodeType === Node.ELEMENT_NODE ? node : node.parentElement).closest('.cm-line');
+      const range = document.createRange();
+      range.setStart(lineElement, 0);
+      range.setEnd(node, selection.focusOffset);
+      return {
+        row: program.dataset.errorRow,
+        col: program.dataset.errorCol,
+        place: [...program.querySelectorAll('.cm-error-place')].map((e) => e.textContent).join(''),
+        line: [...program.querySelectorAll('.cm-error-line')].map((e) => e.textContent).join('|'),
+        message: [...program.querySelectorAll('.cm-error-message')].map((e) => e.textContent).join('|'),
+        caret: `${[...program.querySelectorAll('.cm-line')].indexOf(lineElement) + 1}:${range.toString().length + 1}`,
+        explain: document.querySelector('#explain').hidden ? null : document.querySelector('#explain').textContent,
+        output: document.querySelector('#output').textContent,
+      };
+    });
+  const errorCases = [
+    // what, program, row, col, the marked text, the caret (row:character)
+    // where it moves there, the message beside it
+    ['a compile error after non-ASCII strings (a byte column)', '10 PRINT "é€😀"\n20 PRINT "ü" 5\n', '2', '15', '5', '2:14', /^syntax error in 20/],
+    ['a compile error at the end of an unfinished last line', '10 PRINT 1 +', '1', '13', ' ', '1:13', /^syntax error in 10/],
+    ['a compile error after a byte order mark', '\uFEFF10 PRINT "ä" 5\n', '1', '15', '5', '1:15', /^syntax error in 10/],
+    ['a report in a line whose number repeats: the first such line', '10 GOTO 30\n20 PRINT 2\n30 X = 1\n30 PRINT 1 / 0\n', '3', '1', '30', null, /^Division by zero! in 30$/],
+    ['a report in a line numbered above 32767', '10 GOTO 40000\n40000 PRINT 1 / 0\n', '2', '1', '40000', null, /^Division by zero! in -25536$/],
+    ['a stop without a report', '10 PRINT 7\n20 RETURN\n', '2', '1', '20', null, /^RETURN without GOSUB$/],
+  ];
+  for (const [what, text, row, col, place, caret, message] of errorCases) {
+    await setProgram(page, text);
+    await runToEnd(page);
+    const m = await marked(page);
+    check(
+      `${what}: marked at row ${row}, column ${col}, ${caret ? 'the caret there, ' : ''}the report beside it`,
+      m.row === row && m.col === col && m.place === place && (caret === null || m.caret === caret) && message.test(m.message),
+      JSON.stringify(m),
+    );
+  }
+  await setProgram(page, '10 PRINT 7\n20 RETURN\n');
+  await runToEnd(page);
+  let m = await marked(page);
+  check(
+    "a stop without a report: basic's explanation under the output, the output only what was printed",
+    m.explain === 'basic: line 20: RETURN without GOSUB' && m.output === '7 \n' &&
+      (await page.$eval('#explain', (e) => e.previousElementSibling.id === 'output')),
+    JSON.stringify(m),
+  );
+  if (screenshot) await page.screenshot({ path: join(dirname(screenshot), 'error.png') });
+  await page.click('#program .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  m = await marked(page);
+  check('an edit takes the marks away', m.row === undefined && m.col === undefined && !m.place && !m.line && !m.message, JSON.stringify(m));
+  await setProgram(page, '10 PRINT 1 / 0\n');
+  await runToEnd(page);
+  await setProgram(page, '10 PRINT 2\n');
+  m = await marked(page);
+  check('setting value takes the marks away too', m.row === undefined && !m.line, JSON.stringify(m));
+
+  // ---------------------------------------------------------------------------
+  // The last line feed: added for the compile, not to the text or the link.
+  await typeProgram(page, '10 PRINT "NO LINE FEED"');
+  s = await runToEnd(page);
+  check(
+    'a last line without its line feed runs; the text keeps no line feed',
+    s.output === '"NO LINE FEED" \n' && s.exit === '0' && s.program === '10 PRINT "NO LINE FEED"',
+    JSON.stringify(s),
+  );
+  check('the link holds the text as typed', decodeURIComponent(new URL(page.url()).hash) === '#program=10 PRINT "NO LINE FEED"', page.url());
+  await setProgram(page, '');
+  s = await runToEnd(page);
+  check('an empty text is still the empty program', s.output === 'syntax error in 0 ' && s.exit === '2', JSON.stringify(s));
+
+  // ---------------------------------------------------------------------------
+  // Help.
+  await page.click('#help-button');
+  const help = await page.$eval('#help', (d) => ({ open: d.open, text: d.textContent }));
+  check(
+    'the "?" button opens the help: statements, operators, colours, surprises',
+    help.open && ['PRINT', 'GOSUB', 'MOD', 'dark magenta', 'unary minus', 'unsigned'].every((w) => help.text.includes(w)),
+    JSON.stringify(help).slice(0, 200),
+  );
+  await page.keyboard.press('Escape');
+  check('Escape closes the help', !(await page.$eval('#help', (d) => d.open)));
+
+  // ---------------------------------------------------------------------------
+  // Examples: a choice stops the run, is one undoable change, and the menu
+  // names an example only while the text is that example.
+  await typeProgram(page, '10 X = X + 1 : GOTO 10');
+  await page.click('#run');
+  await page.waitForFunction(() => document.body.dataset.state === 'running');
+  await page.select('#examples', 'curve.bas');
+  s = await state(page);
+  const curve = readFileSync(join(examplesDir, 'curve.bas'), 'utf8');
+  check('choosing an example stops the running program', s.state === 'done' && s.exit === 'stopped' && s.program === curve, JSON.stringify(s).slice(0, 200));
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  let menu = await page.$eval('#examples', (e) => e.value);
+  check('Ctrl+Z after an example brings back the text typed just before it', s.program === '10 X = X + 1 : GOTO 10' && menu === '', JSON.stringify([s.program, menu]));
+  await key(page, 'Control', 'y');
+  menu = await page.$eval('#examples', (e) => e.value);
+  check('redo brings the example back, and the menu names it', (await state(page)).program === curve && menu === 'curve.bas', menu);
+  await page.keyboard.type('1');
+  menu = await page.$eval('#examples', (e) => e.value);
+  check('the menu names no example once the text differs', menu === '', menu);
+
+  // ---------------------------------------------------------------------------
+  // Nothing lost: the text is saved as it is typed, the address follows it.
+  const home = url;
+  const typedText = '10 PRINT "SAVED"\n20 PRINT 2\n';
+  await typeProgram(page, typedText);
+  const typedAt = Date.now();
+  await page.waitForFunction(
+    (t) => localStorage.getItem('basic-playground.program') === t && location.hash === '#program=' + encodeURIComponent(t),
+    { timeout: 2000, polling: 20 },
+    typedText,
+  );
+  const savedIn = Date.now() - typedAt;
+  check('the typed text is saved, and the address follows it, within 1 s', savedIn < 1000, `${savedIn} ms`);
+  const reload = await openPage(home);
+  s = await state(reload);
+  check('a page opened without a program in its address brings back the saved text', s.program === typedText, JSON.stringify(s.program));
+  await reload.close();
+  const linked = await openPage(`${home}#program=${encodeURIComponent('10 PRINT "LINK"\n')}`);
+  s = await state(linked);
+  check('a program in the address wins over the saved text', s.program === '10 PRINT "LINK"\n' && s.state === 'idle', JSON.stringify(s.program));
+  await linked.close();
+  await page.reload();
+  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+  s = await state(page);
+  check('a reload brings back the text', s.program === typedText, JSON.stringify(s.program));
+  await page.$eval('#program', (e) => (e.value = '10 PRINT "SET"\n'));
+  await page.waitForFunction(
+    () => localStorage.getItem('basic-playground.program') === '10 PRINT "SET"\n' && location.hash === '#program=' + encodeURIComponent('10 PRINT "SET"\n'),
+    { timeout: 1000, polling: 20 },
+  );
+  check('setting value is saved and followed by the address as typing is', true);
+
+  // Damaged links, at load and while open, keep the text.
+  const damaged = await openPage(`${home}#program=%E0%A4%A`);
+  s = await state(damaged);
+  check('a damaged link keeps the saved text and says so in the status line', s.program === '10 PRINT "SET"\n' && /damaged/.test(s.status), JSON.stringify(s));
+  await damaged.evaluate(() => {
+    location.hash = '#program=%ZZ';
+  });
+  await damaged.waitForFunction(() => /damaged/.test(document.querySelector('#status').textContent));
+  await damaged.evaluate(() => {
+    document.querySelector('#status').textContent = '';
+    location.hash = '#program=%';
+  });
+  await damaged.waitForFunction(() => /damaged/.test(document.querySelector('#status').textContent));
+  s = await state(damaged);
+  check('a fragment damaged while the page is open keeps the text and says so', s.program === '10 PRINT "SET"\n', JSON.stringify(s));
+  // A program that arrives through the fragment: one change, never run.
+  await damaged.evaluate((t) => {
+    location.hash = '#program=' + encodeURIComponent(t);
+  }, '10 PRINT "ARRIVED"\n');
+  await damaged.waitForFunction(() => document.querySelector('#program').value === '10 PRINT "ARRIVED"\n');
+  // Two frames later it has still not run.
+  await damaged.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  s = await state(damaged);
+  check('a program arriving through the fragment is not run', s.state === 'idle' && s.output === '', JSON.stringify(s));
+  await damaged.click('#program .cm-content');
+  await key(damaged, 'Control', 'z');
+  s = await state(damaged);
+  check('Ctrl+Z takes back a program that arrived through the fragment', s.program === '10 PRINT "SET"\n', JSON.stringify(s.program));
+  await damaged.close();
+
+  // Share: the link is copied; too long a link is refused, Download offered.
+  const context = browser.defaultBrowserContext();
+  await context.overridePermissions(new URL(home).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+  await setProgram(page, '10 PRINT "SHARE"\n');
+  await page.click('#share');
+  await page.waitForFunction(() => /copied/.test(document.querySelector('#status').textContent));
+  const copied = await page.evaluate(() => navigator.clipboard.readText());
+  check('Share copies the link of the program', copied === `${home}#program=${encodeURIComponent('10 PRINT "SHARE"\n')}`, copied);
+  const downloads = mkdtempSync(join(tmpdir(), 'basic-downloads-'));
+  const cdp = await browser.target().createCDPSession();
+  await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  const downloaded = async (click) => {
+    const file = join(downloads, 'program.bas');
+    rmSync(file, { force: true });
+    await page.click(click);
+    for (let i = 0; i < 200 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
+    return existsSync(file) ? readFileSync(file, 'utf8') : null;
+  };
+  let long = '';
+  for (let i = 1; long.length <= 32 * 1024; i++) long += `${i * 10} PRINT "A LONG PROGRAM", ${i}\n`;
+  await setProgram(page, long);
+  await page.click('#share');
+  s = await state(page);
+  const offered = await page.$eval('#offer', (b) => !b.hidden);
+  check('Share refuses a link longer than 32 KB and offers the download', /too long/.test(s.status) && offered, s.status);
+  check('the offered download is the program', (await downloaded('#offer')) === long);
+  await page.waitForFunction(() => location.hash === '', { timeout: 1000, polling: 20 });
+  const longReload = await openPage(home);
+  check('too long a text leaves the address without a program, and a reload brings it back', (await state(longReload)).program === long);
+  await longReload.close();
+  await setProgram(page, '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  check('Download saves the text as program.bas', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  // Open: a file from disk, one undoable change.
+  const openFile = join(downloads, 'opened.bas');
+  writeFileSync(openFile, '10 PRINT "OPENED"\n');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await chooser.accept([openFile]);
+  await page.waitForFunction(() => document.querySelector('#program').value === '10 PRINT "OPENED"\n');
+  s = await runToEnd(page);
+  check('Open puts a .bas file into the editor', s.output === '"OPENED" \n', JSON.stringify(s));
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'z');
+  check('Ctrl+Z takes back an opened file', (await state(page)).program === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  rmSync(downloads, { recursive: true, force: true });
+
+  // ---------------------------------------------------------------------------
+  // The elapsed time counts only the time the program ran: while the page
+  // does something else for a second (as while its tab is hidden, when no
+  // frame comes), the program does not run, and the time does not count.
+  await setProgram(page, '10 X = X + 1 : GOTO 10\n');
+  const wallStart = Date.now();
+  await page.click('#run');
+  await page.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+  await page.evaluate(() => {
+    const begin = performance.now();
+    while (performance.now() - begin < 1000);
+  });
+  await page.click('#stop');
+  const wall = Date.now() - wallStart;
+  s = await state(page);
+  const took = /in ([\d.]+) (ms|s)$/.exec(s.status);
+  const ranMs = took ? Number(took[1]) * (took[2] === 's' ? 1000 : 1) : NaN;
+  check('the elapsed time leaves out the time the page was frozen', ranMs > 0 && ranMs < wall - 800, `${ranMs} ms of ${wall} ms: ${s.status}`);
+
+  // ---------------------------------------------------------------------------
+  // A page that fits: at each size, with a long program and a long output,
+  // Run, Stop, the status line and the top of the output are in view, the
+  // page itself does not scroll, the editor and the output scroll inside
+  // their panes, and the canvas is scaled by the largest whole factor that
+  // fits. Each layout is kept as a screenshot beside the README's.
+  let longProgram = '';
+  for (let i = 1; i <= 150; i++) longProgram += `${i * 10} REM LINE ${i} OF A LONG PROGRAM\n`;
+  longProgram += '1510 FOR I = 1 TO 2000 : PRINT "OUTPUT LINE", I : NEXT\n';
+  const sizes = [
+    // width, height, the canvas's scale, stacked
+    [1280, 800, 2, false],
+    [1366, 768, 2, false],
+    [390, 844, 1, true],
+  ];
+  const shotDir = screenshot ? dirname(screenshot) : null;
+  for (const [width, height, scale, stacked] of sizes) {
+    const sized = await openPage(url, { width, height });
+    await setProgram(sized, longProgram);
+    s = await runToEnd(sized);
+    // What the next frame shows, once the status line has its new text.
+    await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const box = await sized.evaluate(() => {
+      const rect = (sel) => {
+        const r = document.querySelector(sel).getBoundingClientRect();
+        return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
+      };
+      const scroller = document.querySelector('#program .cm-scroller');
+      const output = document.querySelector('#output');
+      const canvas = document.querySelector('#screen');
+      return {
+        run: rect('#run'),
+        stop: rect('#stop'),
+        status: rect('#status'),
+        output: rect('#output'),
+        editor: rect('#program'),
+        screen: rect('#screen'),
+        screenBox: rect('.screen-box'),
+        page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+        editorScrolls: scroller.scrollHeight > scroller.clientHeight,
+        outputScrolls: output.scrollHeight > output.clientHeight,
+        outputAtEnd:
+          output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
+          output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
+        canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
+      };
+    });
+    const seen = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width;
+    const name = `${width}x${height}`;
+    check(
+      `${name}: Run, Stop and the status line in view, the page one window high and wide`,
+      seen(box.run) && seen(box.stop) && seen(box.status) && box.run.top === box.stop.top &&
+        box.page.width <= width && box.page.height <= height,
+      JSON.stringify(box),
+    );
+    check(
+      `${name}: the top of the output in view, the editor and the output scroll inside their panes, the output shown to its end`,
+      box.output.top >= 0 && box.output.top + 40 <= height && box.output.height >= 40 && box.editorScrolls && box.outputScrolls &&
+        box.outputAtEnd,
+      JSON.stringify(box),
+    );
+    check(
+      `${name}: ${stacked ? 'the editor, then the screen, then the output' : 'the editor beside the screen and the output'}`,
+      stacked
+        ? box.editor.bottom <= box.screen.top && box.screen.bottom <= box.output.top
+        : box.editor.right <= box.screen.left && box.screen.bottom <= box.output.top,
+      JSON.stringify(box),
+    );
+    const fitsOneMore = (scale + 1) * 320 <= box.screenBox.width && (scale + 1) * 200 <= height * 0.66;
+    check(
+      `${name}: the canvas is scaled by ${scale}, the largest whole factor that fits, without smoothing`,
+      box.screen.width === scale * box.canvas.width && box.screen.height === scale * box.canvas.height && !fitsOneMore &&
+        box.canvas.rendering === 'pixelated',
+      JSON.stringify(box),
+    );
+    if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${name}.png`) });
+    await sized.close();
+  }
+
+  // ---------------------------------------------------------------------------
+  // Output that keeps the page responsive: the gaps between frames while a
+  // program prints 100,000 lines and while an endless PRINT runs, and how
+  // soon a click on Stop ends the run.
+  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+  const gapsWhile = (p, ms) =>
+    p.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const gaps = [];
+          let last = 0;
+          const begin = performance.now();
+          let after = 3; // frames after the end, which shows all the output kept
+          const tick = (now) => {
+            if (last) gaps.push(now - last);
+            last = now;
+            if (ms === 0 && document.body.dataset.state !== 'running') after--;
+            if (ms ? now - begin < ms : after > 0) requestAnimationFrame(tick);
+            else resolve({ gaps, state: document.body.dataset.state, output: document.querySelector('#output').textContent.length });
+          };
+          requestAnimationFrame(tick);
+          document.querySelector('#run').click();
+        }),
+      ms,
+    );
+  const stopDelay = (p) =>
+    p.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const stop = document.querySelector('#stop');
+          let down = 0;
+          stop.addEventListener('pointerdown', (e) => (down = e.timeStamp), { once: true, capture: true });
+          const seen = new MutationObserver(() => {
+            if (document.body.dataset.state !== 'running') {
+              seen.disconnect();
+              resolve({ delay: performance.now() - down, exit: document.body.dataset.exit });
+            }
+          });
+          seen.observe(document.body, { attributes: true });
+        }),
+    );
+  const gapsPage = await openPage(url, { width: 1280, height: 800 });
+  await setProgram(gapsPage, '10 FOR I = 1 TO 100 : FOR J = 1 TO 1000 : PRINT "LINE", I, J : NEXT : NEXT\n');
+  let g = await gapsWhile(gapsPage, 0);
+  s = await state(gapsPage);
+  const lines100k = s.output.split('\n');
+  measured.push(`100,000 lines: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  check(
+    'while a program prints 100,000 lines, the median frame gap is under 25 ms and the largest under 100 ms',
+    median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    measured[measured.length - 1],
+  );
+  check(
+    'the 100,000 lines end as the last 1 MiB printed, every line whole',
+    s.exit === '0' && s.output.length === 1 << 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
+      lines100k.slice(1, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)),
+    `${s.output.length} characters`,
+  );
+  const blocks = await gapsPage.$$eval('#output > *', (b) => b.map((e) => e.textContent));
+  check(
+    'the output is in blocks of whole lines, so no line shows as two',
+    blocks.length > 1 && blocks.every((b) => b.endsWith('\n')),
+    `${blocks.length} blocks`,
+  );
+  await setProgram(gapsPage, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
+  g = await gapsWhile(gapsPage, 2000);
+  measured.push(`endless PRINT, 2 s: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  check(
+    'while an endless PRINT runs, the median frame gap is under 25 ms and the largest under 100 ms',
+    g.state === 'running' && median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    measured[measured.length - 1],
+  );
+  const delays = [];
+  for (let i = 0; i < 5; i++) {
+    if (i > 0) {
+      await gapsPage.click('#run');
+      await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+    }
+    const delay = stopDelay(gapsPage);
+    await gapsPage.click('#stop');
+    const d = await delay;
+    delays.push(d.exit === 'stopped' ? d.delay : Infinity);
+  }
+  measured.push(`Stop during an endless PRINT: ${delays.map((d) => d.toFixed(1)).join(', ')} ms`);
+  check('a click on Stop ends an endless PRINT within 50 ms', Math.max(...delays) < 50, measured[measured.length - 1]);
+  // Typing while it prints: three keys, each in the editor at once.
+  await gapsPage.click('#run');
+  await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
+  await gapsPage.click('#program .cm-content');
+  await gapsPage.keyboard.press('End');
+  const typingStart = Date.now();
+  await gapsPage.keyboard.type('XYZ');
+  await gapsPage.waitForFunction(() => document.querySelector('#program').value.includes('XYZ'), { polling: 'raf' });
+  const typing = Date.now() - typingStart;
+  measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
+  check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
+  await gapsPage.click('#stop');
+  await gapsPage.close();
+
   // A narrow window: the page fits without scrolling sideways.
   await page.setViewport({ width: 360, height: 800 });
   const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
@@ -318,5 +798,6 @@ try {
   await browser.close();
   server.kill();
 }
+for (const line of measured) console.log(`measured: ${line}`);
 console.log(`page: ${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -27,6 +27,8 @@ case $step in
   build)
     source=$1 tree=$2 lalrgen=$3
     command -v emcmake >/dev/null || skip "Emscripten is not installed (apt-get install emscripten)"
+    [ -x "$top/node_modules/.bin/esbuild" ] ||
+      skip "the page's node packages are not installed (npm ci)"
     # Test builds are optimised little: the optimising link alone takes
     # longer than all the tests.
     emcmake cmake -S "$source" -B "$tree" -DBASIC_LALRGEN="$lalrgen" \

@@ -1,0 +1,299 @@
+// The editor of the playground: CodeMirror with the dialect's colours, line
+// numbers, undo, Tab indenting, and the mark of the place where a program
+// went wrong.
+//
+//   const editor = createEditor(parent, { onChange, onRun });
+//   editor.text(); editor.replace(text, { isolate: true });
+//   editor.markAt(row, byteCol, message); editor.markLine(number, message);
+//
+// The element `parent` keeps a `value` property that reads and sets the whole
+// text, as a textarea's does; setting it is an edit like typing.
+import { EditorState, StateEffect, StateField, Transaction } from '@codemirror/state';
+import {
+  Decoration,
+  EditorView,
+  WidgetType,
+  drawSelection,
+  highlightActiveLine,
+  highlightActiveLineGutter,
+  highlightSpecialChars,
+  keymap,
+  lineNumbers,
+} from '@codemirror/view';
+import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
+import { HighlightStyle, StreamLanguage, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { tags } from '@lezer/highlight';
+
+// ---------------------------------------------------------------------------
+// The dialect's words, as the scanner reads them: a line number first, then
+// keywords (in any case), names, numbers, strings (which may hold line
+// feeds), REM to the end of the line, operators and punctuation.
+
+const KEYWORDS = new Set([
+  'PRINT', 'IF', 'THEN', 'ELSE', 'FOR', 'TO', 'NEXT', 'GOTO', 'GOSUB', 'RETURN', 'END',
+  'DIM', 'CLS', 'PSET', 'LINE', 'CIRCLE', 'RND', 'MOD',
+]);
+
+const dialect = StreamLanguage.define({
+  name: 'basic',
+  startState: () => ({ inString: false }),
+  copyState: (s) => ({ inString: s.inString }),
+  token(stream, state) {
+    if (state.inString) {
+      if (stream.skipTo('"')) {
+        stream.next();
+        state.inString = false;
+      } else stream.skipToEnd();
+      return 'string';
+    }
+    if (stream.eatSpace()) return null;
+    if (stream.sol() || /^\s*$/.test(stream.string.slice(0, stream.start))) {
+      if (stream.match(/^\d+/)) return 'lineNumber';
+    }
+    if (stream.match(/^\d+/)) return 'number';
+    if (stream.eat('"')) {
+      if (stream.skipTo('"')) stream.next();
+      else {
+        stream.skipToEnd();
+        state.inString = true;
+      }
+      return 'string';
+    }
+    const name = stream.match(/^[A-Za-z_][A-Za-z0-9_.]*/);
+    if (name) {
+      const word = name[0].toUpperCase();
+      if (word === 'REM') {
+        stream.skipToEnd();
+        return 'comment';
+      }
+      return KEYWORDS.has(word) ? 'keyword' : 'name';
+    }
+    if (stream.match(/^(<=|>=|<>|[-+*/=<>])/)) return 'operator';
+    if (stream.match(/^[(),:]/)) return 'punctuation';
+    stream.next();
+    return 'invalid'; // a character that ends the program text
+  },
+  blankLine(state) {
+    return state;
+  },
+  tokenTable: {
+    lineNumber: tags.labelName,
+    number: tags.number,
+    string: tags.string,
+    name: tags.variableName,
+    keyword: tags.keyword,
+    comment: tags.lineComment,
+    operator: tags.operator,
+    punctuation: tags.punctuation,
+    invalid: tags.invalid,
+  },
+});
+
+const colours = HighlightStyle.define([
+  { tag: tags.labelName, class: 'tok-line' },
+  { tag: tags.number, class: 'tok-number' },
+  { tag: tags.string, class: 'tok-string' },
+  { tag: tags.variableName, class: 'tok-name' },
+  { tag: tags.keyword, class: 'tok-keyword' },
+  { tag: tags.lineComment, class: 'tok-comment' },
+  { tag: tags.operator, class: 'tok-operator' },
+  { tag: tags.invalid, class: 'tok-invalid' },
+]);
+
+// ---------------------------------------------------------------------------
+// The error mark: the line, the place in it, and the message at its end.
+// Every change of the text takes it away.
+
+class Message extends WidgetType {
+  constructor(text) {
+    super();
+    this.text = text;
+  }
+  eq(other) {
+    return other.text === this.text;
+  }
+  toDOM() {
+    const span = document.createElement('span');
+    span.className = 'cm-error-message';
+    span.textContent = this.text;
+    return span;
+  }
+}
+
+class Caret extends WidgetType {
+  toDOM() {
+    const span = document.createElement('span');
+    span.className = 'cm-error-place cm-error-end';
+    span.textContent = ' ';
+    return span;
+  }
+}
+
+const setMark = StateEffect.define(); // { from, to, line, message } or null
+
+const markField = StateField.define({
+  create: () => null,
+  update(mark, tr) {
+    for (const effect of tr.effects) if (effect.is(setMark)) return effect.value;
+    return tr.docChanged ? null : mark;
+  },
+  provide: (field) =>
+    EditorView.decorations.from(field, (mark) => {
+      if (!mark) return Decoration.none;
+      const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
+      if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
+      else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
+      if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
+      return Decoration.set(ranges, true);
+    }),
+});
+
+// The editor position of byte column `col` (from 1) of `lineText`, as UTF-8
+// counts it; the end of the line when the column lies beyond it.
+export function positionOfByteColumn(lineText, col) {
+  let bytes = 0;
+  let i = 0;
+  while (i < lineText.length && bytes < col - 1) {
+    const code = lineText.codePointAt(i);
+    bytes += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    i += code >= 0x10000 ? 2 : 1;
+  }
+  return i;
+}
+
+// The BASIC line number at the start of an editor line, as the machine
+// reports it (a signed 16-bit word), or null.
+function basicNumber(lineText) {
+  const match = /^[ \t\r]*(\d+)/.exec(lineText);
+  if (!match) return null;
+  let n = 0;
+  for (const digit of match[1]) n = (n * 10 + Number(digit)) % 65536;
+  return n >= 32768 ? n - 65536 : n;
+}
+
+// ---------------------------------------------------------------------------
+
+export function createEditor(parent, { onChange, onRun }) {
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: '',
+      extensions: [
+        // The text is kept byte for byte: a carriage return is a character
+        // of its line, as the scanner sees it, not a line end.
+        EditorState.lineSeparator.of('\n'),
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        highlightSpecialChars(),
+        history(),
+        drawSelection(),
+        highlightActiveLine(),
+        indentUnit.of('  '),
+        dialect,
+        syntaxHighlighting(colours),
+        markField,
+        keymap.of([
+          { key: 'Mod-Enter', run: () => (onRun(), true) },
+          ...defaultKeymap,
+          ...historyKeymap,
+          indentWithTab,
+        ]),
+        EditorView.contentAttributes.of({
+          'aria-label': 'Program',
+          autocapitalize: 'off',
+          autocorrect: 'off',
+          spellcheck: 'false',
+        }),
+        EditorView.updateListener.of((update) => {
+          const mark = update.state.field(markField);
+          if (mark !== update.startState.field(markField)) showMarkAttributes(mark, update.state);
+          if (update.docChanged) onChange(update);
+        }),
+      ],
+    }),
+  });
+
+  function showMarkAttributes(mark, state) {
+    if (mark) {
+      const line = state.doc.lineAt(mark.from);
+      parent.dataset.errorRow = String(line.number);
+      parent.dataset.errorCol = String(mark.col);
+    } else {
+      delete parent.dataset.errorRow;
+      delete parent.dataset.errorCol;
+    }
+  }
+
+  const text = () => view.state.doc.toString();
+
+  // Replaces the whole text; with `isolate`, as one change of its own in the
+  // history, never merged with the edits around it.
+  // Without `history`, as the text the page starts with: no undo step, and
+  // the change is the user event "load".
+  function replace(newText, { isolate = false, history = true, userEvent = 'input.replace' } = {}) {
+    const annotations = [Transaction.userEvent.of(history ? userEvent : 'load')];
+    if (isolate) annotations.push(isolateHistory.of('full'));
+    if (!history) annotations.push(Transaction.addToHistory.of(false));
+    view.dispatch({
+      changes: { from: 0, to: view.state.doc.length, insert: newText },
+      selection: { anchor: 0 },
+      scrollIntoView: true,
+      annotations,
+    });
+    view.scrollDOM.scrollTop = 0;
+  }
+
+  Object.defineProperty(parent, 'value', {
+    get: text,
+    set: (value) => replace(String(value), { userEvent: 'input.type' }),
+    configurable: true,
+  });
+
+  function mark(from, to, col, message) {
+    const line = view.state.doc.lineAt(from);
+    view.dispatch({
+      effects: [
+        setMark.of({ from, to, col, message, line: line.from, end: line.to }),
+        EditorView.scrollIntoView(from, { y: 'center' }),
+      ],
+      selection: { anchor: from },
+    });
+  }
+
+  return {
+    view,
+    text,
+    replace,
+    focus: () => view.focus(),
+    clearMark: () => view.dispatch({ effects: setMark.of(null) }),
+
+    // Marks row `row` (from 1) at byte column `col` (from 1), the word that
+    // begins there, and shows `message` at the end of the line.
+    markAt(row, col, message) {
+      const doc = view.state.doc;
+      // Past the last line (the line feed that Run adds): the end of the text.
+      const past = row > doc.lines;
+      const line = doc.line(Math.min(Math.max(row, 1), doc.lines));
+      if (past) col = new TextEncoder().encode(line.text).length + 1;
+      // The column of the first row starts after a byte order mark.
+      const bom = line.number === 1 && line.text.startsWith('\uFEFF') ? 1 : 0;
+      const from = line.from + bom + positionOfByteColumn(line.text.slice(bom), col);
+      const word = /^([A-Za-z_][A-Za-z0-9_.]*|\d+|<=|>=|<>|"[^"]*"?|\S)/.exec(line.text.slice(from - line.from));
+      mark(from, from + (word ? word[0].length : 0), col, message);
+    },
+
+    // Marks, at column 1, the first line whose BASIC line number reads as
+    // `number`; false when there is none.
+    markLine(number, message) {
+      const doc = view.state.doc;
+      for (let i = 1; i <= doc.lines; i++) {
+        const line = doc.line(i);
+        if (basicNumber(line.text) !== number) continue;
+        const digits = /^[ \t\r]*\d+/.exec(line.text)[0].length;
+        mark(line.from, line.from + digits, 1, message);
+        return true;
+      }
+      return false;
+    },
+  };
+}
