@@ -949,6 +949,20 @@ try {
     m = await panel(mpage);
     check('without the breakpoint, Run on runs to the end with the output of basic', m.exit === '0' && m.output === loopTrace.output && m.instructions === loopTrace.steps.length, JSON.stringify([m.output, m.instructions]));
 
+    // Pause stops an endless Run on, and Step goes on from there.
+    await setProgram(mpage, '10 X = X + 1 : GOTO 10\n');
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    const label = await mpage.$eval('#run-on', (e) => e.textContent);
+    await mpage.waitForFunction(() => Number(document.querySelector('#counts').dataset.instructions) > 100000);
+    await mpage.click('#run-on');
+    const pausedAt = await panel(mpage);
+    const pausedState = await mpage.$eval('#machine-pane', (e) => [e.dataset.state, document.querySelector('#run-on').textContent]);
+    await mpage.click('#step');
+    m = await panel(mpage);
+    check('Run on turns into Pause, which stops an endless run; Step goes on by one', label === 'Pause' && pausedState.join() === 'stepping,Run on' && m.instructions === pausedAt.instructions + 1 && m.state === 'running', JSON.stringify([label, pausedState, pausedAt.instructions, m.instructions]));
+    await mpage.click('#stop');
+
     // Stepping and running on draw and print what an uninterrupted run does.
     const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
     await setProgram(mpage, drawn);
