@@ -255,9 +255,10 @@ export function createMachine(el, host) {
     const begin = performance.now();
     let first = true;
     let paused = false;
+    let full = false; // the output not yet taken leaves no room: take it first
     do {
       if (stops.size === 0) {
-        e.step(4096);
+        full = e.step(4096) === 0;
       } else {
         // One at a time, testing pc before each; the instruction at the
         // breakpoint the run paused at runs first.
@@ -267,11 +268,14 @@ export function createMachine(el, host) {
             break;
           }
           first = false;
-          if (e.step(1) !== 1) break;
+          if (e.step(1) !== 1) {
+            full = true;
+            break;
+          }
         }
       }
       first = false;
-    } while (!paused && e.status() < 0 && performance.now() - begin < BUDGET_MS);
+    } while (!paused && !full && e.status() < 0 && performance.now() - begin < BUDGET_MS);
     ran();
     if (paused) {
       setState('stepping');

@@ -800,7 +800,7 @@ try {
       const dir = mkdtempSync(join(tmpdir(), 'basic-trace-'));
       try {
         writeFileSync(join(dir, 'p.bas'), text);
-        const r = spawnSync(basicCli, ['--trace', join(dir, 'p.bas')], { encoding: 'latin1' });
+        const r = spawnSync(basicCli, ['--trace', join(dir, 'p.bas')], { encoding: 'latin1', maxBuffer: 1 << 28 });
         const lines = r.stderr.split('\n').filter((l) => /^[0-9]/.test(l));
         return {
           output: r.stdout,
@@ -962,6 +962,15 @@ try {
     m = await panel(mpage);
     check('Run on turns into Pause, which stops an endless run; Step goes on by one', label === 'Pause' && pausedState.join() === 'stepping,Run on' && m.instructions === pausedAt.instructions + 1 && m.state === 'running', JSON.stringify([label, pausedState, pausedAt.instructions, m.instructions]));
     await mpage.click('#stop');
+
+    // Run on through more output than the module holds between two takes.
+    const printer = '10 PRINT N : N = N + 1 : IF N < 20000 THEN GOTO 10\n';
+    await setProgram(mpage, printer);
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    m = await panel(mpage);
+    check('Run on loses none of a long output', m.exit === '0' && m.output === traceOf(printer).output, `${m.output.length} characters`);
 
     // Stepping and running on draw and print what an uninterrupted run does.
     const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
