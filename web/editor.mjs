@@ -11,7 +11,7 @@
 // text, as a textarea's does; setting it is an edit like typing. While the
 // machine panel marks a row, `parent` carries data-current-row, and
 // data-breakpoints lists the rows with a breakpoint (from 1, by commas).
-import { EditorState, StateEffect, StateField, Transaction } from '@codemirror/state';
+import { EditorState, StateEffect, Transaction } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
@@ -26,7 +26,7 @@ import {
 import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
-import { breakpointRows, lineNumberClicks, machineMarks, showCurrent, toggleBreakpoint } from './marks.mjs';
+import { breakpointRows, lineNumberClicks, machineMarks, markUntilEdited, showCurrent, toggleBreakpoint } from './marks.mjs';
 
 // ---------------------------------------------------------------------------
 // The dialect's words, as the scanner reads them: a line number first, then
@@ -135,21 +135,12 @@ class Caret extends WidgetType {
 
 const setMark = StateEffect.define(); // { from, to, line, message } or null
 
-const markField = StateField.define({
-  create: () => null,
-  update(mark, tr) {
-    for (const effect of tr.effects) if (effect.is(setMark)) return effect.value;
-    return tr.docChanged ? null : mark;
-  },
-  provide: (field) =>
-    EditorView.decorations.from(field, (mark) => {
-      if (!mark) return Decoration.none;
-      const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
-      if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
-      else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
-      if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
-      return Decoration.set(ranges, true);
-    }),
+const markField = markUntilEdited(setMark, (mark) => {
+  const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
+  if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
+  else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
+  if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
+  return Decoration.set(ranges, true);
 });
 
 // The editor position of byte column `col` (from 1) of `lineText`, as UTF-8

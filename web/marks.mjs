@@ -4,25 +4,32 @@
 // breakpoint stays on its line while the text around it changes.
 //
 //   extensions: [...machineMarks]
+//   markUntilEdited(effect, decorate)  // a mark that any edit takes away
 //   showCurrent(view, row)      // row from 1, or null for none
 //   breakpointRows(view)        // the rows that have a breakpoint, in order
 //   toggleBreakpoint(view, row)
 import { RangeSet, StateEffect, StateField } from '@codemirror/state';
 import { Decoration, EditorView, GutterMarker, gutter } from '@codemirror/view';
 
+// A mark of the editor: the value that `effect` last set (null for none),
+// shown by the decorations `decorate` makes of it; any change of the text
+// takes it away.
+export function markUntilEdited(effect, decorate) {
+  return StateField.define({
+    create: () => null,
+    update(value, tr) {
+      for (const e of tr.effects) if (e.is(effect)) return e.value;
+      return tr.docChanged ? null : value;
+    },
+    provide: (field) => EditorView.decorations.from(field, (value) => (value === null ? Decoration.none : decorate(value))),
+  });
+}
+
 const setCurrent = StateEffect.define(); // the start of the row, or null
 
-const currentField = StateField.define({
-  create: () => null,
-  update(pos, tr) {
-    for (const effect of tr.effects) if (effect.is(setCurrent)) return effect.value;
-    return tr.docChanged ? null : pos;
-  },
-  provide: (field) =>
-    EditorView.decorations.from(field, (pos) =>
-      pos === null ? Decoration.none : Decoration.set([Decoration.line({ class: 'cm-current-line' }).range(pos)]),
-    ),
-});
+const currentField = markUntilEdited(setCurrent, (pos) =>
+  Decoration.set([Decoration.line({ class: 'cm-current-line' }).range(pos)]),
+);
 
 class Dot extends GutterMarker {
   toDOM() {
