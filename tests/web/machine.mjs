@@ -1,5 +1,6 @@
-// The machine test: the web host's view of the machine agrees with the
-// command line's. Every end-to-end program test (tests/programs/GROUP/
+// The machine test: the web host's view of the machine (SITE_DIR's module,
+// driven by web/engine.mjs as the page drives it) agrees with the command
+// line's. Every end-to-end program test (tests/programs/GROUP/
 // NAME.bas without NAME.args) is compiled by the WebAssembly module under
 // node and
 // - its listing must be what `basic --code` prints, with and without steps;
@@ -20,7 +21,7 @@ import { pathToFileURL } from 'node:url';
 
 const [site, programs, basic] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
-const { createEngine } = await import(pathToFileURL(join(site, 'engine.mjs')));
+const { createEngine } = await import(new URL('../../web/engine.mjs', import.meta.url));
 const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wasm')));
 
 const STEPS = 2000;
