@@ -3,10 +3,13 @@
 // (VsmExecPlain, the base instructions one at a time) and once with the
 // fast loop (VsmExec, the decoded stream with its combined steps). After
 // every slice the two runs must agree on the output so far and on every
-// field of the machine record but the decoded stream: mode, pc, line, flag,
-// the stop and its line, every count, the stack in use, the code, the work
-// buffer, the variable and line tables and their indices. A difference
-// aborts with the slice and the first field that differs.
+// field of the machine record but the decoded stream (the list in
+// tests/vsm_fields.h, which the differential test compares too). A
+// difference aborts with the slice and the fields that differ.
+//
+// The corpus is seeded with programs that reach every row of the table of
+// combined steps (tests/vsm_snippets.h), with operand values that tell its
+// operators apart.
 //
 // Both runs start from BasicInit, so they draw the same random numbers as
 // long as they call RND alike.
@@ -22,43 +25,12 @@
 #include "host.h"
 #include "text_host.h"
 #include "vsm.h"
+#include "vsm_fields.h"
+#include "vsm_snippets.h"
 
 namespace {
 
 constexpr int FUZZ_SLICES = 1000;
-
-// The fields compared, each as (name, bytes).
-struct FuzzField {
-  const char *name;
-  const void *data;
-  std::size_t size;
-};
-
-std::vector<FuzzField> FuzzFields(const VsmRecord &r) {
-  const auto words = [](int n) { return static_cast<std::size_t>(n < 0 ? 0 : n) * sizeof(Word); };
-  return {
-      {"mode", &r.mode, sizeof r.mode},
-      {"pc", &r.pc, sizeof r.pc},
-      {"line", &r.line, sizeof r.line},
-      {"flag", &r.flag, sizeof r.flag},
-      {"stop", &r.stop, sizeof r.stop},
-      {"stopLine", &r.stopLine, sizeof r.stopLine},
-      {"stackCnt", &r.stackCnt, sizeof r.stackCnt},
-      {"stackBuf", r.stackBuf, words(r.stackCnt)},
-      {"codeCnt", &r.codeCnt, sizeof r.codeCnt},
-      {"codeBuf", r.codeBuf, sizeof r.codeBuf},
-      {"codeLost", &r.codeLost, sizeof r.codeLost},
-      {"workCnt", &r.workCnt, sizeof r.workCnt},
-      {"workStrCnt", &r.workStrCnt, sizeof r.workStrCnt},
-      {"workBuf", r.workBuf, sizeof r.workBuf},
-      {"varCnt", &r.varCnt, sizeof r.varCnt},
-      {"varBuf", r.varBuf, sizeof r.varBuf},
-      {"varIndex", r.varIndex, sizeof r.varIndex},
-      {"adrCnt", &r.adrCnt, sizeof r.adrCnt},
-      {"adrBuf", r.adrBuf, sizeof r.adrBuf},
-      {"adrHash", r.adrHash, sizeof r.adrHash},
-  };
-}
 
 // One slice's state: a digest of every field and the output's length.
 struct FuzzState {
@@ -71,7 +43,7 @@ struct FuzzState {
 std::uint64_t FuzzHash(const VsmRecord &r) {
   std::uint64_t h = 1469598103934665603u;
   const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211u; };
-  for (const FuzzField &f : FuzzFields(r)) {
+  for (const VsmField &f : VsmFields(r)) {
     const auto *p = static_cast<const unsigned char *>(f.data);
     std::size_t i = 0;
     for (; i + 8 <= f.size; i += 8) {
@@ -118,8 +90,8 @@ VsmRecord FuzzFastRecord;
     std::fprintf(stderr, "  output: plain \"%s\"\n          fast  \"%s\"\n", plainOut.c_str(),
                  TextHostOut.c_str());
   }
-  const std::vector<FuzzField> a = FuzzFields(FuzzPlainRecord);
-  const std::vector<FuzzField> b = FuzzFields(FuzzFastRecord);
+  const std::vector<VsmField> a = VsmFields(FuzzPlainRecord);
+  const std::vector<VsmField> b = VsmFields(FuzzFastRecord);
   for (std::size_t i = 0; i < a.size(); i++) {
     if (a[i].size != b[i].size || std::memcmp(a[i].data, b[i].data, a[i].size) != 0) {
       std::fprintf(stderr, "  field %s differs\n", a[i].name);
@@ -133,10 +105,32 @@ VsmRecord FuzzFastRecord;
   std::abort();
 }
 
+// With FUZZ_SEED_DIR set (fuzz/run.sh sets it to the corpus), writes there
+// the programs that reach every row of the table of combined steps, with
+// every set of operand values and at a few offsets in a slice, so that the
+// search starts from the table's patterns.
+void FuzzWriteSeeds(const char *dir) {
+  for (int k = 0; k < VSM_STEP_COUNT; k++) {
+    for (int v = 0; v < VSM_SNIPPET_VALUE_SETS; v++) {
+      for (int shift : {0, 23, 47}) {
+        const std::string program = VsmSnippet(k, VsmSnippetValueSets[v], shift, nullptr);
+        if (program.empty()) continue;
+        const std::string path = std::string(dir) + "/row-" + VsmStepTable[k].name + "-" +
+                                 std::to_string(v) + "-" + std::to_string(shift) + ".bas";
+        if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
+          std::fwrite(program.data(), 1, program.size(), f);
+          std::fclose(f);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   BasicHost = TextHost;
+  if (const char *dir = std::getenv("FUZZ_SEED_DIR")) FuzzWriteSeeds(dir);
   return 0;
 }
 

@@ -3,7 +3,8 @@
 # seeded with the program tests and the examples. Exits non-zero on any
 # finding (crash, sanitizer report, failed consistency check, timeout).
 # Extra arguments go to libFuzzer, e.g. run.sh 1800 -fork=8. FUZZ_TARGET=fuzz_diff
-# runs the differential target (plain loop against fast loop) instead.
+# runs the differential target (plain loop against fast loop) instead, its
+# corpus seeded with programs for every row of the table of combined steps.
 set -euo pipefail
 seconds=${1:-60}
 shift || true
@@ -18,6 +19,10 @@ cmake --build "$build" -j "${FUZZ_JOBS:-6}" --target "$target" >/dev/null
 
 mkdir -p "$corpus"
 find "$top/tests/programs" "$top/examples" -name '*.bas' -exec cp -t "$corpus" {} + 2>/dev/null || true
+
+# The differential target adds the programs that reach every row of the
+# machine's table of combined steps.
+if [ "$target" = fuzz_diff ]; then export FUZZ_SEED_DIR=$corpus; fi
 
 cd "$build"
 "$build/$target" -dict="$here/basic.dict" -max_total_time="$seconds" -timeout=10 \

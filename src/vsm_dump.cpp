@@ -1,10 +1,12 @@
 // The machine's human-readable dumps for tests and debugging: the word
 // code, the decoded stream and the line address table.
+#include "vsm_dump.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 
-#include "vsm.h"
+#include "vsm_record.h"
 #include "vsm_steps.h"
 
 // Appends `text` at out[len], keeping room for the terminator; returns the new

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vsm_dump.h"
+
 namespace {
 
 // Appends `text` at out[len], keeping room for the terminator; returns the

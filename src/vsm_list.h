@@ -10,7 +10,7 @@
 // record.
 #pragma once
 
-#include "vsm.h"
+#include "vsm_record.h"
 
 // The text of one numbered source line, from its line number to the end of
 // the line (line feeds inside a string included, the line's own line feed

@@ -1,285 +1,119 @@
-// The machine's internals shared by its files (vsm.cpp, vsm_exec.cpp,
-// vsm_dump.cpp): the lookups the loops inline, and the one table of the
-// combined steps that the decoder, the loop and the dump all read.
+// The one table of the combined steps, which the decoder (vsm_decode.cpp),
+// the fast loop (vsm_exec.cpp, with the bodies of vsm_bodies.h) and the
+// dump all read, and the facts derived from it.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 
-#include "vsm.h"
+#include "vsm_record.h"
 
 // ---------------------------------------------------------------------------
-// Lookups.
-
-// Address of element `index` of a block at `adr`; the scratch word when it
-// would lie outside the buffer (only for an array whose storage failed).
-inline Word VsmWorkGetElem(Word adr, Word index) {
-  const int elem = adr + index;
-  return elem < VSM_WORK_SIZE ? static_cast<Word>(elem) : ADR_ERR;
-}
-
-// The index slot of a name and kind, or nullptr for a pair that no compiled
-// program produces (a kind other than the two, a name outside the buffer).
-inline Word *VsmVarSlot(Word name, Word kind) {
-  const unsigned k = kind - VAR_SCALAR;
-  if (k > 1 || name >= VSM_WORK_SIZE) return nullptr;
-  return &Vsm.varIndex[k][name];
-}
-
-// The first entry of that name and kind, or nullptr.
-inline const VsmVar *VsmVarFind(Word name, Word kind) {
-  if (const Word *slot = VsmVarSlot(name, kind)) {
-    return *slot != 0 ? &Vsm.varBuf[*slot - 1] : nullptr;
-  }
-  for (int i = 0; i < Vsm.varCnt; i++) {
-    const VsmVar &var = Vsm.varBuf[i];
-    if (var.name == name && var.kind == kind) return &var;
-  }
-  return nullptr;
-}
-
-// Element `index` of the array `name`: the scratch word for a name without
-// an array or an index outside it.
-inline Word VsmVarReadElem(Word name, Word index) {
-  const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
-  if (array == nullptr || index >= array->size) return Vsm.workBuf[ADR_ERR];
-  return Vsm.workBuf[VsmWorkGetElem(array->adr, index)];
-}
-
-// First slot of a line number's probe sequence in adrHash.
-inline unsigned VsmAdrSlot(Word line) {
-  return (line * 2654435761u) >> (32 - 9) & (VSM_ADR_HASH - 1);
-}
-static_assert(VSM_ADR_HASH == 1 << 9);
-
-// The first entry of that line, or nullptr: a repeated line resolves to its
-// earliest occurrence, the one the index keeps.
-inline const VsmAdr *VsmAdrFind(Word line) {
-  for (unsigned slot = VsmAdrSlot(line);; slot = (slot + 1) & (VSM_ADR_HASH - 1)) {
-    const Word index = Vsm.adrHash[slot];
-    if (index == 0) return nullptr;
-    if (Vsm.adrBuf[index - 1].line == line) return &Vsm.adrBuf[index - 1];
-  }
-}
-
-// ---------------------------------------------------------------------------
-// The combined steps: every sequence of base instructions that the loop runs
-// as one step, with the body that runs it (vsm_exec.cpp).
+// The combined steps: every sequence of base instructions that the fast
+// loop runs as one step, with the body that runs it (vsm_exec.cpp).
 //
-//   X(NAME, body, opcode, opcode, ...)
+// A family is one pattern of instructions and one body, crossed with the
+// operators it takes and, for the families that start a statement, with
+// the line start (OP_ADR) in front or not:
 //
-// VSM_PUSH in a sequence stands for OP_PUSHNUM or OP_PUSHVAR: the step
-// reads the number or the scalar where the instructions would push it and
-// pop it again. The decoder matches, at every code index, the longest
-// sequence whose instructions and operands all lie inside the code (the
-// first of equal length). A step runs as one only when the slice has room
-// for all of its instructions, the stack for its growth, and every scalar
-// and array it names exists; otherwise its first instruction runs alone.
+//   F(X, FAMILY, lines, operators, body, pattern...)
 //
-// Families, each with and without the line start (L_, OP_ADR) in front:
-//   SET3_op   X = a op b            SET2_op  X = <the number on the stack> op b
-//   SET1      X = a                 IF_cmp   IF a cmp b THEN
-//   IFELEM    IF A(i) cmp b THEN    ASET     A(i) = b
-//   GOTO      GOTO n                GOSUB    GOSUB n
-//   ASET3     A(a op b) = c         ASETX    A(a) = b op c
-//   NEXT      NEXT, run together with the FOR test it returns to when that
-//             is a push and OP_FOR
-//   L_RETURN  a line of RETURN
-// and inside expressions: QUAD_op1_op2 (a op2 (b op1 c)) and TRIPLE_op
-// (a op b), these two also with a line start; ELEM_op (<stack> op A(i)),
-// PAIR_op (<stack> op b), then FOR (the limit),
-// PRINT and PRINTSTR (an item), STORE (an assignment's target) and ARRAY
-// (an element store's reference).
+// lines: BOTH (a row with the line start, named L_..., and one without),
+// BARE (without only), LINE (with only). operators: NONE, CALC (the five
+// arithmetic opcodes), CMP (the six comparisons), ANY (all eleven), CALC2
+// (two arithmetic opcodes, 25 pairs). In the pattern, VSM_PUSH stands for
+// OP_PUSHNUM or OP_PUSHVAR: the step reads the number or the scalar where
+// the instructions would push it and pop it again; VSM_OP1 and VSM_OP2
+// stand for the row's operators. Each row is named FAMILY_OP1_OP2 (L_ in
+// front with the line start), and the body reads its operators, the
+// position of its operands and its pc offsets from the row's own pattern
+// (VsmStepOp, VsmStepArg, VsmStepAt), so a row cannot run another operator
+// than the one its pattern names.
+//
+// The decoder matches, at every code index, the longest row whose
+// instructions and operands all lie inside the code (the first of equal
+// length). A step runs as one only when the slice has room for all of its
+// instructions, the stack for its growth, and every scalar and array it
+// names exists; otherwise its first instruction runs alone.
+//
+// Statements:
+//   SET3    X = a op b             SET2    X = <the number on the stack> op b
+//   SET1    X = a                  IF      IF a cmp b THEN
+//   IFELEM  IF A(i) cmp b THEN     ASET    A(i) = b
+//   ASET3   A(a op b) = c          ASETX   A(a) = b op c
+//   GOTO    GOTO n                 GOSUB   GOSUB n
+//   NEXT    NEXT, run together with the FOR test it returns to when that
+//           is a FOR step
+//   RETURN  a line of RETURN
+// and inside expressions: QUAD (a op2 (b op1 c)), TRIPLE (a op b), ELEM
+// (<stack> op A(i)), ELEMX (<stack> op A(<stack>)), PAIR (<stack> op b),
+// then FOR (the limit), PRINT and PRINTSTR (an item), STORE (an
+// assignment's target) and ARRAY (an element store's reference).
+//
+// Left out, as compiled code never holds them: a comparison in TRIPLE
+// (OP_BEQ always follows, so IF is longer), and SET2 after a line start
+// (after OP_ADR the stack holds frames only, so no operator follows a
+// single push).
 inline constexpr Word VSM_PUSH = 0x100;
+inline constexpr Word VSM_OP1 = 0x101;
+inline constexpr Word VSM_OP2 = 0x102;
 
 // clang-format off
-#define VSM_STEPS(X) \
-  X(L_ASET3_PLUS, (VsmRunElemSet3<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASET3_MINUS, (VsmRunElemSet3<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASET3_MULT, (VsmRunElemSet3<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASET3_DIV, (VsmRunElemSet3<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASET3_MOD, (VsmRunElemSet3<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASETX_PLUS, (VsmRunElemSetX<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASETX_MINUS, (VsmRunElemSetX<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASETX_MULT, (VsmRunElemSetX<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASETX_DIV, (VsmRunElemSetX<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_ASETX_MOD, (VsmRunElemSetX<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASET3_PLUS, (VsmRunElemSet3<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASET3_MINUS, (VsmRunElemSet3<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASET3_MULT, (VsmRunElemSet3<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASET3_DIV, (VsmRunElemSet3<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASET3_MOD, (VsmRunElemSet3<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASETX_PLUS, (VsmRunElemSetX<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASETX_MINUS, (VsmRunElemSetX<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASETX_MULT, (VsmRunElemSetX<OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASETX_DIV, (VsmRunElemSetX<OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHARRAY, OP_ARRAY) \
-  X(ASETX_MOD, (VsmRunElemSetX<OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_RETURN, (VsmRunReturn), OP_ADR, OP_RETURN) \
-  X(L_QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
-  X(L_QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
-  X(L_QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
-  X(L_QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
-  X(L_QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
-  X(L_QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
-  X(L_QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
-  X(L_QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
-  X(L_QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
-  X(L_QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
-  X(L_QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
-  X(L_QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
-  X(L_QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
-  X(L_QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
-  X(L_QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
-  X(L_QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
-  X(L_QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
-  X(L_QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
-  X(L_QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
-  X(L_QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
-  X(L_QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
-  X(L_QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
-  X(L_QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
-  X(L_QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
-  X(L_QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
-  X(L_TRIPLE_GT, (VsmRunTriple<OP_GT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GT) \
-  X(L_TRIPLE_GE, (VsmRunTriple<OP_GE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GE) \
-  X(L_TRIPLE_LT, (VsmRunTriple<OP_LT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LT) \
-  X(L_TRIPLE_LE, (VsmRunTriple<OP_LE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LE) \
-  X(L_TRIPLE_NE, (VsmRunTriple<OP_NE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_NE) \
-  X(L_TRIPLE_EQ, (VsmRunTriple<OP_EQ, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_EQ) \
-  X(L_TRIPLE_PLUS, (VsmRunTriple<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS) \
-  X(L_TRIPLE_MINUS, (VsmRunTriple<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS) \
-  X(L_TRIPLE_MULT, (VsmRunTriple<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT) \
-  X(L_TRIPLE_DIV, (VsmRunTriple<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV) \
-  X(L_TRIPLE_MOD, (VsmRunTriple<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD) \
-  X(L_SET3_PLUS, (VsmRunSet3<OP_PLUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(L_SET3_MINUS, (VsmRunSet3<OP_MINUS, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(L_SET3_MULT, (VsmRunSet3<OP_MULT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(L_SET3_DIV, (VsmRunSet3<OP_DIV, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(L_SET3_MOD, (VsmRunSet3<OP_MOD, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(L_SET2_PLUS, (VsmRunSet2<OP_PLUS, true>), OP_ADR, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(L_SET2_MINUS, (VsmRunSet2<OP_MINUS, true>), OP_ADR, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(L_SET2_MULT, (VsmRunSet2<OP_MULT, true>), OP_ADR, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(L_SET2_DIV, (VsmRunSet2<OP_DIV, true>), OP_ADR, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(L_SET2_MOD, (VsmRunSet2<OP_MOD, true>), OP_ADR, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(L_SET1, (VsmRunSet1<true>), OP_ADR, VSM_PUSH, OP_PUSHVAR, OP_VAR) \
-  X(L_IF_GT, (VsmRunIf<OP_GT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GT, OP_BEQ) \
-  X(L_IF_GE, (VsmRunIf<OP_GE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_GE, OP_BEQ) \
-  X(L_IF_LT, (VsmRunIf<OP_LT, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LT, OP_BEQ) \
-  X(L_IF_LE, (VsmRunIf<OP_LE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_LE, OP_BEQ) \
-  X(L_IF_NE, (VsmRunIf<OP_NE, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_NE, OP_BEQ) \
-  X(L_IF_EQ, (VsmRunIf<OP_EQ, true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_EQ, OP_BEQ) \
-  X(L_IFELEM_GT, (VsmRunIfElem<OP_GT, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GT, OP_BEQ) \
-  X(L_IFELEM_GE, (VsmRunIfElem<OP_GE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GE, OP_BEQ) \
-  X(L_IFELEM_LT, (VsmRunIfElem<OP_LT, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LT, OP_BEQ) \
-  X(L_IFELEM_LE, (VsmRunIfElem<OP_LE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LE, OP_BEQ) \
-  X(L_IFELEM_NE, (VsmRunIfElem<OP_NE, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_NE, OP_BEQ) \
-  X(L_IFELEM_EQ, (VsmRunIfElem<OP_EQ, true>), OP_ADR, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_EQ, OP_BEQ) \
-  X(L_ASET, (VsmRunElemSet<true>), OP_ADR, VSM_PUSH, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(L_GOTO, (VsmRunGoto<true>), OP_ADR, OP_PUSHNUM, OP_GOTO) \
-  X(L_GOSUB, (VsmRunGosub<true>), OP_ADR, OP_PUSHNUM, OP_GOSUB) \
-  X(L_NEXT, (VsmRunNext<true>), OP_ADR, OP_NEXT) \
-  X(SET3_PLUS, (VsmRunSet3<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET3_MINUS, (VsmRunSet3<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET3_MULT, (VsmRunSet3<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET3_DIV, (VsmRunSet3<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET3_MOD, (VsmRunSet3<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET2_PLUS, (VsmRunSet2<OP_PLUS, false>), VSM_PUSH, OP_PLUS, OP_PUSHVAR, OP_VAR) \
-  X(SET2_MINUS, (VsmRunSet2<OP_MINUS, false>), VSM_PUSH, OP_MINUS, OP_PUSHVAR, OP_VAR) \
-  X(SET2_MULT, (VsmRunSet2<OP_MULT, false>), VSM_PUSH, OP_MULT, OP_PUSHVAR, OP_VAR) \
-  X(SET2_DIV, (VsmRunSet2<OP_DIV, false>), VSM_PUSH, OP_DIV, OP_PUSHVAR, OP_VAR) \
-  X(SET2_MOD, (VsmRunSet2<OP_MOD, false>), VSM_PUSH, OP_MOD, OP_PUSHVAR, OP_VAR) \
-  X(SET1, (VsmRunSet1<false>), VSM_PUSH, OP_PUSHVAR, OP_VAR) \
-  X(IF_GT, (VsmRunIf<OP_GT, false>), VSM_PUSH, VSM_PUSH, OP_GT, OP_BEQ) \
-  X(IF_GE, (VsmRunIf<OP_GE, false>), VSM_PUSH, VSM_PUSH, OP_GE, OP_BEQ) \
-  X(IF_LT, (VsmRunIf<OP_LT, false>), VSM_PUSH, VSM_PUSH, OP_LT, OP_BEQ) \
-  X(IF_LE, (VsmRunIf<OP_LE, false>), VSM_PUSH, VSM_PUSH, OP_LE, OP_BEQ) \
-  X(IF_NE, (VsmRunIf<OP_NE, false>), VSM_PUSH, VSM_PUSH, OP_NE, OP_BEQ) \
-  X(IF_EQ, (VsmRunIf<OP_EQ, false>), VSM_PUSH, VSM_PUSH, OP_EQ, OP_BEQ) \
-  X(IFELEM_GT, (VsmRunIfElem<OP_GT, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GT, OP_BEQ) \
-  X(IFELEM_GE, (VsmRunIfElem<OP_GE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_GE, OP_BEQ) \
-  X(IFELEM_LT, (VsmRunIfElem<OP_LT, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LT, OP_BEQ) \
-  X(IFELEM_LE, (VsmRunIfElem<OP_LE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_LE, OP_BEQ) \
-  X(IFELEM_NE, (VsmRunIfElem<OP_NE, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_NE, OP_BEQ) \
-  X(IFELEM_EQ, (VsmRunIfElem<OP_EQ, false>), VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, OP_EQ, OP_BEQ) \
-  X(ASET, (VsmRunElemSet<false>), VSM_PUSH, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
-  X(GOTO, (VsmRunGoto<false>), OP_PUSHNUM, OP_GOTO) \
-  X(GOSUB, (VsmRunGosub<false>), OP_PUSHNUM, OP_GOSUB) \
-  X(NEXT, (VsmRunNext<false>), OP_NEXT) \
-  X(QUAD_PLUS_PLUS, (VsmRunQuad<OP_PLUS, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_PLUS) \
-  X(QUAD_MINUS_PLUS, (VsmRunQuad<OP_MINUS, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_PLUS) \
-  X(QUAD_MULT_PLUS, (VsmRunQuad<OP_MULT, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_PLUS) \
-  X(QUAD_DIV_PLUS, (VsmRunQuad<OP_DIV, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_PLUS) \
-  X(QUAD_MOD_PLUS, (VsmRunQuad<OP_MOD, OP_PLUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_PLUS) \
-  X(QUAD_PLUS_MINUS, (VsmRunQuad<OP_PLUS, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MINUS) \
-  X(QUAD_MINUS_MINUS, (VsmRunQuad<OP_MINUS, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MINUS) \
-  X(QUAD_MULT_MINUS, (VsmRunQuad<OP_MULT, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MINUS) \
-  X(QUAD_DIV_MINUS, (VsmRunQuad<OP_DIV, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MINUS) \
-  X(QUAD_MOD_MINUS, (VsmRunQuad<OP_MOD, OP_MINUS, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MINUS) \
-  X(QUAD_PLUS_MULT, (VsmRunQuad<OP_PLUS, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MULT) \
-  X(QUAD_MINUS_MULT, (VsmRunQuad<OP_MINUS, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MULT) \
-  X(QUAD_MULT_MULT, (VsmRunQuad<OP_MULT, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MULT) \
-  X(QUAD_DIV_MULT, (VsmRunQuad<OP_DIV, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MULT) \
-  X(QUAD_MOD_MULT, (VsmRunQuad<OP_MOD, OP_MULT, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MULT) \
-  X(QUAD_PLUS_DIV, (VsmRunQuad<OP_PLUS, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_DIV) \
-  X(QUAD_MINUS_DIV, (VsmRunQuad<OP_MINUS, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_DIV) \
-  X(QUAD_MULT_DIV, (VsmRunQuad<OP_MULT, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_DIV) \
-  X(QUAD_DIV_DIV, (VsmRunQuad<OP_DIV, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_DIV) \
-  X(QUAD_MOD_DIV, (VsmRunQuad<OP_MOD, OP_DIV, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_DIV) \
-  X(QUAD_PLUS_MOD, (VsmRunQuad<OP_PLUS, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_PLUS, OP_MOD) \
-  X(QUAD_MINUS_MOD, (VsmRunQuad<OP_MINUS, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MINUS, OP_MOD) \
-  X(QUAD_MULT_MOD, (VsmRunQuad<OP_MULT, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MULT, OP_MOD) \
-  X(QUAD_DIV_MOD, (VsmRunQuad<OP_DIV, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_DIV, OP_MOD) \
-  X(QUAD_MOD_MOD, (VsmRunQuad<OP_MOD, OP_MOD, false>), VSM_PUSH, VSM_PUSH, VSM_PUSH, OP_MOD, OP_MOD) \
-  X(TRIPLE_GT, (VsmRunTriple<OP_GT, false>), VSM_PUSH, VSM_PUSH, OP_GT) \
-  X(TRIPLE_GE, (VsmRunTriple<OP_GE, false>), VSM_PUSH, VSM_PUSH, OP_GE) \
-  X(TRIPLE_LT, (VsmRunTriple<OP_LT, false>), VSM_PUSH, VSM_PUSH, OP_LT) \
-  X(TRIPLE_LE, (VsmRunTriple<OP_LE, false>), VSM_PUSH, VSM_PUSH, OP_LE) \
-  X(TRIPLE_NE, (VsmRunTriple<OP_NE, false>), VSM_PUSH, VSM_PUSH, OP_NE) \
-  X(TRIPLE_EQ, (VsmRunTriple<OP_EQ, false>), VSM_PUSH, VSM_PUSH, OP_EQ) \
-  X(TRIPLE_PLUS, (VsmRunTriple<OP_PLUS, false>), VSM_PUSH, VSM_PUSH, OP_PLUS) \
-  X(TRIPLE_MINUS, (VsmRunTriple<OP_MINUS, false>), VSM_PUSH, VSM_PUSH, OP_MINUS) \
-  X(TRIPLE_MULT, (VsmRunTriple<OP_MULT, false>), VSM_PUSH, VSM_PUSH, OP_MULT) \
-  X(TRIPLE_DIV, (VsmRunTriple<OP_DIV, false>), VSM_PUSH, VSM_PUSH, OP_DIV) \
-  X(TRIPLE_MOD, (VsmRunTriple<OP_MOD, false>), VSM_PUSH, VSM_PUSH, OP_MOD) \
-  X(ELEM_GT, (VsmRunElemPair<OP_GT>), VSM_PUSH, OP_PUSHARRAY, OP_GT) \
-  X(ELEM_GE, (VsmRunElemPair<OP_GE>), VSM_PUSH, OP_PUSHARRAY, OP_GE) \
-  X(ELEM_LT, (VsmRunElemPair<OP_LT>), VSM_PUSH, OP_PUSHARRAY, OP_LT) \
-  X(ELEM_LE, (VsmRunElemPair<OP_LE>), VSM_PUSH, OP_PUSHARRAY, OP_LE) \
-  X(ELEM_NE, (VsmRunElemPair<OP_NE>), VSM_PUSH, OP_PUSHARRAY, OP_NE) \
-  X(ELEM_EQ, (VsmRunElemPair<OP_EQ>), VSM_PUSH, OP_PUSHARRAY, OP_EQ) \
-  X(ELEM_PLUS, (VsmRunElemPair<OP_PLUS>), VSM_PUSH, OP_PUSHARRAY, OP_PLUS) \
-  X(ELEM_MINUS, (VsmRunElemPair<OP_MINUS>), VSM_PUSH, OP_PUSHARRAY, OP_MINUS) \
-  X(ELEM_MULT, (VsmRunElemPair<OP_MULT>), VSM_PUSH, OP_PUSHARRAY, OP_MULT) \
-  X(ELEM_DIV, (VsmRunElemPair<OP_DIV>), VSM_PUSH, OP_PUSHARRAY, OP_DIV) \
-  X(ELEM_MOD, (VsmRunElemPair<OP_MOD>), VSM_PUSH, OP_PUSHARRAY, OP_MOD) \
-  X(ELEMX_GT, (VsmRunElemTop<OP_GT>), OP_PUSHARRAY, OP_GT) \
-  X(ELEMX_GE, (VsmRunElemTop<OP_GE>), OP_PUSHARRAY, OP_GE) \
-  X(ELEMX_LT, (VsmRunElemTop<OP_LT>), OP_PUSHARRAY, OP_LT) \
-  X(ELEMX_LE, (VsmRunElemTop<OP_LE>), OP_PUSHARRAY, OP_LE) \
-  X(ELEMX_NE, (VsmRunElemTop<OP_NE>), OP_PUSHARRAY, OP_NE) \
-  X(ELEMX_EQ, (VsmRunElemTop<OP_EQ>), OP_PUSHARRAY, OP_EQ) \
-  X(ELEMX_PLUS, (VsmRunElemTop<OP_PLUS>), OP_PUSHARRAY, OP_PLUS) \
-  X(ELEMX_MINUS, (VsmRunElemTop<OP_MINUS>), OP_PUSHARRAY, OP_MINUS) \
-  X(ELEMX_MULT, (VsmRunElemTop<OP_MULT>), OP_PUSHARRAY, OP_MULT) \
-  X(ELEMX_DIV, (VsmRunElemTop<OP_DIV>), OP_PUSHARRAY, OP_DIV) \
-  X(ELEMX_MOD, (VsmRunElemTop<OP_MOD>), OP_PUSHARRAY, OP_MOD) \
-  X(PAIR_GT, (VsmRunPair<OP_GT>), VSM_PUSH, OP_GT) \
-  X(PAIR_GE, (VsmRunPair<OP_GE>), VSM_PUSH, OP_GE) \
-  X(PAIR_LT, (VsmRunPair<OP_LT>), VSM_PUSH, OP_LT) \
-  X(PAIR_LE, (VsmRunPair<OP_LE>), VSM_PUSH, OP_LE) \
-  X(PAIR_NE, (VsmRunPair<OP_NE>), VSM_PUSH, OP_NE) \
-  X(PAIR_EQ, (VsmRunPair<OP_EQ>), VSM_PUSH, OP_EQ) \
-  X(PAIR_PLUS, (VsmRunPair<OP_PLUS>), VSM_PUSH, OP_PLUS) \
-  X(PAIR_MINUS, (VsmRunPair<OP_MINUS>), VSM_PUSH, OP_MINUS) \
-  X(PAIR_MULT, (VsmRunPair<OP_MULT>), VSM_PUSH, OP_MULT) \
-  X(PAIR_DIV, (VsmRunPair<OP_DIV>), VSM_PUSH, OP_DIV) \
-  X(PAIR_MOD, (VsmRunPair<OP_MOD>), VSM_PUSH, OP_MOD) \
-  X(FOR, (VsmRunFor), VSM_PUSH, OP_FOR) \
-  X(PRINT, (VsmRunPrint), VSM_PUSH, OP_PRINT) \
-  X(PRINTSTR, (VsmRunPrintStr), OP_PUSHSTR, OP_PRINT) \
-  X(STORE, (VsmRunStore), OP_PUSHVAR, OP_VAR) \
-  X(ARRAY, (VsmRunArrayStore), OP_PUSHARRAY, OP_ARRAY)
+#define VSM_FAMILIES(F, X) \
+  F(X, ASET3, BOTH, CALC, VsmRunElemSet3, VSM_PUSH, VSM_PUSH, VSM_OP1, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  F(X, ASETX, BOTH, CALC, VsmRunElemSetX, VSM_PUSH, VSM_PUSH, VSM_PUSH, VSM_OP1, OP_PUSHARRAY, OP_ARRAY) \
+  F(X, RETURN, LINE, NONE, VsmRunReturn, OP_RETURN) \
+  F(X, SET3, BOTH, CALC, VsmRunSet3, VSM_PUSH, VSM_PUSH, VSM_OP1, OP_PUSHVAR, OP_VAR) \
+  F(X, SET2, BARE, CALC, VsmRunSet2, VSM_PUSH, VSM_OP1, OP_PUSHVAR, OP_VAR) \
+  F(X, SET1, BOTH, NONE, VsmRunSet1, VSM_PUSH, OP_PUSHVAR, OP_VAR) \
+  F(X, IF, BOTH, CMP, VsmRunIf, VSM_PUSH, VSM_PUSH, VSM_OP1, OP_BEQ) \
+  F(X, IFELEM, BOTH, CMP, VsmRunIfElem, VSM_PUSH, OP_PUSHARRAY, VSM_PUSH, VSM_OP1, OP_BEQ) \
+  F(X, ASET, BOTH, NONE, VsmRunElemSet, VSM_PUSH, VSM_PUSH, OP_PUSHARRAY, OP_ARRAY) \
+  F(X, GOTO, BOTH, NONE, VsmRunGoto, OP_PUSHNUM, OP_GOTO) \
+  F(X, GOSUB, BOTH, NONE, VsmRunGosub, OP_PUSHNUM, OP_GOSUB) \
+  F(X, NEXT, BOTH, NONE, VsmRunNext, OP_NEXT) \
+  F(X, QUAD, BOTH, CALC2, VsmRunQuad, VSM_PUSH, VSM_PUSH, VSM_PUSH, VSM_OP1, VSM_OP2) \
+  F(X, TRIPLE, BOTH, CALC, VsmRunTriple, VSM_PUSH, VSM_PUSH, VSM_OP1) \
+  F(X, ELEM, BARE, ANY, VsmRunElemPair, VSM_PUSH, OP_PUSHARRAY, VSM_OP1) \
+  F(X, ELEMX, BARE, ANY, VsmRunElemTop, OP_PUSHARRAY, VSM_OP1) \
+  F(X, PAIR, BARE, ANY, VsmRunPair, VSM_PUSH, VSM_OP1) \
+  F(X, FOR, BARE, NONE, VsmRunFor, VSM_PUSH, OP_FOR) \
+  F(X, PRINT, BARE, NONE, VsmRunPrint, VSM_PUSH, OP_PRINT) \
+  F(X, PRINTSTR, BARE, NONE, VsmRunPrintStr, OP_PUSHSTR, OP_PRINT) \
+  F(X, STORE, BARE, NONE, VsmRunStore, OP_PUSHVAR, OP_VAR) \
+  F(X, ARRAY, BARE, NONE, VsmRunArrayStore, OP_PUSHARRAY, OP_ARRAY)
+
+// The rows: X(line, FAMILY, op1, op2, body), line being L_ or empty and the
+// operators _PLUS and so on or empty, so that line##FAMILY##op1##op2 is the
+// row's name.
+#define VSM_STEP_ROWS(X) VSM_FAMILIES(VSM_FAMILY_ROWS, X)
+#define VSM_FAMILY_ROWS(X, fam, lines, ops, body, ...) VSM_LINES_##lines(X, fam, ops, body)
+#define VSM_LINES_BOTH(X, fam, ops, body) VSM_OPS_##ops(X, L_, fam, body) VSM_OPS_##ops(X, , fam, body)
+#define VSM_LINES_BARE(X, fam, ops, body) VSM_OPS_##ops(X, , fam, body)
+#define VSM_LINES_LINE(X, fam, ops, body) VSM_OPS_##ops(X, L_, fam, body)
+#define VSM_OPS_NONE(X, l, fam, body) X(l, fam, , , body)
+#define VSM_OPS_CALC(X, l, fam, body) \
+  X(l, fam, _PLUS, , body) X(l, fam, _MINUS, , body) X(l, fam, _MULT, , body) \
+  X(l, fam, _DIV, , body) X(l, fam, _MOD, , body)
+#define VSM_OPS_CMP(X, l, fam, body) \
+  X(l, fam, _GT, , body) X(l, fam, _GE, , body) X(l, fam, _LT, , body) \
+  X(l, fam, _LE, , body) X(l, fam, _NE, , body) X(l, fam, _EQ, , body)
+#define VSM_OPS_ANY(X, l, fam, body) VSM_OPS_CMP(X, l, fam, body) VSM_OPS_CALC(X, l, fam, body)
+#define VSM_OPS_CALC2(X, l, fam, body) \
+  VSM_OPS_THEN(X, l, fam, body, _PLUS) VSM_OPS_THEN(X, l, fam, body, _MINUS) \
+  VSM_OPS_THEN(X, l, fam, body, _MULT) VSM_OPS_THEN(X, l, fam, body, _DIV) \
+  VSM_OPS_THEN(X, l, fam, body, _MOD)
+#define VSM_OPS_THEN(X, l, fam, body, o1) \
+  X(l, fam, o1, _PLUS, body) X(l, fam, o1, _MINUS, body) X(l, fam, o1, _MULT, body) \
+  X(l, fam, o1, _DIV, body) X(l, fam, o1, _MOD, body)
 // clang-format on
+
+enum VsmFamily : int {
+#define VSM_FAMILY_ENUM(X, fam, ...) VSM_FAMILY_##fam,
+  VSM_FAMILIES(VSM_FAMILY_ENUM, )
+#undef VSM_FAMILY_ENUM
+      VSM_FAMILY_COUNT
+};
 
 // The handlers of the decoded stream: 0 for a word that is no opcode, the
 // opcodes themselves, the end of the code, then the combined steps.
@@ -287,39 +121,178 @@ enum : std::uint8_t {
   VSM_STEP_ILLEGAL = 0,
   VSM_STEP_END_OF_CODE = VSM_OP_COUNT + 1,
   VSM_STEP_RESOLVE,  // a combined step that names a scalar or array not yet found
-#define VSM_STEP_ENUM(name, body, ...) VSM_STEP_##name,
-  VSM_STEPS(VSM_STEP_ENUM)
+#define VSM_STEP_ENUM(l, fam, o1, o2, body) VSM_STEP_##l##fam##o1##o2,
+  VSM_STEP_ROWS(VSM_STEP_ENUM)
 #undef VSM_STEP_ENUM
       VSM_STEP_HANDLERS  // one past the last handler
 };
 static_assert(VSM_STEP_HANDLERS <= 256, "handlers are bytes");
 
 inline constexpr int VSM_STEP_LONGEST = 7;  // instructions in the longest combined step
+inline constexpr int VSM_STEP_NAME = 24;    // bytes of a row's name
 
-// What the table says about one combined step.
-struct VsmStepInfo {
+// What the table says about one family: its pattern and its operators.
+enum VsmOpSet { VSM_OPSET_NONE, VSM_OPSET_CALC, VSM_OPSET_CMP, VSM_OPSET_ANY, VSM_OPSET_CALC2 };
+struct VsmFamilyInfo {
   const char *name;
-  int count;                   // instructions covered
-  Word seq[VSM_STEP_LONGEST];  // their opcodes
+  VsmOpSet ops;
+  int count;                   // instructions of the pattern, the line start aside
+  Word seq[VSM_STEP_LONGEST];  // the pattern
 };
 
 // clang-format off
+inline constexpr VsmFamilyInfo VsmFamilyTable[VSM_FAMILY_COUNT] = {
+#define VSM_FAMILY_INFO(X, fam, lines, ops, body, ...) \
+  {#fam, VSM_OPSET_##ops, static_cast<int>(std::initializer_list<Word>{__VA_ARGS__}.size()), {__VA_ARGS__}},
+    VSM_FAMILIES(VSM_FAMILY_INFO, )
+#undef VSM_FAMILY_INFO
+};
+// clang-format on
+
+// What the table says about one row.
+struct VsmStepInfo {
+  char name[VSM_STEP_NAME];  // "L_SET3_PLUS"
+  int family;
+  bool line;                   // starts with the line start OP_ADR
+  Word op[2];                  // the operators put in for VSM_OP1 and VSM_OP2, 0 for none
+  int count;                   // instructions covered
+  Word seq[VSM_STEP_LONGEST];  // their opcodes, VSM_PUSH where a push of either kind
+};
+
+// The opcode named OP_<text without its leading '_'>, 0 for an empty text.
+constexpr Word VsmOpNamed(const char *text) {
+  if (text[0] == '\0') return 0;
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) {
+    const char *name = VsmOpTable[op].name + 2;  // "_PLUS"
+    int i = 0;
+    while (name[i] != '\0' && name[i] == text[i]) i++;
+    if (name[i] == '\0' && text[i] == '\0') return op;
+  }
+  return 0xFFFF;
+}
+
+constexpr VsmStepInfo VsmStepRowMake(int family, const char *line, const char *op1,
+                                     const char *op2) {
+  VsmStepInfo row{};
+  const VsmFamilyInfo &f = VsmFamilyTable[family];
+  row.family = family;
+  row.line = line[0] != '\0';
+  row.op[0] = VsmOpNamed(op1);
+  row.op[1] = VsmOpNamed(op2);
+  int n = 0;
+  for (const char *p : {line, f.name, op1, op2}) {
+    for (int i = 0; p[i] != '\0' && n < VSM_STEP_NAME - 1; i++) row.name[n++] = p[i];
+  }
+  row.name[n] = '\0';
+  if (row.line) row.seq[row.count++] = OP_ADR;
+  for (int t = 0; t < f.count && row.count < VSM_STEP_LONGEST; t++) {
+    const Word w = f.seq[t];
+    row.seq[row.count++] = w == VSM_OP1 ? row.op[0] : w == VSM_OP2 ? row.op[1] : w;
+  }
+  return row;
+}
+
+// clang-format off
 inline constexpr VsmStepInfo VsmStepTable[] = {
-#define VSM_STEP_INFO(name, body, ...) \
-  {#name, static_cast<int>(std::initializer_list<Word>{__VA_ARGS__}.size()), {__VA_ARGS__}},
-    VSM_STEPS(VSM_STEP_INFO)
+#define VSM_STEP_INFO(l, fam, o1, o2, body) VsmStepRowMake(VSM_FAMILY_##fam, #l, #o1, #o2),
+    VSM_STEP_ROWS(VSM_STEP_INFO)
 #undef VSM_STEP_INFO
 };
 // clang-format on
 inline constexpr int VSM_STEP_COUNT = sizeof VsmStepTable / sizeof VsmStepTable[0];
 inline constexpr int VSM_STEP_FIRST = VSM_STEP_RESOLVE + 1;  // the first combined step
 static_assert(VSM_STEP_FIRST + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
+// The handler byte's room for more rows.
+inline constexpr int VSM_STEP_ROOM = 256 - VSM_STEP_HANDLERS;
+static_assert(VSM_STEP_COUNT == 168 && VSM_STEP_ROOM == 50);
+
+// Where family instruction t of row k starts (t counted without the line
+// start; t == the family's count: the word after the step), its operand's
+// index among the step's operands, and the row's n-th operator (1 or 2) as
+// its pattern holds it.
+constexpr int VsmStepAt(int k, int t) {
+  int at = 0;
+  for (int i = 0; i < t + VsmStepTable[k].line; i++) {
+    const Word op = VsmStepTable[k].seq[i];
+    at += 1 + (op == VSM_PUSH ? 1 : VsmOpOperandCnt(op));
+  }
+  return at;
+}
+constexpr int VsmStepArg(int k, int t) {
+  int n = 0;
+  for (int i = 0; i < t + VsmStepTable[k].line; i++) {
+    const Word op = VsmStepTable[k].seq[i];
+    n += op == VSM_PUSH ? 1 : VsmOpOperandCnt(op);
+  }
+  return n;
+}
+constexpr Word VsmStepOp(int k, int n) {
+  const VsmFamilyInfo &f = VsmFamilyTable[VsmStepTable[k].family];
+  for (int t = 0; t < f.count; t++) {
+    if (f.seq[t] == (n == 1 ? VSM_OP1 : VSM_OP2))
+      return VsmStepTable[k].seq[t + VsmStepTable[k].line];
+  }
+  return 0;
+}
+
+// The same as constants of the row K that a body runs.
+template <int K, int T>
+inline constexpr int VsmAt = VsmStepAt(K, T);
+template <int K, int T>
+inline constexpr int VsmArgAt = VsmStepArg(K, T);
+
+// The index of the row of that name, -1 for none.
+constexpr int VsmStepFind(const char *name) {
+  for (int k = 0; k < VSM_STEP_COUNT; k++) {
+    int i = 0;
+    while (name[i] != '\0' && name[i] == VsmStepTable[k].name[i]) i++;
+    if (name[i] == '\0' && VsmStepTable[k].name[i] == '\0') return k;
+  }
+  return -1;
+}
+
+// Every row's operators are known opcodes of the kind its family takes, in
+// the places the pattern leaves for them, and its name fits.
+constexpr bool VsmStepOpFits(VsmOpSet set, Word op1, Word op2) {
+  switch (set) {
+    case VSM_OPSET_NONE:
+      return op1 == 0 && op2 == 0;
+    case VSM_OPSET_CALC:
+      return VsmOpIsCalc(op1) && op2 == 0;
+    case VSM_OPSET_CMP:
+      return VsmOpIsCompare(op1) && op2 == 0;
+    case VSM_OPSET_ANY:
+      return (VsmOpIsCalc(op1) || VsmOpIsCompare(op1)) && op2 == 0;
+    case VSM_OPSET_CALC2:
+      return VsmOpIsCalc(op1) && VsmOpIsCalc(op2);
+  }
+  return false;
+}
+constexpr bool VsmStepRowsFit() {
+  for (int k = 0; k < VSM_STEP_COUNT; k++) {
+    const VsmStepInfo &row = VsmStepTable[k];
+    const VsmFamilyInfo &f = VsmFamilyTable[row.family];
+    if (!VsmStepOpFits(f.ops, row.op[0], row.op[1])) return false;
+    if (row.count != f.count + row.line) return false;
+    if (VsmStepFind(row.name) != k) return false;  // the name is whole and only once
+    if (row.op[0] != VsmStepOp(k, 1) || row.op[1] != VsmStepOp(k, 2)) return false;
+  }
+  return true;
+}
+static_assert(VsmStepRowsFit(), "a row's operators do not fit its family");
+static_assert(VsmStepOp(VsmStepFind("QUAD_DIV_MULT"), 1) == OP_DIV &&
+              VsmStepOp(VsmStepFind("QUAD_DIV_MULT"), 2) == OP_MULT);
+static_assert(VsmStepOp(VsmStepFind("L_IFELEM_GT"), 1) == OP_GT);
+static_assert(VsmStepAt(VsmStepFind("L_SET3_PLUS"), 3) == 7 &&
+              VsmStepAt(VsmStepFind("SET3_PLUS"), 5) == 8);
+static_assert(VsmStepArg(VsmStepFind("L_IF_EQ"), 3) == 3 && VsmStepFind("TRIPLE_GT") < 0 &&
+              VsmStepFind("L_SET2_PLUS") < 0);
 
 // Operand words the covered instructions of combined step k carry, and the
 // growth of the stack before its last instruction starts at the most: the
 // highest sum of the stack effects of the instructions before it.
 constexpr int VsmStepOpOperands(Word op) { return op == VSM_PUSH ? 1 : VsmOpOperandCnt(op); }
-constexpr int VsmStepOpEffect(Word op) { return op == VSM_PUSH ? 1 : VsmOpTable[op].effect; }
+constexpr int VsmStepOpEffect(Word op) { return op == VSM_PUSH ? 1 : VsmOpEffect(op); }
 constexpr int VsmStepOperands(int k) {
   int n = 0;
   for (int i = 0; i < VsmStepTable[k].count; i++) n += VsmStepOpOperands(VsmStepTable[k].seq[i]);
@@ -335,33 +308,12 @@ constexpr int VsmStepGrowth(int k) {
   }
   return most;
 }
+// Entries an instruction of a pattern pops (an element: its reference).
+constexpr int VsmStepOpPops(Word op) { return op == VSM_PUSH ? 0 : VsmOpPops(op); }
 // Whether the guards must be tested after step k: when it leaves the stack
 // higher than it found it, or pops entries it did not push, whose typed
 // pop may register a scalar. Otherwise the stack top is no higher than
 // where the guard was tested last and the guard has not moved.
-constexpr int VsmStepOpPops(Word op) {  // entries an instruction pops (an element: its reference)
-  switch (op) {
-    case OP_GOTO:
-    case OP_GOSUB:
-    case OP_CLS:
-    case OP_PRINT:
-    case OP_RND:
-      return 1;
-    case OP_ARRAY:
-    case OP_FOR:
-    case OP_NEXT:
-    case OP_PSET:
-      return 3;
-    case OP_CIRCLE:
-      return 4;
-    case OP_LINE:
-      return 5;
-    default:
-      return op >= OP_VAR && op <= OP_MOD && op != OP_ADR ? 2
-             : op == OP_RETURN || op == OP_FORINIT        ? 2
-                                                          : 0;
-  }
-}
 constexpr bool VsmStepNeedsGuard(int k) {
   int height = 0;
   for (int i = 0; i < VsmStepTable[k].count; i++) {
@@ -409,6 +361,3 @@ constexpr VsmStepIndex VsmStepIndexMake() {
 }
 inline constexpr VsmStepIndex VsmStepByFirst = VsmStepIndexMake();
 static_assert(VSM_STEP_COUNT <= 256);
-
-// Fills Vsm.steps for the code as it stands; called by VsmReset.
-void VsmStepDecode();

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "vsm.h"
+
 namespace {
 
 std::string Instr(int index) {

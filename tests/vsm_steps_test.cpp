@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "host.h"
 #include "text_host.h"
 #include "vsm.h"
+#include "vsm_fields.h"
 
 namespace {
 
@@ -145,7 +147,8 @@ TEST(VsmStepsDecodeTest, CutOffOperandEndsTheCode) {
   EXPECT_EQ(Steps(), "0 PUSHVAR 1\n1 ILLEGAL 1\n2 END-OF-CODE 0\n3 END-OF-CODE 0\n");
 }
 
-// A jump target outside the code is left to the base instruction.
+// A jump target outside the code is left to the base instruction: the IF
+// step does not match, and the comparison runs as the pair that follows.
 TEST(VsmStepsDecodeTest, StrayJumpTargetIsNotCombined) {
   VsmInit();
   VsmCodeAddPushVar("X");
@@ -154,7 +157,7 @@ TEST(VsmStepsDecodeTest, StrayJumpTargetIsNotCombined) {
   VsmCodeAdd(OP_BEQ);
   VsmCodeAdd(500);
   VsmReset();
-  EXPECT_EQ(Steps().rfind("0 PUSHVAR+PUSHNUM+GT 3\n", 0), 0u);
+  EXPECT_EQ(Steps().rfind("0 PUSHVAR 1\n1 ILLEGAL 1\n2 PUSHNUM+GT 2\n", 0), 0u) << Steps();
 }
 
 // ---------------------------------------------------------------------------
@@ -199,6 +202,29 @@ TEST(VsmStepsTableTest, GrowthAndGuards) {
   EXPECT_LE(VSM_STEP_HANDLERS, 256);
 }
 
+// The compared fields and the decoded stream cover the whole record, up to
+// the padding that aligns a field and the record's end: a field added to
+// the record must be added to the list.
+TEST(VsmStepsFieldsTest, CoverTheRecord) {
+  std::vector<VsmField> fields = VsmFields(Vsm);
+  for (const VsmField &f : VsmFieldsLeftOut(Vsm)) fields.push_back(f);
+  std::sort(fields.begin(), fields.end(),
+            [](const VsmField &a, const VsmField &b) { return a.data < b.data; });
+  const auto up = [](std::size_t n, std::size_t a) { return (n + a - 1) / a * a; };
+  const char *base = reinterpret_cast<const char *>(&Vsm);
+  std::size_t end = 0;
+  for (const VsmField &f : fields) {
+    SCOPED_TRACE(f.name);
+    const std::size_t align = std::strcmp(f.name, "steps") == 0  ? alignof(VsmStep)
+                              : std::strcmp(f.name, "flag") == 0 ? alignof(std::int32_t)
+                                                                 : alignof(Word);
+    const std::size_t start = static_cast<std::size_t>(static_cast<const char *>(f.data) - base);
+    EXPECT_EQ(start, up(end, align));
+    end = start + f.full;
+  }
+  EXPECT_EQ(sizeof Vsm, up(end, alignof(VsmRecord)));
+}
+
 // ---------------------------------------------------------------------------
 // The fast loop against the plain one.
 
@@ -208,48 +234,45 @@ class VsmStepsDiffTest : public testing::Test {
   void TearDown() override { BasicHost = BasicConsoleHost; }
 };
 
-// What a slice leaves behind, the decoded stream aside.
+// What a slice leaves behind: the output so far and every compared field
+// of the record (vsm_fields.h), as bytes.
 struct State {
   std::string out;
-  Word mode, stop, stopLine;
-  std::int16_t pc, line, stackCnt, workCnt, varCnt;
-  std::int32_t flag;
-  std::vector<Word> stack, work;
-  std::vector<VsmVar> vars;
-  std::vector<Word> varIndex;
+  std::vector<std::string> fields;
+  Word mode, stop;
+  std::int16_t pc, line, stackCnt;
 
-  bool operator==(const State &o) const {
-    return out == o.out && mode == o.mode && stop == o.stop && stopLine == o.stopLine &&
-           pc == o.pc && line == o.line && stackCnt == o.stackCnt && workCnt == o.workCnt &&
-           varCnt == o.varCnt && flag == o.flag && stack == o.stack && work == o.work &&
-           varIndex == o.varIndex && vars.size() == o.vars.size() &&
-           (vars.empty() ||
-            std::memcmp(vars.data(), o.vars.data(), vars.size() * sizeof(VsmVar)) == 0);
-  }
+  bool operator==(const State &o) const { return out == o.out && fields == o.fields; }
 };
 
 std::ostream &operator<<(std::ostream &os, const State &s) {
-  return os << "mode " << s.mode << " pc " << s.pc << " line " << s.line << " flag " << s.flag
-            << " stackCnt " << s.stackCnt << " varCnt " << s.varCnt << " workCnt " << s.workCnt
-            << " stop " << s.stop << " out \"" << s.out << "\"";
+  os << "mode " << s.mode << " pc " << s.pc << " line " << s.line << " stackCnt " << s.stackCnt
+     << " stop " << s.stop << " out \"" << s.out << "\"";
+  return os;
+}
+
+// The names of the fields in which two states differ.
+std::string Differences(const State &a, const State &b) {
+  std::string names;
+  const std::vector<VsmField> fields = VsmFields(Vsm);
+  for (std::size_t i = 0; i < fields.size() && i < a.fields.size(); i++) {
+    if (a.fields[i] != b.fields[i]) names += std::string(" ") + fields[i].name;
+  }
+  if (a.out != b.out) names += " output";
+  return names;
 }
 
 State Snapshot(const std::string &out) {
   State s;
   s.out = out;
+  for (const VsmField &f : VsmFields(Vsm)) {
+    s.fields.emplace_back(static_cast<const char *>(f.data), f.size);
+  }
   s.mode = Vsm.mode;
   s.stop = Vsm.stop;
-  s.stopLine = Vsm.stopLine;
   s.pc = Vsm.pc;
   s.line = Vsm.line;
   s.stackCnt = Vsm.stackCnt;
-  s.workCnt = Vsm.workCnt;
-  s.varCnt = Vsm.varCnt;
-  s.flag = Vsm.flag;
-  s.stack.assign(Vsm.stackBuf, Vsm.stackBuf + Vsm.stackCnt);
-  s.work.assign(Vsm.workBuf, Vsm.workBuf + VSM_WORK_SIZE);
-  s.vars.assign(Vsm.varBuf, Vsm.varBuf + Vsm.varCnt);
-  s.varIndex.assign(&Vsm.varIndex[0][0], &Vsm.varIndex[0][0] + 2 * VSM_WORK_SIZE);
   return s;
 }
 
@@ -273,7 +296,8 @@ void ExpectSameSlices(Load load, int limit = 100000) {
   const std::vector<State> fast = RunWith(false, load, limit);
   ASSERT_EQ(plain.size(), fast.size());
   for (std::size_t i = 0; i < plain.size(); i++) {
-    ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1;
+    ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1
+                                 << ", differing:" << Differences(plain[i], fast[i]);
   }
 }
 
@@ -438,7 +462,8 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); i++) {
-      ASSERT_EQ(runs[1][i], runs[0][i]) << "snapshot " << i;
+      ASSERT_EQ(runs[1][i], runs[0][i])
+          << "snapshot " << i << ", differing:" << Differences(runs[1][i], runs[0][i]);
     }
   }
 }

@@ -151,17 +151,43 @@ TEST(VsmOpTableTest, NumbersNamesAndOperands) {
   EXPECT_EQ(VsmOpOperandCnt(65535), 0);
 }
 
+// What follows from the table's columns: the jumps, the operators, the
+// code index operands and the entries each opcode takes.
+TEST(VsmOpTableTest, DerivedFacts) {
+  int jumps = 0, compares = 0, calcs = 0, targets = 0;
+  for (Word op = 0; op <= VSM_OP_COUNT + 1; op++) {
+    jumps += VsmOpJumps(op);
+    compares += VsmOpIsCompare(op);
+    calcs += VsmOpIsCalc(op);
+    targets += VsmOpHasTarget(op);
+  }
+  EXPECT_EQ(jumps, 7);  // NEXT, RETURN, GOSUB, GOTO, BEQ, JMP, FOR
+  EXPECT_EQ(compares, 6);
+  EXPECT_EQ(calcs, 5);
+  EXPECT_EQ(targets, 3);  // BEQ, JMP, FOR
+  for (Word op = OP_GT; op <= OP_EQ; op++) EXPECT_TRUE(VsmOpIsCompare(op)) << op;
+  for (Word op = OP_PLUS; op <= OP_MOD; op++) EXPECT_TRUE(VsmOpIsCalc(op)) << op;
+  EXPECT_EQ(VsmOpPops(OP_NEXT), 3);
+  EXPECT_EQ(VsmOpPops(OP_RETURN), 2);
+  EXPECT_EQ(VsmOpPops(OP_CIRCLE), 4);
+  EXPECT_EQ(VsmOpEffect(OP_PUSHARRAY), 1);
+  EXPECT_EQ(VsmOpEffect(OP_FOR), 0);
+  EXPECT_EQ(VsmOpEffect(OP_LINE), -5);
+  EXPECT_EQ(VsmOpPops(0), 0);
+  EXPECT_FALSE(VsmOpJumps(36));
+}
+
 // Every emitter stores its own opcode, followed by one operand word exactly
 // when the opcode takes one.
 TEST_F(VsmCodeTest, EveryEmitterStoresItsOpcode){
-#define EMIT_NONE(fn) VsmCodeAdd##fn()
-#define EMIT_JUMP(fn) VsmCodeAdd##fn()
-#define EMIT_LINE(fn) VsmCodeAdd##fn(7)
-#define EMIT_NUM(fn) VsmCodeAdd##fn(7)
-#define EMIT_TEXT(fn) VsmCodeAdd##fn("T")
-#define EMIT_CHECK(num, name, fn, shape, effect)            \
+#define EMIT_NONE(fn) fn()
+#define EMIT_JUMP(fn) fn()
+#define EMIT_LINE(fn) fn(7)
+#define EMIT_NUM(fn) fn(7)
+#define EMIT_TEXT(fn) fn("T")
+#define EMIT_CHECK(num, name, fn, shape, pops, pushes, jumps, kind) \
   {                                                   \
-    SCOPED_TRACE("VsmCodeAdd" #fn);                   \
+    SCOPED_TRACE(#fn);                                \
     VsmInit();                                        \
     EMIT_##shape(fn);                                 \
     EXPECT_EQ(Vsm.codeBuf[0], num);                   \

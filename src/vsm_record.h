@@ -1,0 +1,317 @@
+// The machine's record and its instruction set: the sizes of the fixed
+// tables, the modes, kinds and tags, the one table of the opcodes, the
+// record itself, and its lifecycle. Every other file of the machine builds
+// on this one; it builds on none of them.
+#pragma once
+
+#include <cstdint>
+
+using Word = std::uint16_t;
+
+// ---------------------------------------------------------------------------
+// Sizes of the fixed tables.
+
+inline constexpr int VSM_STACK_SIZE = 100;  // words, 49 entries usable
+inline constexpr int VSM_CODE_SIZE = 1000;  // code words
+inline constexpr int VSM_WORK_SIZE = 2000;  // work words
+inline constexpr int VSM_VAR_SIZE = 200;    // variable entries
+inline constexpr int VSM_ADR_SIZE = 200;    // line address entries
+inline constexpr int VSM_SLICE = 50;        // instructions per VsmExec call
+inline constexpr int VSM_ADR_HASH = 512;    // slots of the line number index
+static_assert(VSM_ADR_HASH >= 2 * VSM_ADR_SIZE && (VSM_ADR_HASH & (VSM_ADR_HASH - 1)) == 0);
+
+// The scratch word: the last work word, returned by failed allocations.
+inline constexpr Word ADR_ERR = VSM_WORK_SIZE - 1;
+
+// ---------------------------------------------------------------------------
+// Modes.
+
+enum : Word {
+  MODE_INIT = 0,  // code is being built
+  MODE_EXEC = 1,  // executing
+  MODE_ERR = 2,   // stopped by a run-time error; final
+  MODE_END = 3,   // stopped by END or by running off the code; final
+};
+
+// Variable kinds.
+enum : Word {
+  VAR_SCALAR = 2,
+  VAR_ARRAY = 3,
+};
+
+// Stack entry tags (the word on top of each two-word entry).
+enum : Word {
+  TYPE_NONE = 1,   // reported for an empty stack, never stored
+  TYPE_NUM = 2,    // a number
+  TYPE_VAR = 3,    // work address of a scalar's interned name
+  TYPE_ARRAY = 4,  // work address of an array's name; index entry below
+  TYPE_STR = 5,    // work address of an interned string entry
+  TYPE_FOR = 6,    // FOR frame marker
+  TYPE_GOSUB = 7,  // GOSUB frame marker
+};
+
+// Why a run stopped in MODE_ERR: a reported error, or one of the stops that
+// print no report. VSM_STOP_NONE while the run goes on and after END.
+//   X(NAME, explanation)   the explanation of a stop without a report
+#define VSM_STOPS(X)                                                  \
+  X(NONE, "")                                                         \
+  X(REPORT, "")                                                       \
+  X(NEXT, "NEXT without FOR")                                         \
+  X(NEXT_GOSUB, "NEXT in a subroutine without a FOR loop of its own") \
+  X(RETURN, "RETURN without GOSUB")                                   \
+  X(RETURN_FOR, "RETURN inside a FOR loop that is still running")     \
+  X(GOTO, "GOTO %d: line not in the table of jump targets")           \
+  X(GOSUB, "GOSUB %d: line not in the table of jump targets")         \
+  X(PRINT, "PRINT of an entry that is neither a number nor a string")
+
+enum : Word {
+#define VSM_STOP_ENUM(name, text) VSM_STOP_##name,
+  VSM_STOPS(VSM_STOP_ENUM)
+#undef VSM_STOP_ENUM
+};
+
+// The explanation of a stop, with %d for the target line of GOTO and GOSUB.
+inline constexpr const char *VsmStopText[] = {
+#define VSM_STOP_TEXT(name, text) text,
+    VSM_STOPS(VSM_STOP_TEXT)
+#undef VSM_STOP_TEXT
+};
+
+// ---------------------------------------------------------------------------
+// The instruction set: the one definition of every opcode. Everything else
+// the machine knows about an opcode (its emitter, its name in the dumps,
+// the pops and pushes the combined steps add up, which opcodes jump, which
+// operands are code indices, which opcodes are operators) follows from it.
+//
+//   X(number, NAME, emitter, operand, pops, pushes, jumps, kind)
+//
+// Operand: NONE (no operand word), JUMP (a code index, emitted as the
+// placeholder 0 and patched by VsmCodePatch), LINE (the BASIC line number,
+// recorded in the line address table), NUM (a number), TEXT (the work
+// address of an interned text).
+// Pops and pushes: the entries the instruction takes and leaves at the
+// most (an array element counts as its reference alone). Their difference
+// is the most it adds to the stack; no instruction adds more than one entry
+// at any moment (a static_assert below): the stack guard relies on it.
+// Jumps: 1 when it may set pc to another index than the next instruction.
+// Kind: BASE, CMP (a comparison: sets the flag from L and R) or CALC
+// (arithmetic: pushes a number computed from L and R).
+// clang-format off
+#define VSM_OPCODES(X)                                                                                \
+  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, BASE)                /* ends the run */                     \
+  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, BASE)              /* steps the FOR loop on top */        \
+  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, BASE)          /* returns from the GOSUB on top */    \
+  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, BASE)                /* clears the screen in a colour */    \
+  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, BASE)            /* calls the line popped */            \
+  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, BASE)              /* jumps to the line popped */         \
+  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, BASE)                /* pushes a random number below n */   \
+  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, BASE)                /* jumps when the flag is 1 */         \
+  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, BASE)                /* jumps always */                     \
+  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, BASE)             /* draws a point */                    \
+  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, BASE)             /* draws a line */                     \
+  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, BASE)         /* draws a circle */                   \
+  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, BASE)       /* stores the start, opens the frame */\
+  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, BASE)               /* tests the limit, leaves or marks */ \
+  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, BASE)           /* prints a number or a string */      \
+  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, BASE)       /* prints a line feed */               \
+  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, BASE)               /* stores a value in a scalar */       \
+  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, BASE)           /* stores a value in an element */     \
+  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, BASE)               /* creates an array */                 \
+  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, BASE)               /* starts a line: sets `line` */       \
+  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L > R, unsigned */      \
+  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L >= R, unsigned */     \
+  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L < R, unsigned */      \
+  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L <= R, unsigned */     \
+  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L differs from R */     \
+  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, CMP)                  /* flag 0 when L equals R */           \
+  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, CALC)             /* pushes L + R, wrapped */            \
+  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, CALC)           /* pushes L - R, wrapped */            \
+  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, CALC)             /* pushes L * R, wrapped */            \
+  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, CALC)               /* pushes L / R, signed */             \
+  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, CALC)               /* pushes L MOD R, signed */           \
+  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, BASE)        /* pushes a number */                  \
+  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, BASE)       /* pushes a scalar's reference */      \
+  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, BASE)       /* pushes a string's reference */      \
+  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, BASE)   /* pushes an element's reference */
+// clang-format on
+
+enum : Word {
+#define VSM_OPCODE_ENUM(num, name, emit, shape, pops, pushes, jumps, kind) OP_##name = num,
+  VSM_OPCODES(VSM_OPCODE_ENUM)
+#undef VSM_OPCODE_ENUM
+};
+
+// Opcodes 1 to VSM_OP_COUNT; 0 and the numbers above are illegal.
+#define VSM_OPCODE_ONE(...) +1
+inline constexpr int VSM_OP_COUNT = 0 VSM_OPCODES(VSM_OPCODE_ONE);
+#undef VSM_OPCODE_ONE
+
+enum VsmShape { VSM_SHAPE_NONE, VSM_SHAPE_JUMP, VSM_SHAPE_LINE, VSM_SHAPE_NUM, VSM_SHAPE_TEXT };
+enum VsmKind { VSM_KIND_BASE, VSM_KIND_CMP, VSM_KIND_CALC };
+
+struct VsmOpInfo {
+  const char *name;  // "OP_END", ...; nullptr for a number that is no opcode
+  VsmShape shape;
+  int pops;
+  int pushes;
+  bool jumps;
+  VsmKind kind;
+};
+
+// Indexed by opcode number, 0 to VSM_OP_COUNT.
+// clang-format off
+inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
+    {nullptr, VSM_SHAPE_NONE, 0, 0, false, VSM_KIND_BASE},
+#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, kind) \
+  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, VSM_KIND_##kind},
+    VSM_OPCODES(VSM_OPCODE_INFO)
+#undef VSM_OPCODE_INFO
+};
+// clang-format on
+
+// The opcode table must list every opcode under its own number.
+constexpr bool VsmOpTableIsDense() {
+  int expected = 1;
+#define VSM_OPCODE_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+  if (num != expected++) return false;
+  VSM_OPCODES(VSM_OPCODE_CHECK)
+#undef VSM_OPCODE_CHECK
+  return expected == VSM_OP_COUNT + 1;
+}
+static_assert(VsmOpTableIsDense(), "opcodes must be numbered 1 to VSM_OP_COUNT in order");
+
+constexpr bool VsmOpIsLegal(Word op) { return op >= 1 && op <= VSM_OP_COUNT; }
+
+// Number of operand words that follow the opcode (0 or 1).
+constexpr int VsmOpOperandCnt(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].shape != VSM_SHAPE_NONE;
+}
+// Whether the operand is a code index (a jump target).
+constexpr bool VsmOpHasTarget(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].shape == VSM_SHAPE_JUMP;
+}
+// Entries taken, and the most entries added beyond those found.
+constexpr int VsmOpPops(Word op) { return VsmOpIsLegal(op) ? VsmOpTable[op].pops : 0; }
+constexpr int VsmOpEffect(Word op) {
+  return VsmOpIsLegal(op) ? VsmOpTable[op].pushes - VsmOpTable[op].pops : 0;
+}
+// The instructions that may set pc to any value.
+constexpr bool VsmOpJumps(Word op) { return VsmOpIsLegal(op) && VsmOpTable[op].jumps; }
+constexpr bool VsmOpIsCompare(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CMP;
+}
+constexpr bool VsmOpIsCalc(Word op) {
+  return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CALC;
+}
+
+#define VSM_OPCODE_EFFECT_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+  static_assert(pushes - pops <= 1, "OP_" #name " adds more than one entry");
+VSM_OPCODES(VSM_OPCODE_EFFECT_CHECK)
+#undef VSM_OPCODE_EFFECT_CHECK
+
+// A few of the derived facts, pinned.
+static_assert(VSM_OP_COUNT == 35);
+static_assert(VsmOpJumps(OP_GOTO) && VsmOpJumps(OP_FOR) && VsmOpJumps(OP_NEXT) &&
+              !VsmOpJumps(OP_ADR) && !VsmOpJumps(OP_PRINT));
+static_assert(VsmOpIsCompare(OP_GT) && VsmOpIsCompare(OP_EQ) && !VsmOpIsCompare(OP_PLUS) &&
+              !VsmOpIsCompare(OP_VAR));
+static_assert(VsmOpIsCalc(OP_MOD) && !VsmOpIsCalc(OP_EQ));
+static_assert(VsmOpHasTarget(OP_BEQ) && VsmOpHasTarget(OP_FOR) && !VsmOpHasTarget(OP_ADR) &&
+              !VsmOpHasTarget(OP_GOTO));
+static_assert(VsmOpPops(OP_ARRAY) == 3 && VsmOpPops(OP_LINE) == 5 && VsmOpPops(OP_PUSHNUM) == 0);
+static_assert(VsmOpEffect(OP_GOSUB) == 1 && VsmOpEffect(OP_NEXT) == -1 && !VsmOpIsLegal(0) &&
+              !VsmOpIsLegal(VSM_OP_COUNT + 1));
+
+// ---------------------------------------------------------------------------
+// The machine record.
+
+struct VsmVar {
+  Word kind;  // VAR_SCALAR or VAR_ARRAY
+  Word size;  // storage words: 1 for a scalar, the element count for an array
+  Word name;  // work address of the interned name
+  Word adr;   // work address of the first storage word, or ADR_ERR
+};
+
+struct VsmAdr {
+  Word line;  // BASIC line number
+  Word pc;    // code index of the line's OP_ADR word
+};
+
+// One entry of the decoded stream: the step that runs when pc is at its code
+// index. A step is a base instruction or a combined step covering `count`
+// base instructions in a row (see vsm_steps.h); `single` is what runs there
+// when the combined step may not run as one. `arg` holds the operand words
+// of the covered instructions in order, and `src` where each operand's value
+// is read: the operand word itself for a number or a line, the value word of
+// a scalar, the entry of an array. A scalar's or an array's is filled in the
+// first time the step finds it registered (entries are never moved or
+// removed); `pending` has bit k set until src[k] is known, `arrays` bit k
+// when operand k names an array. A step with a pending operand runs the
+// handler VSM_STEP_RESOLVE, which looks again and, once all are found,
+// replaces itself by the combined step. The stream holds addresses inside
+// this record: a copy of the record runs only after its own VsmReset.
+inline constexpr int VSM_STEP_ARGS = 5;
+struct alignas(64) VsmStep {
+  std::uint8_t handler;   // what runs: an opcode, a combined step, or the end of the code
+  std::uint8_t single;    // the base handler at this index
+  std::uint8_t combined;  // the combined step, once `handler` names it (0 for none)
+  std::uint8_t count;     // base instructions covered (1 for a base instruction)
+  std::uint8_t growth;    // most entries the stack grows by before a covered instruction starts
+  std::uint8_t pending;
+  std::uint8_t arrays;
+  Word arg[VSM_STEP_ARGS];
+  Word *src[VSM_STEP_ARGS];
+};
+static_assert(sizeof(VsmStep) == 64);
+
+struct VsmRecord {
+  Word mode;
+  std::int16_t pc;    // next code word to fetch
+  std::int16_t line;  // line number set by the last OP_ADR
+  std::int32_t flag;  // 1 when the last comparison did not hold
+  std::int16_t stackCnt;
+  Word stackBuf[VSM_STACK_SIZE];
+  std::int16_t codeCnt;
+  Word codeBuf[VSM_CODE_SIZE];
+  std::int16_t workCnt;
+  Word workBuf[VSM_WORK_SIZE];
+  std::int16_t varCnt;
+  VsmVar varBuf[VSM_VAR_SIZE];
+  std::int16_t adrCnt;
+  VsmAdr adrBuf[VSM_ADR_SIZE];
+  // Bookkeeping beyond the tables above.
+  Word codeLost;  // 1 once VsmCodeAdd dropped a word because the buffer was full
+  // Words taken by interned entries. They form a prefix of the work buffer
+  // (texts are interned only while compiling, before any storage exists),
+  // and the interning search walks exactly this prefix. It differs from
+  // workCnt once storage is allocated or an allocation failed.
+  std::int16_t workStrCnt;
+  // Lookup indices, kept up to date as entries are added. Entries are never
+  // removed or moved, so each index returns exactly what the first-match
+  // scan of its table returns.
+  //   varIndex[kind - VAR_SCALAR][name]: 1 + the index of the first entry of
+  //     that kind and name, 0 when there is none (names are work addresses).
+  //   adrHash: open-addressed slots, 1 + the index of the first entry of a
+  //     line number, 0 for an empty slot.
+  Word varIndex[2][VSM_WORK_SIZE];
+  Word adrHash[VSM_ADR_HASH];
+  // The execution loop's view of the code, made by VsmReset (the code is
+  // not written after it): one step per code index, operand words included,
+  // and one more at codeCnt that ends the run.
+  VsmStep steps[VSM_CODE_SIZE + 1];
+  // Why the run stopped in MODE_ERR (VSM_STOP_...), and for a jump to a
+  // line that is not in the table the target line number.
+  Word stop;
+  Word stopLine;
+};
+
+extern VsmRecord Vsm;
+
+// ---------------------------------------------------------------------------
+// Lifecycle and mode (VsmReset, which decodes the code, is in vsm_decode.h).
+
+void VsmInit();      // zero the whole record: MODE_INIT, all tables empty
+int VsmIsExecEnd();  // 1 unless the machine is in MODE_EXEC
+void VsmDebugCodeBuf();
+void VsmDebugWorkBuf();
+void VsmDebugAdrBuf();
