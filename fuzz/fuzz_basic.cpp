@@ -6,6 +6,10 @@
 // real rasteriser; its output goes to /dev/null. A consistency check that
 // fires aborts and is reported as a crash.
 //
+// A program that compiled is also listed as `basic --code --steps` lists it,
+// and the listing must have found one numbered line of the text for every
+// line start of the code. The first slices run traced, as --trace runs them.
+//
 // Between the steps the target also checks the counts of every fixed table
 // against its size. The sanitizers see a stray index into the global
 // records only when it leaves the record; a count that runs past its own
@@ -16,6 +20,7 @@
 #include <vector>
 
 #include "basic.h"
+#include "basic_list.h"
 #include "bison.h"
 #include "check.h"
 #include "host.h"
@@ -26,6 +31,15 @@
 
 // 2000 slices of 50 instructions: far more than any loop-free program needs.
 static constexpr int FUZZ_SLICES = 2000;
+static constexpr int FUZZ_TRACE_LINES = 500;  // of trace, then the run goes on untraced
+
+static char FuzzListing[1 << 20];
+static int FuzzTraceCnt;
+
+static int FuzzTraceLine(const char *text) {
+  BASIC_ASSERT(text[0] >= '1' && text[0] <= '9');
+  return ++FuzzTraceCnt < FUZZ_TRACE_LINES;
+}
 
 static void FuzzCheckTables(const char *text) {
   BASIC_ASSERT(yyin >= text && yyin <= yyend);
@@ -56,6 +70,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FuzzCheckTables(text.data());
   if (compiled) {
     BASIC_ASSERT(!BasicIsEnd());
+    BasicListCode(FuzzListing, sizeof FuzzListing, 1);
+    int starts = 0;
+    while (BasicListGetLinePc(starts) >= 0) starts++;
+    BASIC_ASSERT(BasicListGetLineCnt() == starts);
+    FuzzTraceCnt = 0;
+    BasicTraceSet(FuzzTraceLine);
     for (int i = 0; i < FUZZ_SLICES && !BasicIsEnd(); i++) {
       BasicExec();
       FuzzCheckTables(text.data());
