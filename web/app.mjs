@@ -8,11 +8,13 @@
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
 // While a place of the program is marked, #program carries data-error-row
-// and data-error-col (from 1).
+// and data-error-col (from 1). The machine panel (#machine opens it) keeps
+// its own hooks, listed in machine.mjs.
 import BasicModule from './basic.mjs';
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 
 const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
@@ -364,6 +366,13 @@ async function run() {
   cancel();
   engine = await enginePromise;
   cancel(); // a second Run while the engine loaded
+  machine.forget();
+  if (start(text)) frame(); // the first slices at once, the rest frame by frame
+}
+
+// Loads and compiles `text` for a run: true when it compiled and runs;
+// otherwise the run is done, with the report shown.
+function start(text) {
   followAddress();
   save();
   output.clear();
@@ -382,7 +391,7 @@ async function run() {
   if (!engine.load(new TextEncoder().encode(source))) {
     say(`Exit status 2: the program is longer than ${engine.textMax} bytes`);
     setState('done', 2);
-    return;
+    return false;
   }
   const begin = performance.now();
   const compiled = engine.compile();
@@ -393,20 +402,69 @@ async function run() {
     output.show(true);
     present();
     finish(engine.status());
-    return;
+    return false;
   }
-  frame(); // the first slices at once, the rest frame by frame
+  return true;
 }
 
 function stop() {
   if (document.body.dataset.state !== 'running') return;
   cancel();
+  machine.forget();
   output.add(decoder.decode());
   output.show(true);
   present();
   say(`Stopped · ${counted()}`);
   setState('done', 'stopped');
 }
+
+// The machine panel steps the program of the editor, or runs it on; it
+// shares the run's output, canvas and status line.
+const machine = createMachine(
+  {
+    panel: $('machine-pane'),
+    toggle: $('machine'),
+    step: $('step'),
+    stepLine: $('step-line'),
+    stepSlice: $('step-slice'),
+    runOn: $('run-on'),
+    listing: $('listing'),
+    stack: $('stack'),
+    vars: $('vars'),
+    lines: $('lines'),
+    counts: $('counts'),
+  },
+  {
+    engine: () => engine,
+    text: () => editor.text(),
+    compile() {
+      if (!engine) {
+        say('The engine is still loading.');
+        return false;
+      }
+      cancel();
+      return start(editor.text());
+    },
+    ran() {
+      const begin = performance.now();
+      takeOutput();
+      const end = engine.status();
+      slices = engine.machine(0).slices;
+      if (end >= 0) output.add(decoder.decode());
+      output.show(end >= 0);
+      present();
+      ranMs += performance.now() - begin;
+      if (end >= 0) finish(end);
+    },
+    breakpoints: () => editor.breakpoints(),
+    showRow: (row) => editor.showCurrent(row),
+    say,
+  },
+);
+$('machine').addEventListener('click', () => {
+  document.body.dataset.machine = $('machine-pane').hidden ? 'closed' : 'open';
+  fitScreen();
+});
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);
@@ -441,7 +499,8 @@ showExampleName();
 setState('idle');
 say('Loading…');
 enginePromise.then(
-  () => {
+  (loaded) => {
+    engine = engine ?? loaded;
     if (document.body.dataset.state !== 'idle' || status.textContent !== 'Loading…') return;
     say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
   },

@@ -3,21 +3,23 @@
 // 127.0.0.1, as web/serve.sh serves it. Every wait is on a state the page
 // sets, never a fixed sleep.
 //
-//   node page.mjs SITE_DIR BASIC_DRAW EXAMPLES_DIR [SCREENSHOT.png]
+//   node page.mjs SITE_DIR BASIC_DRAW EXAMPLES_DIR [SCREENSHOT.png [BASIC]]
 //
 // BASIC_DRAW is the picture host, whose PNG of each drawing example the
 // canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
-// (default /usr/bin/chromium). Beside SCREENSHOT.png (the README's) go
-// layout-WxH.png for each window size tried and error.png, an error mark.
-// The gaps between frames and the delays measured are printed at the end.
-import { spawn, execFileSync } from 'node:child_process';
+// (default /usr/bin/chromium). BASIC is the command-line program whose trace
+// the machine panel must show step by step; "-" or none skips that part.
+// Beside SCREENSHOT.png (the README's) go layout-WxH.png for each window size
+// tried and error.png, an error mark. The gaps between frames and the delays
+// measured are printed at the end.
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
-const [site, basicDraw, examplesDir, screenshot] = process.argv.slice(2);
+const [site, basicDraw, examplesDir, screenshot, basicCli] = process.argv.slice(2);
 const TIMEOUT = 30000;
 
 let passed = 0;
@@ -787,6 +789,207 @@ try {
   check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
   await gapsPage.close();
+
+  // ---------------------------------------------------------------------------
+  // The machine panel: stepping a program instruction by instruction shows,
+  // after every step, the program counter, the stack and the variables that
+  // `basic --trace` gives for it; breakpoints; running on after stepping.
+  if (basicCli && basicCli !== '-') {
+    const mpage = await openPage();
+    await mpage.click('#machine');
+    const open = await mpage.$eval('#machine-pane', (e) => !e.hidden && e.getBoundingClientRect().width > 200);
+    check('the Machine button opens the panel beside the editor', open);
+    const traceOf = (text) => {
+      const dir = mkdtempSync(join(tmpdir(), 'basic-trace-'));
+      try {
+        writeFileSync(join(dir, 'p.bas'), text);
+        const r = spawnSync(basicCli, ['--trace', join(dir, 'p.bas')], { encoding: 'latin1', maxBuffer: 1 << 28 });
+        const lines = r.stderr.split('\n').filter((l) => /^[0-9]/.test(l));
+        return {
+          output: r.stdout,
+          status: r.status,
+          steps: lines.map((l) => {
+            const [, slice, index, rest] = /^(\d+) (\d+) (.*)$/.exec(l);
+            const bar = rest.lastIndexOf(' |');
+            const stack = rest.slice(bar + 2).trim();
+            return { slice: Number(slice), index: Number(index), instr: `${index} ${rest.slice(0, bar)}`, stack: stack ? stack.split(', ') : [] };
+          }),
+        };
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    };
+    const panel = (p) =>
+      p.evaluate(() => ({
+        current: [...document.querySelectorAll('#listing [aria-current="true"]')].map((e) => Number(e.dataset.index)),
+        stack: [...document.querySelector('#stack').children].map((e) => ({ tag: e.dataset.tag, value: Number(e.dataset.value), text: e.textContent })),
+        vars: Object.fromEntries([...document.querySelector('#vars').children].map((e) => [e.dataset.name + (e.dataset.kind === 'array' ? '()' : ''), { value: e.dataset.value, isNew: e.dataset.new === 'true' }])),
+        instructions: Number(document.querySelector('#counts').dataset.instructions),
+        slices: Number(document.querySelector('#counts').dataset.slices),
+        row: document.querySelector('#program').dataset.currentRow,
+        state: document.body.dataset.state,
+        exit: document.body.dataset.exit,
+        output: document.querySelector('#output').textContent,
+      }));
+    // What the trace says about the variables: the stores of VAR, FORINIT,
+    // DIM and ARRAY with literal operands, and NEXT's increment through the
+    // loop frame's address.
+    const expectVars = (steps, upTo) => {
+      const vars = {};
+      const byAdr = {};
+      for (let i = 0; i <= upTo; i++) {
+        const { instr, stack } = steps[i];
+        const before = i > 0 ? steps[i - 1].stack : [];
+        const top = (k) => before[before.length - k] ?? '';
+        const num = (e) => Number(e.split(' ')[1]);
+        const op = instr.split(' ')[1];
+        if ((op === 'VAR' || op === 'FORINIT') && top(2).startsWith('NUM ')) {
+          vars[top(1).slice(4)] = String(num(top(2)));
+          if (op === 'FORINIT') byAdr[num(stack[stack.length - 1])] = top(1).slice(4);
+        } else if (op === 'NEXT') {
+          const name = byAdr[num(stack[stack.length - 1])];
+          vars[name] = String(((Number(vars[name]) + 1 + 32768) % 65536) - 32768);
+        } else if (op === 'DIM') {
+          vars[top(1).slice(6) + '()'] = new Array(num(top(2))).fill(0);
+        } else if (op === 'ARRAY' && top(3).startsWith('NUM ') && top(2).startsWith('NUM ')) {
+          const a = vars[top(1).slice(6) + '()'];
+          if (a && num(top(3)) < a.length) a[num(top(3))] = num(top(2));
+        }
+      }
+      return Object.fromEntries(Object.entries(vars).map(([k, v]) => [k, Array.isArray(v) ? v.slice(0, 8).join(',') : v]));
+    };
+    const programs = [
+      ['an assignment', '10 X = 5 + 2 * 3\n20 PRINT X\n'],
+      ['a FOR loop', '10 FOR I = 1 TO 3\n20 PRINT I\n30 NEXT\n'],
+      ['a GOSUB', '10 GOSUB 40\n20 PRINT "BACK"\n30 END\n40 N = 7 : RETURN\n'],
+      ['an array', '10 DIM A(3)\n20 A(1) = 7 : A(2) = A(1) * 2\n30 PRINT A(2)\n'],
+      ['a run-time error', '10 DIM A(2)\n20 A(1) = 1\n30 A(2) = 5\n40 PRINT "NOT REACHED"\n'],
+    ];
+    for (const [what, text] of programs) {
+      const want = traceOf(text);
+      await setProgram(mpage, text);
+      await mpage.click('#step');
+      let m = await panel(mpage);
+      check(`${what}: the first Step compiles and stops before index 0`, m.current.join() === '0' && m.stack.length === 0 && Object.keys(m.vars).length === 0 && m.instructions === 0 && m.row === '1', JSON.stringify(m));
+      const bad = [];
+      for (let i = 0; i < want.steps.length && bad.length === 0; i++) {
+        await mpage.click('#step');
+        m = await panel(mpage);
+        const step = want.steps[i];
+        const next = want.steps[i + 1];
+        const stackTopFirst = [...step.stack].reverse();
+        const values = expectVars(want.steps, i);
+        const problems = [];
+        if (m.current.join() !== (next ? String(next.index) : '')) problems.push(`pc ${m.current} for ${next ? next.index : 'the end'}`);
+        if (m.stack.map((e) => e.text).join(', ') !== stackTopFirst.join(', ')) problems.push(`stack ${m.stack.map((e) => e.text)} for ${stackTopFirst}`);
+        for (const [e, k] of m.stack.map((e, k) => [e, k])) {
+          const [tag, value] = stackTopFirst[k].split(' ');
+          if (e.tag !== tag || (tag === 'NUM' && e.value !== Number(value))) problems.push(`entry ${k}: ${e.tag} ${e.value}`);
+        }
+        for (const [name, value] of Object.entries(values)) {
+          if (!m.vars[name] || m.vars[name].value !== value) problems.push(`${name} = ${m.vars[name] && m.vars[name].value} for ${value}`);
+        }
+        if (m.instructions !== i + 1 || m.slices !== step.slice) problems.push(`counts ${m.instructions} ${m.slices}`);
+        if (problems.length) bad.push(`after step ${i + 1} (${step.instr}): ${problems.join('; ')}`);
+      }
+      check(`${what}: ${want.steps.length} steps, each showing the trace's pc, stack and variables`, bad.length === 0, bad.join(' '));
+      check(`${what}: the stepped run ends with the output and status of basic`, m.state === 'done' && m.exit === String(want.status) && m.output === want.output, JSON.stringify([m.exit, m.output, want.status, want.output]));
+    }
+    if (screenshot) {
+      // The README's picture of the panel: a GOSUB frame on a FOR frame.
+      await setProgram(mpage, '10 FOR I = 1 TO 2\n20 GOSUB 50\n30 NEXT\n40 END\n50 PRINT I * I\n60 RETURN\n');
+      for (let i = 0; i < 13; i++) await mpage.click('#step');
+      await mpage.screenshot({ path: join(dirname(screenshot), 'machine.png') });
+    }
+    // A variable made by the last step is marked, and only then.
+    await setProgram(mpage, '10 X = 1\n20 Y = 2\n');
+    for (let i = 0; i < 5; i++) await mpage.click('#step');
+    let m = await panel(mpage);
+    check('the variable that the last step made is marked', m.vars.X && m.vars.X.isNew, JSON.stringify(m.vars));
+    await mpage.click('#step');
+    m = await panel(mpage);
+    check('and is not marked after the next step', m.vars.X && !m.vars.X.isNew, JSON.stringify(m.vars));
+
+    // Step line and Step slice.
+    const loop = '10 FOR I = 1 TO 40\n20 S = S + I\n30 NEXT\n40 PRINT S\n';
+    const loopTrace = traceOf(loop);
+    await setProgram(mpage, loop);
+    await mpage.click('#step');
+    await mpage.click('#step-line');
+    m = await panel(mpage);
+    check('Step line runs up to the next line\'s first instruction', m.current.join() === '11' && m.instructions === 6 && m.row === '2', JSON.stringify(m));
+    await mpage.click('#step-slice');
+    m = await panel(mpage);
+    check('Step slice runs to the end of the slice of 50', m.instructions === 50 && m.slices === 1 && m.current.join() === String(loopTrace.steps[50].index), JSON.stringify([m.instructions, m.slices, m.current]));
+    await mpage.click('#step-slice');
+    m = await panel(mpage);
+    check('and the next one the whole next slice', m.instructions === 100 && m.slices === 2);
+
+    // A breakpoint on row 3 (NEXT): Run on pauses at its line start, twice,
+    // then without it runs to the end with the exact output.
+    const lineNumber = async (row) => {
+      const handles = await mpage.$$('#program .cm-lineNumbers .cm-gutterElement');
+      for (const h of handles) if ((await h.evaluate((e) => e.textContent)) === String(row)) return h;
+      return null;
+    };
+    await mpage.click('#stop');
+    await (await lineNumber(3)).click();
+    const marked = await mpage.$eval('#program', (e) => e.dataset.breakpoints);
+    check('a click on a line number sets a breakpoint', marked === '3', marked);
+    const line30 = loopTrace.steps.find((s) => / ADR 30$/.test(s.instr)).index;
+    const nextStart = loopTrace.steps.map((s, i) => (s.index === line30 ? i : -1)).filter((i) => i >= 0);
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('Run on pauses at the breakpoint\'s line start', m.current.join() === String(line30) && m.instructions === nextStart[0] && m.row === '3', JSON.stringify([m.current, m.instructions, nextStart.slice(0, 2)]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('and again at the next pass', m.current.join() === String(line30) && m.instructions === nextStart[1], JSON.stringify([m.current, m.instructions]));
+    await (await lineNumber(3)).click();
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    m = await panel(mpage);
+    check('without the breakpoint, Run on runs to the end with the output of basic', m.exit === '0' && m.output === loopTrace.output && m.instructions === loopTrace.steps.length, JSON.stringify([m.output, m.instructions]));
+
+    // Pause stops an endless Run on, and Step goes on from there.
+    await setProgram(mpage, '10 X = X + 1 : GOTO 10\n');
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    const label = await mpage.$eval('#run-on', (e) => e.textContent);
+    await mpage.waitForFunction(() => Number(document.querySelector('#counts').dataset.instructions) > 100000);
+    await mpage.click('#run-on');
+    const pausedAt = await panel(mpage);
+    const pausedState = await mpage.$eval('#machine-pane', (e) => [e.dataset.state, document.querySelector('#run-on').textContent]);
+    await mpage.click('#step');
+    m = await panel(mpage);
+    check('Run on turns into Pause, which stops an endless run; Step goes on by one', label === 'Pause' && pausedState.join() === 'stepping,Run on' && m.instructions === pausedAt.instructions + 1 && m.state === 'running', JSON.stringify([label, pausedState, pausedAt.instructions, m.instructions]));
+    await mpage.click('#stop');
+
+    // Run on through more output than the module holds between two takes.
+    const printer = '10 PRINT N : N = N + 1 : IF N < 20000 THEN GOTO 10\n';
+    await setProgram(mpage, printer);
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    m = await panel(mpage);
+    check('Run on loses none of a long output', m.exit === '0' && m.output === traceOf(printer).output, `${m.output.length} characters`);
+
+    // Stepping and running on draw and print what an uninterrupted run does.
+    const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
+    await setProgram(mpage, drawn);
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    const whole = { ...(await panel(mpage)), pixels: await canvasPixels(mpage) };
+    await mpage.click('#step');
+    for (let i = 0; i < 37; i++) await mpage.click('#step');
+    await mpage.click('#step-slice');
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    const stepped = { ...(await panel(mpage)), pixels: await canvasPixels(mpage) };
+    check('stepping then running on gives the output, canvas and status of a run', stepped.output === whole.output && stepped.exit === whole.exit && stepped.pixels.data === whole.pixels.data, JSON.stringify([stepped.exit, whole.exit, stepped.output.length, whole.output.length]));
+    await mpage.close();
+  }
 
   // A narrow window: the page fits without scrolling sideways.
   await page.setViewport({ width: 360, height: 800 });
