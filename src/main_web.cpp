@@ -103,9 +103,13 @@ static void WebDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std
   RasterCircle(x, y, r, c);
 }
 
+// A frame ended: the rasteriser keeps its copy, which the page shows while
+// the program draws the next one.
+static void WebDrawFrame() { RasterFrameKeep(); }
+
 static constexpr BasicHostRecord WEB_HOST = {
     WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
-    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle,
+    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle, WebDrawFrame,
 };
 
 // ---------------------------------------------------------------------------
@@ -130,10 +134,13 @@ int WebCompile() {
 
 int WebRun(int slices) {
   WebOutDrop();
+  const long long frames = BasicGetFrameCnt();
   int n = 0;
-  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
+  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE &&
+         BasicGetFrameCnt() == frames) {
     BasicExec();
     n++;
+    if (BasicIsEnd()) BasicRunEnd();
   }
   return n;
 }
@@ -182,3 +189,7 @@ const std::uint8_t *WebGetPixels() { return Raster.pixels; }
 int WebGetWidth() { return Raster.width; }
 
 int WebGetHeight() { return Raster.height; }
+
+int WebGetFrameCnt() { return static_cast<int>(BasicGetFrameCnt()); }
+
+const std::uint8_t *WebGetFramePixels() { return RasterFrame.pixels; }
