@@ -54,7 +54,7 @@ export function createPacer() {
     // A frame that ended may be shown in the display frame of `time`: none
     // was shown in it yet, and its time has come.
     canShow(time) {
-      return period === null || (time !== shownAt && time >= due - EARLY_MS);
+      return time !== shownAt && time >= due - EARLY_MS;
     },
     // A frame was shown: the next one is due a period later (sooner when
     // this one came late, never more than one period sooner), and the run

@@ -5,6 +5,7 @@
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
 #   run.sh output                       tests/web/output.mjs (the output pane)
+#   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
 #   run.sh page   TREE BASIC_DRAW EXAMPLES
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshots go to TREE/ (screenshot.png
@@ -43,6 +44,9 @@ case $step in
     ;;
   output)
     exec node "$here/output.mjs"
+    ;;
+  pace)
+    exec node "$here/pace.mjs"
     ;;
   page)
     tree=$1 draw=$2 examples=$3
