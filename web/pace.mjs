@@ -36,8 +36,11 @@ export function createPacer() {
   let shownAt = NaN; // the display frame of the frame shown last
   let quietSince = 0; // the last frame's end, or when the run went on after it
   return {
+    // A new rate holds from the next frame on: a frame that waits for the
+    // turn the old rate gave it shows at the next display frame.
     setRate(rate) {
       period = periodOf(rate);
+      due = -Infinity;
     },
     // False when the page shows the canvas as it is on every display frame.
     get paced() {

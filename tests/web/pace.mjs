@@ -140,6 +140,15 @@ pacer.begin(1100);
 once.push(pacer.canShow(1100));
 check('rate 1: the first frame at once, the next a second later, and a new run starts afresh', once.join() === 'true,false,true,true', once.join());
 
+// A new rate holds at once: a frame held for its turn at 1 per second
+// shows at the next display frame once the display's rate is chosen.
+pacer.begin(0);
+pacer.shown(0);
+const switched = [pacer.canShow(16.7)];
+pacer.setRate('display');
+switched.push(pacer.canShow(0), pacer.canShow(16.7));
+check('a new rate holds at once, still one frame per display frame', switched.join() === 'false,false,true', switched.join());
+
 // Unpaced: the canvas as it is on every display frame, nothing held.
 const unpaced = simulate({ rate: 'unpaced', hz: 60, seconds: 1 });
 const unpacedPacer = createPacer();
