@@ -109,9 +109,13 @@ static void WebDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std
   RasterCircle(x, y, r, c);
 }
 
+// A frame ended: the rasteriser keeps its copy, which the page shows while
+// the program draws the next one.
+static void WebDrawFrame() { RasterFrameKeep(); }
+
 static constexpr BasicHostRecord WEB_HOST = {
     WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
-    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle,
+    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle, WebDrawFrame,
 };
 
 // ---------------------------------------------------------------------------
@@ -136,10 +140,13 @@ int WebCompile() {
 
 int WebRun(int slices) {
   WebOutDrop();
+  const long long frames = BasicGetFrameCnt();
   int n = 0;
-  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
+  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE &&
+         BasicGetFrameCnt() == frames) {
     BasicStepExec();
     n++;
+    if (BasicIsEnd()) BasicRunEnd();
   }
   return n;
 }
@@ -189,6 +196,10 @@ int WebGetWidth() { return Raster.width; }
 
 int WebGetHeight() { return Raster.height; }
 
+int WebGetFrameCnt() { return static_cast<int>(BasicGetFrameCnt()); }
+
+const std::uint8_t *WebGetFramePixels() { return RasterFrame.pixels; }
+
 // ---------------------------------------------------------------------------
 // The machine.
 
@@ -200,6 +211,7 @@ int WebStep(int count) {
     const int rest = count - n;
     n += static_cast<int>(BasicStepRun(rest < VSM_SLICE ? rest : VSM_SLICE));
   }
+  if (BasicIsEnd()) BasicRunEnd();  // a stepped run's end ends its last frame too
   return n;
 }
 

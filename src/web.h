@@ -10,9 +10,10 @@
 //   WebLoad(size);                     // full reset, as for a new process
 //   if (WebCompile())                  // else its report is the output
 //     while (WebGetStatus() < 0) {
-//       WebRun(64);                    // up to 64 slices
+//       WebRun(64);                    // up to 64 slices, or to a frame's end
 //       n = WebTakeOutput();           // n new bytes at WebGetOutput()
-//       once per frame: show the output, present WebGetPixels()
+//       once per display frame: show the output, and present
+//       WebGetFramePixels() when WebGetFrameCnt() grew, or WebGetPixels()
 //     }
 //   WebTakeOutput(), WebGetStatus(), WebGetStop()
 //
@@ -38,8 +39,11 @@ int WebLoad(int size);
 int WebCompile();
 
 // Runs up to `slices` slices of at most 50 instructions each and returns
-// how many ran: fewer when the program ended, or when the output not yet
-// taken leaves less room than one slice may print (take it and go on).
+// how many ran: fewer when the program ended, when a frame ended (host.h:
+// the run returns at the end of the slice in which it ended, so that the
+// caller can show it before the program draws on), or when the output not
+// yet taken leaves less room than one slice may print (take it and go on).
+// The end of the run ends its last frame here too, the final canvas.
 int WebRun(int slices);
 
 // The exit status of the run, as the command line reports it: 0 it ran to
@@ -73,6 +77,16 @@ const char *WebGetOutput();
 const std::uint8_t *WebGetPixels();
 int WebGetWidth();
 int WebGetHeight();
+
+// The frames that ended since WebLoad, the run's last one included once it
+// is over, as a signed 32-bit count that wraps around: a caller compares it
+// with the count it saw before, to learn that a frame ended.
+int WebGetFrameCnt();
+// The last frame that ended, a copy kept apart from the canvas, laid out as
+// WebGetPixels() (the same size): the program draws the next frame on the
+// canvas while the caller shows this one whole. Undefined before the run's
+// first frame ends.
+const std::uint8_t *WebGetFramePixels();
 
 // ---------------------------------------------------------------------------
 // The machine, for a page that shows it while the program runs. A compiled

@@ -1,10 +1,11 @@
 // The playground: runs the program of the editor slice by slice in the
 // web host's module, a few milliseconds per animation frame, prints what it
-// prints and presents its canvas once per frame. The text is saved in the
-// browser as it is typed, and the address follows it.
+// prints and shows the frames it ends at the pace of the rate menu
+// (pace.mjs). The text is saved in the browser as it is typed, and the
+// address follows it.
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
-// textarea has), #run, #stop, #examples, #output, #screen, #status;
+// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status;
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
 // While a place of the program is marked, #program carries data-error-row
@@ -16,6 +17,7 @@ import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
+import { createPacer } from './pace.mjs';
 
 const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
 // Slices per call between two looks at the clock: doubled while a call
@@ -41,6 +43,7 @@ const explain = $('explain');
 const screen = $('screen');
 const status = $('status');
 const offer = $('offer');
+const rateMenu = $('rate');
 const context = screen.getContext('2d', { alpha: false });
 const output = createOutput(outputPane, $('dropped'));
 
@@ -55,6 +58,11 @@ let callSlices = 1;
 let ranMs = 0; // the time spent running it, not counting the frames between
 let statusShown = 0;
 let decoder = null;
+const pacer = createPacer();
+let framesSeen = 0; // the engine's count of frames ended, when last looked at
+let held = false; // a frame ended and waits to be shown
+pacer.setRate(rateMenu.value);
+rateMenu.addEventListener('change', () => pacer.setRate(rateMenu.value));
 
 function setState(state, exit) {
   document.body.dataset.state = state;
@@ -259,7 +267,8 @@ function paintBlack() {
   context.fillRect(0, 0, screen.width, screen.height);
 }
 
-function present() {
+// Shows the canvas as it is, or the pixels given (the copy of a frame).
+function present(pixels = engine.pixels()) {
   const width = engine.width();
   const height = engine.height();
   if (!image || image.width !== width || image.height !== height) {
@@ -268,7 +277,7 @@ function present() {
     image = context.createImageData(width, height);
     fitScreen();
   }
-  image.data.set(engine.pixels());
+  image.data.set(pixels);
   context.putImageData(image, 0, 0);
 }
 
@@ -285,8 +294,34 @@ function takeOutput() {
   if (bytes.length) output.add(decoder.decode(bytes, { stream: true }));
 }
 
-function frame() {
+function showFrame(time) {
+  present(engine.framePixels());
+  pacer.shown(time);
+  held = false;
+}
+
+function ended() {
+  output.add(decoder.decode());
+  output.show(true);
+  finish(engine.status());
+}
+
+// One display frame of the run, at `time`; called at once by Run, without
+// a time, when only the run's end may show.
+function frame(time) {
   frameId = 0;
+  if (held) {
+    // The run waits until its frame is shown.
+    if (!pacer.canShow(time)) {
+      frameId = requestAnimationFrame(frame);
+      return;
+    }
+    showFrame(time);
+    if (engine.status() >= 0) {
+      ended();
+      return;
+    }
+  }
   const begin = performance.now();
   let end;
   let now = begin;
@@ -300,15 +335,22 @@ function frame() {
     took = now - before;
     if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
     else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
-  } while (end < 0 && now - begin + took < BUDGET_MS); // the next call would end in time
+    if (engine.frames() !== framesSeen) {
+      framesSeen = engine.frames();
+      held = pacer.paced;
+    }
+  } while (end < 0 && !held && now - begin + took < BUDGET_MS); // the next call would end in time
   ranMs += now - begin;
-  if (end >= 0) output.add(decoder.decode());
-  output.show(end >= 0);
-  present();
-  if (end >= 0) {
-    finish(end);
+  const shownAt = time ?? now;
+  if (held) {
+    pacer.ended(shownAt);
+    if ((time !== undefined || end >= 0) && pacer.canShow(shownAt)) showFrame(shownAt);
+  } else if (pacer.quiet(shownAt)) present();
+  if (end >= 0 && !held) {
+    ended();
     return;
   }
+  output.show(false);
   if (now - statusShown >= STATUS_EVERY_MS) {
     statusShown = now;
     say(`Running… ${counted()}`);
@@ -359,6 +401,7 @@ function finish(exit) {
 function cancel() {
   if (frameId) cancelAnimationFrame(frameId);
   frameId = 0;
+  held = false;
 }
 
 async function run() {
@@ -383,6 +426,8 @@ function start(text) {
   callSlices = 1;
   ranMs = 0;
   statusShown = performance.now();
+  framesSeen = 0;
+  pacer.begin(statusShown);
   setState('running');
   say('Running…');
   // The last line needs its line feed: added here, as editors add it on

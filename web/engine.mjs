@@ -18,6 +18,7 @@ export async function createEngine(factory, wasmBinary) {
     while (bytes[end] !== 0) end++;
     return new TextDecoder().decode(bytes.subarray(ptr, end));
   };
+  const view = (ptr) => heap().subarray(ptr, ptr + mod._WebGetWidth() * mod._WebGetHeight() * 4);
   return {
     textMax,
     // A full reset for the program `bytes`; false when it is too long.
@@ -47,11 +48,11 @@ export async function createEngine(factory, wasmBinary) {
     width: () => mod._WebGetWidth(),
     height: () => mod._WebGetHeight(),
     // The canvas's RGBA bytes, a view into the module's memory.
-    pixels() {
-      const n = mod._WebGetWidth() * mod._WebGetHeight() * 4;
-      const ptr = mod._WebGetPixels();
-      return heap().subarray(ptr, ptr + n);
-    },
+    pixels: () => view(mod._WebGetPixels()),
+    // The frames that ended since the load (a count that wraps: compare
+    // it for a change), and the last of them, laid out as the canvas.
+    frames: () => mod._WebGetFrameCnt(),
+    framePixels: () => view(mod._WebGetFramePixels()),
     // Runs up to `count` instructions by the plain loop; returns how many ran.
     step: (count) => mod._WebStep(count),
     // The listing as `basic --code` prints it, with the steps when asked.
