@@ -11,6 +11,10 @@
 // facade's, that the run's end ends exactly one last frame (the final
 // canvas), and that nothing was drawn past the canvas in its buffer.
 //
+// A program that compiled is also listed as `basic --code --steps` lists it,
+// and the listing must have found one numbered line of the text for every
+// line start of the code. The first slices run traced, as --trace runs them.
+//
 // Between the steps the target also checks the counts of every fixed table
 // against its size. The sanitizers see a stray index into the global
 // records only when it leaves the record; a count that runs past its own
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include "basic.h"
+#include "basic_list.h"
 #include "bison.h"
 #include "check.h"
 #include "host.h"
@@ -32,6 +37,15 @@
 
 // 2000 slices of 50 instructions: far more than any loop-free program needs.
 static constexpr int FUZZ_SLICES = 2000;
+static constexpr int FUZZ_TRACE_LINES = 500;  // of trace, then the run goes on untraced
+
+static char FuzzListing[1 << 20];
+static int FuzzTraceCnt;
+
+static int FuzzTraceLine(const char *text) {
+  BASIC_ASSERT(text[0] >= '1' && text[0] <= '9');
+  return ++FuzzTraceCnt < FUZZ_TRACE_LINES;
+}
 
 // The bytes of the canvas's buffer past the canvas in use that must stay
 // untouched (zero): a stray row or column lands there first.
@@ -86,6 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FuzzCheckTables(text.data());
   if (compiled) {
     BASIC_ASSERT(!BasicIsEnd());
+    BasicListCode(FuzzListing, sizeof FuzzListing, 1);
+    int starts = 0;
+    while (BasicListGetLinePc(starts) >= 0) starts++;
+    BASIC_ASSERT(BasicListGetLineCnt() == starts);
+    FuzzTraceCnt = 0;
+    BasicTraceSet(FuzzTraceLine);
     for (int i = 0; i < FUZZ_SLICES && !BasicIsEnd(); i++) {
       BasicExec();
       FuzzCheckTables(text.data());

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic_list.h"
 #include "bison.h"
 #include "host.h"
 #include "rand.h"
@@ -19,6 +20,7 @@ void BasicInit(const char *text, std::size_t size) {
   BasicRandInit();
   BasicFrame = BasicFrameRecord{};
   BasicHostReset();
+  BasicListInit();
 }
 
 int BasicParse() {
@@ -27,7 +29,13 @@ int BasicParse() {
   return 1;
 }
 
-void BasicExec() { VsmExec(); }
+void BasicExec() {
+  if (BasicTraceLine != nullptr) {
+    BasicTraceExec();
+  } else {
+    VsmExec();
+  }
+}
 
 int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
   return VsmExecSlices(slices, flag);

@@ -6,11 +6,13 @@
 #include <cstring>
 
 #include "basic.h"
+#include "basic_list.h"
 #include "check.h"
 #include "host.h"
 #include "raster.h"
 #include "re2c.h"
 #include "vsm.h"
+#include "vsm_list.h"
 #include "web.h"
 
 inline constexpr int WEB_TEXT_MAX = 1 << 20;   // bytes of program text
@@ -19,6 +21,8 @@ inline constexpr int WEB_OUT_SLICE = 1 << 12;  // room WebRun keeps for one slic
 inline constexpr int WEB_REPORT_MAX = 64;      // one error report, printed
 inline constexpr int WEB_STOP_SIZE = 128;      // the stop reason, as text
 inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location text
+inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
+inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
 
 // The most one slice prints: every instruction at most one string of
 // RE2C_TEXT_MAX characters with its quotes and a blank (a number takes 7
@@ -36,6 +40,8 @@ struct WebRecord {
   char report[WEB_STOP_SIZE];
   char stop[WEB_STOP_SIZE];
   char error[WEB_ERROR_SIZE];
+  char listing[WEB_LIST_SIZE];
+  char item[WEB_ITEM_SIZE];
 };
 
 static WebRecord Web;
@@ -103,9 +109,13 @@ static void WebDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std
   RasterCircle(x, y, r, c);
 }
 
+// A frame ended: the rasteriser keeps its copy, which the page shows while
+// the program draws the next one.
+static void WebDrawFrame() { RasterFrameKeep(); }
+
 static constexpr BasicHostRecord WEB_HOST = {
     WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
-    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle,
+    WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle, WebDrawFrame,
 };
 
 // ---------------------------------------------------------------------------
@@ -130,10 +140,13 @@ int WebCompile() {
 
 int WebRun(int slices) {
   WebOutDrop();
+  const long long frames = BasicGetFrameCnt();
   int n = 0;
-  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
-    BasicExec();
+  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE &&
+         BasicGetFrameCnt() == frames) {
+    BasicStepExec();
     n++;
+    if (BasicIsEnd()) BasicRunEnd();
   }
   return n;
 }
@@ -182,3 +195,111 @@ const std::uint8_t *WebGetPixels() { return Raster.pixels; }
 int WebGetWidth() { return Raster.width; }
 
 int WebGetHeight() { return Raster.height; }
+
+int WebGetFrameCnt() { return static_cast<int>(BasicGetFrameCnt()); }
+
+const std::uint8_t *WebGetFramePixels() { return RasterFrame.pixels; }
+
+// ---------------------------------------------------------------------------
+// The machine.
+
+int WebStep(int count) {
+  WebOutDrop();
+  int n = 0;
+  // At most one slice at a time, so that the output never overflows.
+  while (n < count && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
+    const int rest = count - n;
+    n += static_cast<int>(BasicStepRun(rest < VSM_SLICE ? rest : VSM_SLICE));
+  }
+  if (BasicIsEnd()) BasicRunEnd();  // a stepped run's end ends its last frame too
+  return n;
+}
+
+int WebGetPc() { return Vsm.pc; }
+
+int WebGetLine() { return BasicGetLine(); }
+
+int WebGetPlace() { return BasicStepGetPlace(); }
+
+int WebGetSliceMax() { return VSM_SLICE; }
+
+double WebGetSlices() { return static_cast<double>(BasicStepGetSlices()); }
+
+double WebGetInstructions() { return static_cast<double>(BasicStepGetInstructions()); }
+
+int WebGetStackCnt() { return Vsm.stackCnt / 2; }
+
+static bool WebIsEntry(int entry) { return entry >= 0 && entry < Vsm.stackCnt / 2; }
+
+int WebGetStackTag(int entry) { return WebIsEntry(entry) ? Vsm.stackBuf[2 * entry + 1] : 0; }
+
+int WebGetStackValue(int entry) {
+  return WebIsEntry(entry) ? static_cast<std::int16_t>(Vsm.stackBuf[2 * entry]) : 0;
+}
+
+const char *WebGetStackText(int entry) {
+  VsmListStackEntry(Web.item, WEB_ITEM_SIZE, entry);
+  return Web.item;
+}
+
+const char *WebGetStackTagName(int tag) { return VsmListTypeName(static_cast<Word>(tag)); }
+
+int WebGetStackWords() { return Vsm.stackCnt; }
+
+int WebGetStackMax() { return VSM_STACK_SIZE - 2; }
+
+int WebGetVarCnt() { return Vsm.varCnt; }
+
+static const VsmVar *WebGetVar(int var) {
+  return var >= 0 && var < Vsm.varCnt ? &Vsm.varBuf[var] : nullptr;
+}
+
+const char *WebGetVarName(int var) {
+  const VsmVar *v = WebGetVar(var);
+  Web.item[0] = '\0';
+  if (v != nullptr) VsmListText(Web.item, WEB_ITEM_SIZE, v->name);
+  return Web.item;
+}
+
+int WebGetVarKind(int var) {
+  const VsmVar *v = WebGetVar(var);
+  return v != nullptr ? v->kind : 0;
+}
+
+int WebGetVarSize(int var) {
+  const VsmVar *v = WebGetVar(var);
+  return v != nullptr ? v->size : 0;
+}
+
+int WebGetVarValue(int var, int element) {
+  const VsmVar *v = WebGetVar(var);
+  if (v == nullptr || element < 0 || element >= v->size) return 0;
+  // A variable without room of its own reads the scratch word.
+  const int adr = v->adr == ADR_ERR ? ADR_ERR : v->adr + element;
+  return static_cast<std::int16_t>(Vsm.workBuf[adr < VSM_WORK_SIZE ? adr : ADR_ERR]);
+}
+
+int WebGetVarMax() { return VSM_VAR_SIZE; }
+
+int WebGetWorkCnt() { return Vsm.workCnt; }
+
+int WebGetWorkMax() { return VSM_WORK_SIZE; }
+
+int WebGetAdrCnt() { return Vsm.adrCnt; }
+
+int WebGetAdrLine(int entry) {
+  return entry >= 0 && entry < Vsm.adrCnt ? Vsm.adrBuf[entry].line : 0;
+}
+
+int WebGetAdrPc(int entry) { return entry >= 0 && entry < Vsm.adrCnt ? Vsm.adrBuf[entry].pc : 0; }
+
+int WebGetLineCnt() { return BasicListGetLineCnt(); }
+
+int WebGetLineRow(int line) { return BasicListGetLineRow(line); }
+
+int WebGetLinePc(int line) { return BasicListGetLinePc(line); }
+
+const char *WebGetListing(int steps) {
+  BasicListCode(Web.listing, WEB_LIST_SIZE, steps);
+  return Web.listing;
+}

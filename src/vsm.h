@@ -14,12 +14,14 @@
 //   vsm_plain.h   the plain loop, the definition of a slice
 //   vsm_exec.h    the fast loop
 //   vsm_dump.h    the dumps
+//   vsm_list.h    the listing, instructions, stack and texts as a person reads them
 #pragma once
 
 #include "vsm_code.h"
 #include "vsm_decode.h"
 #include "vsm_dump.h"
 #include "vsm_exec.h"
+#include "vsm_list.h"
 #include "vsm_plain.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"

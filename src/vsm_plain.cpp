@@ -11,16 +11,20 @@
 // its operand, when that word is one of the opcodes with an operand); pc is
 // compared unsigned, so a stray jump target never reads outside the code.
 
-void VsmExecPlain() {
+void VsmExecPlain() { VsmExecPlainPart(0, VSM_SLICE); }
+
+int VsmExecPlainPart(int done, int count) {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
+  BASIC_ASSERT(done >= 0 && done < VSM_SLICE && count >= 0);
   VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
   const Word *const code = Vsm.codeBuf;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   const bool lastCut = codeCnt > 0 && VsmOpOperandCnt(code[codeCnt - 1]);
   const unsigned fastEnd = codeCnt - lastCut;
+  const int stop = count < VSM_SLICE - done ? done + count : VSM_SLICE;
   VsmGo go = VSM_GO_ON;
-  int slice = 0;
-  for (; slice < VSM_SLICE; slice++) {
+  int slice = done;
+  for (; slice < stop; slice++) {
     if (cpu.sp >= cpu.guard) {
       go = VSM_GO_GUARD;
       break;
@@ -32,7 +36,9 @@ void VsmExecPlain() {
     go = VsmBaseRun(cpu, code, code[cpu.pc]);
     if (go != VSM_GO_ON) break;
   }
-  VsmExecStop(cpu.sp, cpu.pc, go, slice);
+  VsmExecStop(cpu.sp, cpu.pc, go, slice - done);
+  // The instruction that stopped the run ran too.
+  return slice - done + (go != VSM_GO_ON && go != VSM_GO_GUARD && go != VSM_GO_CODE_END);
 }
 
 unsigned long long VsmGetCount() {

@@ -8,6 +8,15 @@
 
 void VsmExecPlain();
 
+// The plain loop for a part of a slice, for hosts that run a program
+// instruction by instruction: the slice has run `done` instructions so far
+// (0 to VSM_SLICE - 1), and this call runs at most `count` more of it,
+// stopping earlier where the slice or the run ends. Returns the number of
+// instructions run, the one that stopped the run included (a guard that
+// trips and the end of the code run none). VsmExecPlain is
+// VsmExecPlainPart(0, VSM_SLICE).
+int VsmExecPlainPart(int done, int count);
+
 // With the build option BASIC_VSM_COUNT (VSM_COUNT=1), the number of base
 // instructions both loops have run since the process started; the counting
 // build prints it to standard error at exit. Always 0 otherwise.

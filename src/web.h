@@ -10,9 +10,10 @@
 //   WebLoad(size);                     // full reset, as for a new process
 //   if (WebCompile())                  // else its report is the output
 //     while (WebGetStatus() < 0) {
-//       WebRun(64);                    // up to 64 slices
+//       WebRun(64);                    // up to 64 slices, or to a frame's end
 //       n = WebTakeOutput();           // n new bytes at WebGetOutput()
-//       once per frame: show the output, present WebGetPixels()
+//       once per display frame: show the output, and present
+//       WebGetFramePixels() when WebGetFrameCnt() grew, or WebGetPixels()
 //     }
 //   WebTakeOutput(), WebGetStatus(), WebGetStop()
 //
@@ -38,8 +39,11 @@ int WebLoad(int size);
 int WebCompile();
 
 // Runs up to `slices` slices of at most 50 instructions each and returns
-// how many ran: fewer when the program ended, or when the output not yet
-// taken leaves less room than one slice may print (take it and go on).
+// how many ran: fewer when the program ended, when a frame ended (host.h:
+// the run returns at the end of the slice in which it ended, so that the
+// caller can show it before the program draws on), or when the output not
+// yet taken leaves less room than one slice may print (take it and go on).
+// The end of the run ends its last frame here too, the final canvas.
 int WebRun(int slices);
 
 // The exit status of the run, as the command line reports it: 0 it ran to
@@ -73,4 +77,95 @@ const char *WebGetOutput();
 const std::uint8_t *WebGetPixels();
 int WebGetWidth();
 int WebGetHeight();
+
+// The frames that ended since WebLoad, the run's last one included once it
+// is over, as a signed 32-bit count that wraps around: a caller compares it
+// with the count it saw before, to learn that a frame ended.
+int WebGetFrameCnt();
+// The last frame that ended, a copy kept apart from the canvas, laid out as
+// WebGetPixels() (the same size): the program draws the next frame on the
+// canvas while the caller shows this one whole. Undefined before the run's
+// first frame ends.
+const std::uint8_t *WebGetFramePixels();
+
+// ---------------------------------------------------------------------------
+// The machine, for a page that shows it while the program runs. A compiled
+// program may be run instruction by instruction in place of WebRun, and
+// read between any two calls:
+//
+//   WebLoad(size); WebCompile();
+//   WebStep(1);                        // one instruction, by the plain loop
+//   WebGetPc(), WebGetStack...(), WebGetVar...()
+//   WebStep(WebGetSliceMax() - WebGetPlace());  // the rest of the slice
+//   WebRun(64);                        // on at full speed, as if never stepped
+//
+// Stepping never changes what the program does: the plain loop is the
+// definition of the fast one, and WebRun first ends the slice that steps
+// began, so that every slice keeps its 50 instructions.
+
+// Runs up to `count` instructions by the plain loop, across slices, and
+// returns how many ran (the one that stopped the run included): fewer when
+// the program ended, or when the output not yet taken leaves less room than
+// one slice may print. 0 when the program is not running.
+int WebStep(int count);
+
+// The place: the index of the next code word, the BASIC line of the last
+// line start run, the instructions run in the current slice so far
+// (0 .. WebGetSliceMax() - 1) and the slice's size (50).
+int WebGetPc();
+int WebGetLine();
+int WebGetPlace();
+int WebGetSliceMax();
+
+// The counts since WebCompile: slices begun (WebRun's included) and
+// instructions run by WebStep and by WebRun's end of a stepped slice (the
+// fast loop's slices count no instructions: a page that shows the count
+// steps). As doubles, since they pass 2^31 in a long run.
+double WebGetSlices();
+double WebGetInstructions();
+
+// The stack: WebGetStackCnt() entries, counted from the bottom; each with
+// its tag (vsm.h: TYPE_NUM 2, TYPE_VAR 3, TYPE_ARRAY 4, TYPE_STR 5,
+// TYPE_FOR 6, TYPE_GOSUB 7), its value word as a signed number, and its
+// text as the trace writes it ("NUM 11", "VAR X", "STR \"HI\"", "FOR").
+// WebGetStackTagName gives a tag's name ("NUM"). The words in use and the
+// most an instruction may start with (98).
+int WebGetStackCnt();
+int WebGetStackTag(int entry);
+int WebGetStackValue(int entry);
+const char *WebGetStackText(int entry);
+const char *WebGetStackTagName(int tag);
+int WebGetStackWords();
+int WebGetStackMax();
+
+// The variables, in the order they came into being: the name, the kind
+// (2 scalar, 3 array), the size in words and element i's value, signed
+// (for a scalar i is 0). The table's entries in use and its size.
+int WebGetVarCnt();
+const char *WebGetVarName(int var);
+int WebGetVarKind(int var);
+int WebGetVarSize(int var);
+int WebGetVarValue(int var, int element);
+int WebGetVarMax();
+
+// The work buffer's words in use and its size.
+int WebGetWorkCnt();
+int WebGetWorkMax();
+
+// The line address table: WebGetAdrCnt() entries of a line number and the
+// code index of its OP_ADR.
+int WebGetAdrCnt();
+int WebGetAdrLine(int entry);
+int WebGetAdrPc(int entry);
+
+// The numbered lines of the text, in order, whether the table holds them
+// or not: the row each starts on (counted from 1) and the code index of its
+// OP_ADR, so that a page can tie an instruction to the editor's row.
+int WebGetLineCnt();
+int WebGetLineRow(int line);
+int WebGetLinePc(int line);
+
+// The listing as `basic --code` prints it (with the fast loop's steps when
+// `steps` is 1), a zero-terminated text valid until the next call.
+const char *WebGetListing(int steps);
 }

@@ -1,19 +1,23 @@
 // The playground: runs the program of the editor slice by slice in the
 // web host's module, a few milliseconds per animation frame, prints what it
-// prints and presents its canvas once per frame. The text is saved in the
-// browser as it is typed, and the address follows it.
+// prints and shows the frames it ends at the pace of the rate menu
+// (pace.mjs). The text is saved in the browser as it is typed, and the
+// address follows it.
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
-// textarea has), #run, #stop, #examples, #output, #screen, #status;
+// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status;
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
 // While a place of the program is marked, #program carries data-error-row
-// and data-error-col (from 1).
+// and data-error-col (from 1). The machine panel (#machine opens it) keeps
+// its own hooks, listed in machine.mjs.
 import BasicModule from './basic.mjs';
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
+import { createPacer } from './pace.mjs';
 
 const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
 // Slices per call between two looks at the clock: doubled while a call
@@ -39,6 +43,7 @@ const explain = $('explain');
 const screen = $('screen');
 const status = $('status');
 const offer = $('offer');
+const rateMenu = $('rate');
 const context = screen.getContext('2d', { alpha: false });
 const output = createOutput(outputPane, $('dropped'));
 
@@ -53,6 +58,11 @@ let callSlices = 1;
 let ranMs = 0; // the time spent running it, not counting the frames between
 let statusShown = 0;
 let decoder = null;
+const pacer = createPacer();
+let framesSeen = 0; // the engine's count of frames ended, when last looked at
+let held = false; // a frame ended and waits to be shown
+pacer.setRate(rateMenu.value);
+rateMenu.addEventListener('change', () => pacer.setRate(rateMenu.value));
 
 function setState(state, exit) {
   document.body.dataset.state = state;
@@ -257,7 +267,8 @@ function paintBlack() {
   context.fillRect(0, 0, screen.width, screen.height);
 }
 
-function present() {
+// Shows the canvas as it is, or the pixels given (the copy of a frame).
+function present(pixels = engine.pixels()) {
   const width = engine.width();
   const height = engine.height();
   if (!image || image.width !== width || image.height !== height) {
@@ -266,7 +277,7 @@ function present() {
     image = context.createImageData(width, height);
     fitScreen();
   }
-  image.data.set(engine.pixels());
+  image.data.set(pixels);
   context.putImageData(image, 0, 0);
 }
 
@@ -283,8 +294,34 @@ function takeOutput() {
   if (bytes.length) output.add(decoder.decode(bytes, { stream: true }));
 }
 
-function frame() {
+function showFrame(time) {
+  present(engine.framePixels());
+  pacer.shown(time);
+  held = false;
+}
+
+function ended() {
+  output.add(decoder.decode());
+  output.show(true);
+  finish(engine.status());
+}
+
+// One display frame of the run, at `time`; called at once by Run, without
+// a time, when only the run's end may show.
+function frame(time) {
   frameId = 0;
+  if (held) {
+    // The run waits until its frame is shown.
+    if (!pacer.canShow(time)) {
+      frameId = requestAnimationFrame(frame);
+      return;
+    }
+    showFrame(time);
+    if (engine.status() >= 0) {
+      ended();
+      return;
+    }
+  }
   const begin = performance.now();
   let end;
   let now = begin;
@@ -298,15 +335,22 @@ function frame() {
     took = now - before;
     if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
     else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
-  } while (end < 0 && now - begin + took < BUDGET_MS); // the next call would end in time
+    if (engine.frames() !== framesSeen) {
+      framesSeen = engine.frames();
+      held = pacer.paced;
+    }
+  } while (end < 0 && !held && now - begin + took < BUDGET_MS); // the next call would end in time
   ranMs += now - begin;
-  if (end >= 0) output.add(decoder.decode());
-  output.show(end >= 0);
-  present();
-  if (end >= 0) {
-    finish(end);
+  const shownAt = time ?? now;
+  if (held) {
+    pacer.ended(shownAt);
+    if ((time !== undefined || end >= 0) && pacer.canShow(shownAt)) showFrame(shownAt);
+  } else if (pacer.quiet(shownAt)) present();
+  if (end >= 0 && !held) {
+    ended();
     return;
   }
+  output.show(false);
   if (now - statusShown >= STATUS_EVERY_MS) {
     statusShown = now;
     say(`Running… ${counted()}`);
@@ -357,6 +401,7 @@ function finish(exit) {
 function cancel() {
   if (frameId) cancelAnimationFrame(frameId);
   frameId = 0;
+  held = false;
 }
 
 async function run() {
@@ -364,6 +409,13 @@ async function run() {
   cancel();
   engine = await enginePromise;
   cancel(); // a second Run while the engine loaded
+  machine.forget();
+  if (start(text)) frame(); // the first slices at once, the rest frame by frame
+}
+
+// Loads and compiles `text` for a run: true when it compiled and runs;
+// otherwise the run is done, with the report shown.
+function start(text) {
   followAddress();
   save();
   output.clear();
@@ -374,6 +426,8 @@ async function run() {
   callSlices = 1;
   ranMs = 0;
   statusShown = performance.now();
+  framesSeen = 0;
+  pacer.begin(statusShown);
   setState('running');
   say('Running…');
   // The last line needs its line feed: added here, as editors add it on
@@ -382,7 +436,7 @@ async function run() {
   if (!engine.load(new TextEncoder().encode(source))) {
     say(`Exit status 2: the program is longer than ${engine.textMax} bytes`);
     setState('done', 2);
-    return;
+    return false;
   }
   const begin = performance.now();
   const compiled = engine.compile();
@@ -393,20 +447,69 @@ async function run() {
     output.show(true);
     present();
     finish(engine.status());
-    return;
+    return false;
   }
-  frame(); // the first slices at once, the rest frame by frame
+  return true;
 }
 
 function stop() {
   if (document.body.dataset.state !== 'running') return;
   cancel();
+  machine.forget();
   output.add(decoder.decode());
   output.show(true);
   present();
   say(`Stopped · ${counted()}`);
   setState('done', 'stopped');
 }
+
+// The machine panel steps the program of the editor, or runs it on; it
+// shares the run's output, canvas and status line.
+const machine = createMachine(
+  {
+    panel: $('machine-pane'),
+    toggle: $('machine'),
+    step: $('step'),
+    stepLine: $('step-line'),
+    stepSlice: $('step-slice'),
+    runOn: $('run-on'),
+    listing: $('listing'),
+    stack: $('stack'),
+    vars: $('vars'),
+    lines: $('lines'),
+    counts: $('counts'),
+  },
+  {
+    engine: () => engine,
+    text: () => editor.text(),
+    compile() {
+      if (!engine) {
+        say('The engine is still loading.');
+        return false;
+      }
+      cancel();
+      return start(editor.text());
+    },
+    ran() {
+      const begin = performance.now();
+      takeOutput();
+      const end = engine.status();
+      slices = engine.machine(0).slices;
+      if (end >= 0) output.add(decoder.decode());
+      output.show(end >= 0);
+      present();
+      ranMs += performance.now() - begin;
+      if (end >= 0) finish(end);
+    },
+    breakpoints: () => editor.breakpoints(),
+    showRow: (row) => editor.showCurrent(row),
+    say,
+  },
+);
+$('machine').addEventListener('click', () => {
+  document.body.dataset.machine = $('machine-pane').hidden ? 'closed' : 'open';
+  fitScreen();
+});
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);
@@ -441,7 +544,8 @@ showExampleName();
 setState('idle');
 say('Loading…');
 enginePromise.then(
-  () => {
+  (loaded) => {
+    engine = engine ?? loaded;
     if (document.body.dataset.state !== 'idle' || status.textContent !== 'Loading…') return;
     say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
   },

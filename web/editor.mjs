@@ -5,10 +5,13 @@
 //   const editor = createEditor(parent, { onChange, onRun });
 //   editor.text(); editor.replace(text, { isolate: true });
 //   editor.markAt(row, byteCol, message); editor.markLine(number, message);
+//   editor.showCurrent(row); editor.breakpoints(); editor.toggleBreakpoint(row);
 //
 // The element `parent` keeps a `value` property that reads and sets the whole
-// text, as a textarea's does; setting it is an edit like typing.
-import { EditorState, StateEffect, StateField, Transaction } from '@codemirror/state';
+// text, as a textarea's does; setting it is an edit like typing. While the
+// machine panel marks a row, `parent` carries data-current-row, and
+// data-breakpoints lists the rows with a breakpoint (from 1, by commas).
+import { EditorState, StateEffect, Transaction } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
@@ -23,6 +26,7 @@ import {
 import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
 import { HighlightStyle, StreamLanguage, indentUnit, syntaxHighlighting } from '@codemirror/language';
 import { tags } from '@lezer/highlight';
+import { breakpointRows, lineNumberClicks, machineMarks, markUntilEdited, showCurrent, toggleBreakpoint } from './marks.mjs';
 
 // ---------------------------------------------------------------------------
 // The dialect's words, as the scanner reads them: a line number first, then
@@ -131,21 +135,12 @@ class Caret extends WidgetType {
 
 const setMark = StateEffect.define(); // { from, to, line, message } or null
 
-const markField = StateField.define({
-  create: () => null,
-  update(mark, tr) {
-    for (const effect of tr.effects) if (effect.is(setMark)) return effect.value;
-    return tr.docChanged ? null : mark;
-  },
-  provide: (field) =>
-    EditorView.decorations.from(field, (mark) => {
-      if (!mark) return Decoration.none;
-      const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
-      if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
-      else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
-      if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
-      return Decoration.set(ranges, true);
-    }),
+const markField = markUntilEdited(setMark, (mark) => {
+  const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
+  if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
+  else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
+  if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
+  return Decoration.set(ranges, true);
 });
 
 // The editor position of byte column `col` (from 1) of `lineText`, as UTF-8
@@ -182,7 +177,8 @@ export function createEditor(parent, { onChange, onRun }) {
         // The text is kept byte for byte: a carriage return is a character
         // of its line, as the scanner sees it, not a line end.
         EditorState.lineSeparator.of('\n'),
-        lineNumbers(),
+        lineNumbers({ domEventHandlers: lineNumberClicks }),
+        machineMarks,
         highlightActiveLineGutter(),
         highlightSpecialChars(),
         history(),
@@ -207,6 +203,7 @@ export function createEditor(parent, { onChange, onRun }) {
         EditorView.updateListener.of((update) => {
           const mark = update.state.field(markField);
           if (mark !== update.startState.field(markField)) showMarkAttributes(mark, update.state);
+          showMachineAttributes(update);
           if (update.docChanged) onChange(update);
         }),
       ],
@@ -222,6 +219,12 @@ export function createEditor(parent, { onChange, onRun }) {
       delete parent.dataset.errorRow;
       delete parent.dataset.errorCol;
     }
+  }
+
+  function showMachineAttributes(update) {
+    const rows = breakpointRows(update.view).join(',');
+    if (rows) parent.dataset.breakpoints = rows;
+    else delete parent.dataset.breakpoints;
   }
 
   const text = () => view.state.doc.toString();
@@ -266,6 +269,16 @@ export function createEditor(parent, { onChange, onRun }) {
     replace,
     focus: () => view.focus(),
     clearMark: () => view.dispatch({ effects: setMark.of(null) }),
+
+    // The machine panel's row of the current instruction (null: none), and
+    // the rows that have a breakpoint.
+    showCurrent(row) {
+      showCurrent(view, row);
+      if (row === null) delete parent.dataset.currentRow;
+      else parent.dataset.currentRow = String(row);
+    },
+    breakpoints: () => breakpointRows(view),
+    toggleBreakpoint: (row) => toggleBreakpoint(view, row),
 
     // Marks row `row` (from 1) at byte column `col` (from 1), the word that
     // begins there, and shows `message` at the end of the line.

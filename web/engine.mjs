@@ -18,6 +18,7 @@ export async function createEngine(factory, wasmBinary) {
     while (bytes[end] !== 0) end++;
     return new TextDecoder().decode(bytes.subarray(ptr, end));
   };
+  const view = (ptr) => heap().subarray(ptr, ptr + mod._WebGetWidth() * mod._WebGetHeight() * 4);
   return {
     textMax,
     // A full reset for the program `bytes`; false when it is too long.
@@ -47,10 +48,58 @@ export async function createEngine(factory, wasmBinary) {
     width: () => mod._WebGetWidth(),
     height: () => mod._WebGetHeight(),
     // The canvas's RGBA bytes, a view into the module's memory.
-    pixels() {
-      const n = mod._WebGetWidth() * mod._WebGetHeight() * 4;
-      const ptr = mod._WebGetPixels();
-      return heap().subarray(ptr, ptr + n);
+    pixels: () => view(mod._WebGetPixels()),
+    // The frames that ended since the load (a count that wraps: compare
+    // it for a change), and the last of them, laid out as the canvas.
+    frames: () => mod._WebGetFrameCnt(),
+    framePixels: () => view(mod._WebGetFramePixels()),
+    // Runs up to `count` instructions by the plain loop; returns how many ran.
+    step: (count) => mod._WebStep(count),
+    // The listing as `basic --code` prints it, with the steps when asked.
+    listing: (steps = false) => text(mod._WebGetListing(steps ? 1 : 0)),
+    // The numbered lines of the text: the row each starts on (from 1) and
+    // the code index of its line start.
+    lines() {
+      const lines = [];
+      for (let k = 0, n = mod._WebGetLineCnt(); k < n; k++) {
+        lines.push({ row: mod._WebGetLineRow(k), pc: mod._WebGetLinePc(k) });
+      }
+      return lines;
+    },
+    // The machine between two steps: the place, the stack bottom first, the
+    // variables with up to `elements` values each, the line table and the
+    // counts with their limits.
+    machine(elements = 8) {
+      const stack = [];
+      for (let e = 0, n = mod._WebGetStackCnt(); e < n; e++) {
+        const tag = mod._WebGetStackTag(e);
+        stack.push({ tag: text(mod._WebGetStackTagName(tag)), value: mod._WebGetStackValue(e), text: text(mod._WebGetStackText(e)) });
+      }
+      const vars = [];
+      for (let v = 0, n = mod._WebGetVarCnt(); v < n; v++) {
+        const size = mod._WebGetVarSize(v);
+        const values = [];
+        for (let i = 0; i < Math.min(size, elements); i++) values.push(mod._WebGetVarValue(v, i));
+        vars.push({ name: text(mod._WebGetVarName(v)), kind: mod._WebGetVarKind(v) === 3 ? 'array' : 'scalar', size, values });
+      }
+      const adr = [];
+      for (let a = 0, n = mod._WebGetAdrCnt(); a < n; a++) adr.push({ line: mod._WebGetAdrLine(a), pc: mod._WebGetAdrPc(a) });
+      return {
+        pc: mod._WebGetPc(),
+        line: mod._WebGetLine(),
+        place: mod._WebGetPlace(),
+        sliceMax: mod._WebGetSliceMax(),
+        slices: mod._WebGetSlices(),
+        instructions: mod._WebGetInstructions(),
+        stack,
+        vars,
+        adr,
+        stackWords: mod._WebGetStackWords(),
+        stackMax: mod._WebGetStackMax(),
+        varMax: mod._WebGetVarMax(),
+        work: mod._WebGetWorkCnt(),
+        workMax: mod._WebGetWorkMax(),
+      };
     },
   };
 }

@@ -134,5 +134,47 @@ hostCheck('drawing reaches the canvas', px[0] === 255 && px[1] === 0 && px[2] ==
 engine.load(bytes('10 PRINT 1\n'));
 hostCheck('the next load starts on a black canvas again', isBlack(engine.pixels()));
 
+// Frames (host.h): a run returns at the end of the slice in which a frame
+// ended, and the copy of that frame stays whole while the program draws on.
+const lit = (data) => {
+  const at = [];
+  for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) at.push(i / 4);
+  return at.join(',');
+};
+// Each frame, one white pixel at (X, 1), spans several slices: the delay
+// loop alone runs more than one slice.
+engine.load(bytes('10 FOR X = 1 TO 5 : CLS 0 : PSET (X, 1), 7 : FOR J = 1 TO 40 : NEXT : NEXT\n'));
+hostCheck('a loaded program has ended no frame', engine.frames() === 0);
+engine.compile();
+const calls = [];
+while (engine.status() < 0 && calls.length < 10) {
+  const n = engine.run(1e6);
+  calls.push({ n, frames: engine.frames(), frame: lit(engine.framePixels()), canvas: lit(engine.pixels()) });
+}
+const want = [1, 2, 3, 4, 5].map((x) => String(320 + x));
+hostCheck(
+  'a run returns after the slice that ends a frame, one call per frame, and the frame is kept whole',
+  calls.length === 5 && calls.every((c, i) => c.n > 1 && c.n < 1e6 && c.frames === i + 1 && c.frame === want[i]),
+  JSON.stringify(calls),
+);
+hostCheck(
+  'the canvas goes on from the CLS that ended the frame',
+  calls.slice(0, 4).every((c, i) => c.canvas === '' || c.canvas === want[i + 1]),
+  JSON.stringify(calls),
+);
+hostCheck('the end of the run ends its last frame, the final canvas, once', engine.status() === 0 && engine.run(1e6) === 0 && engine.frames() === 5 && lit(engine.framePixels()) === lit(engine.pixels()));
+// Frames that end in every slice: each call runs one slice.
+engine.load(bytes('10 CLS 0 : PSET (X, 0), 7 : X = X + 1 : GOTO 10\n'));
+engine.compile();
+const oneEach = [engine.run(1e6), engine.run(1e6), engine.run(1e6)];
+hostCheck('frames ending in every slice return after every slice', oneEach.every((n) => n === 1) && engine.frames() >= 3 && engine.status() === -1, `${oneEach} ${engine.frames()}`);
+// Without CLS: the one frame is the end of the run, also when nothing was drawn.
+for (const [text, what] of [['10 FOR I = 0 TO 99 : PSET (I, 2), 7 : NEXT\n', 'a drawing without CLS'], ['10 PRINT 1\n', 'a run that draws nothing']]) {
+  engine.load(bytes(text));
+  engine.compile();
+  const n = engine.run(1e6);
+  hostCheck(`${what} runs to its end in one call and has one frame, its final canvas`, n >= 1 && engine.status() === 0 && engine.frames() === 1 && lit(engine.framePixels()) === lit(engine.pixels()), `${n} ${engine.frames()}`);
+}
+
 console.log(`engine: ${passed} passed, ${failed} failed, ${skipped} skipped`);
 process.exit(failed || passed === 0 ? 1 : 0);

@@ -3,22 +3,29 @@
 // 127.0.0.1, as web/serve.sh serves it. Every wait is on a state the page
 // sets, never a fixed sleep.
 //
-//   node page.mjs SITE_DIR BASIC_DRAW EXAMPLES_DIR [SCREENSHOT.png]
+//   node page.mjs SITE_DIR BASIC_DRAW PICTURE_COMPARE EXAMPLES_DIR [SCREENSHOT.png [BASIC]]
 //
 // BASIC_DRAW is the picture host, whose PNG of each drawing example the
-// canvas must equal pixel for pixel; "-" when there is none. CHROMIUM names the browser
-// (default /usr/bin/chromium). Beside SCREENSHOT.png (the README's) go
-// layout-WxH.png for each window size tried and error.png, an error mark.
-// The gaps between frames and the delays measured are printed at the end.
-import { spawn, execFileSync } from 'node:child_process';
+// canvas must equal pixel for pixel; "-" when there is none. PICTURE_COMPARE
+// (tests/picture_compare, built with giflib) writes the frames of its GIFs
+// as PNGs, each of which a canvas shown while an animation runs must equal;
+// "-" when there is none. CHROMIUM names the browser
+// (default /usr/bin/chromium). BASIC is the command-line program whose trace
+// the machine panel must show step by step; "-" or none skips that part.
+// Beside SCREENSHOT.png (the README's) go layout-WxH.png for each window size
+// tried and error.png, an error mark. The gaps between frames and the delays
+// measured are printed at the end.
+import { spawn, spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 
-const [site, basicDraw, examplesDir, screenshot] = process.argv.slice(2);
+const [site, basicDraw, pictureCompare, examplesDir, screenshot, basicCli] = process.argv.slice(2);
 const TIMEOUT = 30000;
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 let passed = 0;
 let failed = 0;
@@ -61,8 +68,10 @@ try {
 const errors = [];
 const measured = []; // the frame gaps and delays, printed at the end
 
-async function openPage(address = url, viewport = { width: 1200, height: 900 }) {
+// `prepare(page)`, when given, runs before the page loads.
+async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null) {
   const page = await browser.newPage();
+  if (prepare) await prepare(page);
   await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
   page.on('console', (m) => {
@@ -122,6 +131,43 @@ function picture(program) {
       if (e.status === undefined || !existsSync(png)) return `${basicDraw} drew no picture: ${e.message}`;
     }
     return PNG.sync.read(readFileSync(png));
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The pixels of an image as runs of equal R G B A words ("ff0000ff*12,..."):
+// two images are equal pixel for pixel when their runs are. The page's
+// canvases are recorded so, as the function below (the same code) does it.
+const runsOf = (data) => {
+  const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength >> 2);
+  const runs = [];
+  for (let i = 0; i < words.length; ) {
+    let j = i + 1;
+    while (j < words.length && words[j] === words[i]) j++;
+    runs.push(`${words[i].toString(16)}*${j - i}`);
+    i = j;
+  }
+  return runs.join(',');
+};
+
+// basic-draw's frames of a program (its GIF, written out as PNGs), as runs;
+// a text when there are none.
+function framesOf(program, args = []) {
+  const dir = mkdtempSync(join(tmpdir(), 'basic-frames-'));
+  const gif = join(dir, 'frames.gif');
+  try {
+    try {
+      execFileSync(basicDraw, [...args, program, gif], { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (e) {
+      if (e.status === undefined || !existsSync(gif)) return `${basicDraw} drew no animation: ${e.message}`;
+    }
+    execFileSync(pictureCompare, ['--frames', gif, dir], { stdio: ['ignore', 'ignore', 'pipe'] });
+    const frames = [];
+    for (let k = 1; existsSync(join(dir, `frame-${String(k).padStart(4, '0')}.png`)); k++) {
+      frames.push(runsOf(PNG.sync.read(readFileSync(join(dir, `frame-${String(k).padStart(4, '0')}.png`))).data));
+    }
+    return frames;
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
@@ -286,6 +332,189 @@ try {
   );
   check('an animation shows on the canvas while it runs', (await state(page)).state === 'running');
   await page.click('#stop');
+
+  // ---------------------------------------------------------------------------
+  // Paced frames: every canvas the page shows while an animation runs is a
+  // whole frame of the run (basic-draw's GIF has them all), at most one per
+  // display frame, at the rate of the menu; the run waits for its frame to
+  // be shown, data-state stays running, and Stop ends the run at once. The
+  // page records each canvas it puts (as runs of pixels) and the display
+  // frames in which it did.
+  const recordCanvases = (p) =>
+    p.evaluateOnNewDocument(() => {
+      const runsOf = (data) => {
+        const words = new Uint32Array(data.buffer, data.byteOffset, data.byteLength >> 2);
+        const runs = [];
+        for (let i = 0; i < words.length; ) {
+          let j = i + 1;
+          while (j < words.length && words[j] === words[i]) j++;
+          runs.push(`${words[i].toString(16)}*${j - i}`);
+          i = j;
+        }
+        return runs.join(',');
+      };
+      window.shown = { on: false, puts: [] };
+      const put = CanvasRenderingContext2D.prototype.putImageData;
+      CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
+        if (window.shown.on) {
+          window.shown.puts.push({
+            runs: runsOf(image.data),
+            frame: document.timeline.currentTime,
+            at: performance.now(),
+            state: document.body.dataset.state,
+          });
+        }
+        return put.call(this, image, ...rest);
+      };
+    });
+  // Runs `text` at `rate` until it ends, or for `ms` and then stops it with
+  // a click on Stop; returns the canvases put while it ran (the runs of the
+  // distinct ones apart, `images`, each put naming its image by index),
+  // the display frames from Run to the end, and the state right after Stop.
+  const watch = async (p, text, rate, ms = 0) => {
+    await setProgram(p, text);
+    await p.select('#rate', rate);
+    const seen = await p.evaluate(
+      (ms) =>
+        new Promise((resolve) => {
+          const frames = [];
+          let stopped = null;
+          let clickAt = 0;
+          const tick = (now) => {
+            frames.push(now);
+            if (ms && stopped === null && now - clickAt >= ms) {
+              const puts = window.shown.puts.length;
+              document.querySelector('#stop').click();
+              stopped = { state: document.body.dataset.state, exit: document.body.dataset.exit, puts };
+            }
+            if (document.body.dataset.state === 'running') requestAnimationFrame(tick);
+            else {
+              window.shown.on = false;
+              const images = [...new Set(window.shown.puts.map((q) => q.runs))];
+              const puts = window.shown.puts.map((q) => ({ ...q, runs: undefined, image: images.indexOf(q.runs) }));
+              resolve({ puts, images, frames, clickAt, stopped, exit: document.body.dataset.exit });
+            }
+          };
+          window.shown.on = true;
+          window.shown.puts = [];
+          clickAt = performance.now();
+          document.querySelector('#run').click();
+          requestAnimationFrame(tick);
+        }),
+      ms,
+    );
+    return seen;
+  };
+  // The frames of the rule that the first `count` canvases shown are (the
+  // index of the first frame equal to each, -1 for none), the first that is
+  // none, and the steps from each frame shown to the next (frames repeat
+  // every `loop`): a frame that the program ends in a slice before the one
+  // that ends another is never shown, so a step may be more than 1.
+  const framesShown = (seen, frames, count = seen.puts.length, loop = frames.length) => {
+    const at = new Map();
+    frames.forEach((f, i) => at.has(f) || at.set(f, i));
+    const indices = seen.puts.slice(0, count).map((q) => at.get(seen.images[q.image]) ?? -1);
+    const steps = indices.slice(1).map((k, i) => (k - indices[i] + loop) % loop);
+    return { indices, stray: indices.indexOf(-1), steps };
+  };
+  const onePerDisplayFrame = (puts) => new Set(puts.map((q) => q.frame)).size === puts.length;
+  if (pictureCompare === '-' || basicDraw === '-') {
+    console.log('SKIPPED the comparison of the frames shown with basic-draw\'s: no basic-draw with GIF output');
+  } else {
+    const paced = await openPage(url, { width: 1280, height: 800 }, recordCanvases);
+    check('the rate menu offers the display rate (chosen), 30, 10 and 1 frames per second, and unpaced',
+      (await paced.$eval('#rate', (e) => [e.value, ...[...e.options].map((o) => o.value)].join())) === 'display,display,30,10,1,unpaced');
+    // bounce.bas, faster than the display: every one of its 120 frames is
+    // shown, in order, one per display frame.
+    const bounceFile = join(examplesDir, 'bounce.bas');
+    const bounceFrames = framesOf(bounceFile);
+    let seen = await watch(paced, readFileSync(bounceFile, 'utf8'), 'display');
+    let shown = framesShown(seen, bounceFrames);
+    const span = seen.frames.filter((t) => t >= seen.puts[0].frame && t <= seen.puts[seen.puts.length - 1].frame).length;
+    measured.push(`bounce.bas at the display rate: ${seen.puts.length} canvases shown in ${span} display frames, ${bounceFrames.length} frames in its GIF`);
+    check(
+      "bounce.bas: every canvas shown is one of basic-draw's frames, pixel for pixel, all 120 in order",
+      Array.isArray(bounceFrames) && bounceFrames.length === 120 && shown.stray < 0 && shown.indices.join() === bounceFrames.map((f) => bounceFrames.indexOf(f)).join(),
+      Array.isArray(bounceFrames) ? `${bounceFrames.length} frames; shown ${shown.indices.join(' ')}` : bounceFrames,
+    );
+    check(
+      'bounce.bas: one canvas per display frame while it runs, data-state running throughout',
+      onePerDisplayFrame(seen.puts) && seen.puts.length >= 0.95 * span && seen.puts.every((q) => q.state === 'running') && seen.exit === '0',
+      measured[measured.length - 1],
+    );
+    // The issue's circle: 281 positions, then again; the canvas between its
+    // CLS and its CIRCLE is no frame of the rule.
+    const circle = '10 FOR X = 20 TO 300 : CLS 0 : CIRCLE (X, 100), 10, 14 : NEXT : GOTO 10\n';
+    const circleFile = join(tmpdir(), `basic-circle-${process.pid}.bas`);
+    writeFileSync(circleFile, circle);
+    const circleFrames = framesOf(circleFile, ['--frames', '290']).slice(0, 281);
+    rmSync(circleFile, { force: true });
+    seen = await watch(paced, circle, 'display', 2000);
+    shown = framesShown(seen, circleFrames, seen.stopped.puts);
+    const running = seen.puts.slice(0, seen.stopped.puts);
+    const displayFrames = seen.frames.filter((t) => t >= running[0].frame && t <= running[running.length - 1].frame).length;
+    // Some 4 passes of the loop run in one slice of 50 instructions.
+    const STEP_MAX = 8;
+    measured.push(
+      `the moving circle, 2 s at the display rate: ${running.length} canvases shown in ${displayFrames} display frames (${(running.length / displayFrames).toFixed(3)} per display frame), steps between the frames shown ${Math.min(...shown.steps)} to ${Math.max(...shown.steps)}`,
+    );
+    check(
+      "the moving circle: every canvas shown while it runs is one of basic-draw's frames, none blank, from one slice to the next",
+      circleFrames.length === 281 && shown.stray < 0 && shown.steps.every((d) => d >= 1 && d <= STEP_MAX),
+      `stray canvas ${shown.stray}; ${measured[measured.length - 1]}; ${shown.indices.join(' ')}`,
+    );
+    check(
+      'the moving circle: about one frame shown per display frame at the display rate',
+      onePerDisplayFrame(running) && running.length >= 0.9 * displayFrames && running.length <= displayFrames && running.every((q) => q.state === 'running'),
+      measured[measured.length - 1],
+    );
+    check(
+      'Stop ends a paced animation at once',
+      seen.stopped.state === 'done' && seen.stopped.exit === 'stopped' && seen.puts.length <= seen.stopped.puts + 1,
+      JSON.stringify(seen.stopped),
+    );
+    // The rates of the menu: the gaps between the frames shown.
+    for (const [rate, ms, gap] of [
+      ['30', 1500, 1000 / 30],
+      ['10', 1500, 100],
+      ['1', 2300, 1000],
+    ]) {
+      seen = await watch(paced, circle, rate, ms);
+      shown = framesShown(seen, circleFrames, seen.stopped.puts);
+      const times = seen.puts.slice(0, seen.stopped.puts).map((q) => q.frame);
+      const gaps = times.slice(1).map((t, i) => t - times[i]);
+      measured.push(`the moving circle at ${rate} per second: gaps ${gaps.map((g) => g.toFixed(1)).join(' ').slice(0, 120)} ms`);
+      check(
+        `rate ${rate}: frames of the rule, from one slice to the next, ${gap.toFixed(1)} ms apart, and Stop ends the run at once while a frame waits`,
+        shown.stray < 0 && gaps.length >= Math.max(2, Math.floor(ms / gap) - 2) && median(gaps) > gap - 5 && median(gaps) < gap + 5 &&
+          Math.min(...gaps) > gap - 17 && shown.steps.every((d) => d >= 1 && d <= STEP_MAX) &&
+          seen.stopped.state === 'done' && seen.stopped.exit === 'stopped',
+        `${measured[measured.length - 1]}; stray ${shown.stray}; ${JSON.stringify(seen.stopped)}`,
+      );
+    }
+    // Unpaced, as the page was before: the canvas as it is on every display
+    // frame, so some are caught between a CLS and its CIRCLE.
+    seen = await watch(paced, circle, 'unpaced', 1000);
+    shown = framesShown(seen, circleFrames);
+    const blank = seen.puts.filter((q) => !/,/.test(seen.images[q.image])).length;
+    measured.push(`the moving circle unpaced, 1 s: ${seen.puts.length} canvases shown, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
+    check('unpaced: the canvas as it is on every display frame, some caught between CLS and CIRCLE', seen.puts.length >= 40 && blank > 0, measured[measured.length - 1]);
+    // A drawing without CLS builds up: the canvas as it is once no frame has
+    // ended for 100 ms, then on every display frame.
+    const slowDrawing = '10 FOR I = 0 TO 199 : LINE (0, I)-(319, I), 7 : FOR K = 1 TO 5 : FOR J = 1 TO 30000 : NEXT : NEXT : NEXT\n';
+    seen = await watch(paced, slowDrawing, 'display');
+    const building = seen.puts.slice(0, -1);
+    const white = (runs) => runs.split(',').reduce((n, r) => n + (r.startsWith('ffffffff*') ? Number(r.slice(9)) : 0), 0);
+    const rows = building.map((q) => white(seen.images[q.image]) / 320);
+    measured.push(`a slow drawing: ${building.length} canvases shown while it ran, the first ${(building[0]?.at - seen.clickAt).toFixed(1)} ms after Run`);
+    check(
+      'a drawing without CLS builds up: shown as it is from 100 ms after Run on, every display frame, row by row',
+      building.length >= 10 && building[0].at - seen.clickAt >= 99 && building[0].at - seen.clickAt < 150 && onePerDisplayFrame(building) &&
+        rows.every((r, i) => r > 0 && (i === 0 || r >= rows[i - 1])) && rows[0] < 200 && seen.exit === '0',
+      `${measured[measured.length - 1]}; rows ${rows.join(' ')}`,
+    );
+    await paced.close();
+  }
 
   // An endless PRINT loop keeps the last 1 MiB of output with the mark.
   await setProgram(page, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
@@ -693,7 +922,6 @@ try {
   // Output that keeps the page responsive: the gaps between frames while a
   // program prints 100,000 lines and while an endless PRINT runs, and how
   // soon a click on Stop ends the run.
-  const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
   const gapsWhile = (p, ms) =>
     p.evaluate(
       (ms) =>
@@ -787,6 +1015,207 @@ try {
   check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
   await gapsPage.close();
+
+  // ---------------------------------------------------------------------------
+  // The machine panel: stepping a program instruction by instruction shows,
+  // after every step, the program counter, the stack and the variables that
+  // `basic --trace` gives for it; breakpoints; running on after stepping.
+  if (basicCli && basicCli !== '-') {
+    const mpage = await openPage();
+    await mpage.click('#machine');
+    const open = await mpage.$eval('#machine-pane', (e) => !e.hidden && e.getBoundingClientRect().width > 200);
+    check('the Machine button opens the panel beside the editor', open);
+    const traceOf = (text) => {
+      const dir = mkdtempSync(join(tmpdir(), 'basic-trace-'));
+      try {
+        writeFileSync(join(dir, 'p.bas'), text);
+        const r = spawnSync(basicCli, ['--trace', join(dir, 'p.bas')], { encoding: 'latin1', maxBuffer: 1 << 28 });
+        const lines = r.stderr.split('\n').filter((l) => /^[0-9]/.test(l));
+        return {
+          output: r.stdout,
+          status: r.status,
+          steps: lines.map((l) => {
+            const [, slice, index, rest] = /^(\d+) (\d+) (.*)$/.exec(l);
+            const bar = rest.lastIndexOf(' |');
+            const stack = rest.slice(bar + 2).trim();
+            return { slice: Number(slice), index: Number(index), instr: `${index} ${rest.slice(0, bar)}`, stack: stack ? stack.split(', ') : [] };
+          }),
+        };
+      } finally {
+        rmSync(dir, { recursive: true, force: true });
+      }
+    };
+    const panel = (p) =>
+      p.evaluate(() => ({
+        current: [...document.querySelectorAll('#listing [aria-current="true"]')].map((e) => Number(e.dataset.index)),
+        stack: [...document.querySelector('#stack').children].map((e) => ({ tag: e.dataset.tag, value: Number(e.dataset.value), text: e.textContent })),
+        vars: Object.fromEntries([...document.querySelector('#vars').children].map((e) => [e.dataset.name + (e.dataset.kind === 'array' ? '()' : ''), { value: e.dataset.value, isNew: e.dataset.new === 'true' }])),
+        instructions: Number(document.querySelector('#counts').dataset.instructions),
+        slices: Number(document.querySelector('#counts').dataset.slices),
+        row: document.querySelector('#program').dataset.currentRow,
+        state: document.body.dataset.state,
+        exit: document.body.dataset.exit,
+        output: document.querySelector('#output').textContent,
+      }));
+    // What the trace says about the variables: the stores of VAR, FORINIT,
+    // DIM and ARRAY with literal operands, and NEXT's increment through the
+    // loop frame's address.
+    const expectVars = (steps, upTo) => {
+      const vars = {};
+      const byAdr = {};
+      for (let i = 0; i <= upTo; i++) {
+        const { instr, stack } = steps[i];
+        const before = i > 0 ? steps[i - 1].stack : [];
+        const top = (k) => before[before.length - k] ?? '';
+        const num = (e) => Number(e.split(' ')[1]);
+        const op = instr.split(' ')[1];
+        if ((op === 'VAR' || op === 'FORINIT') && top(2).startsWith('NUM ')) {
+          vars[top(1).slice(4)] = String(num(top(2)));
+          if (op === 'FORINIT') byAdr[num(stack[stack.length - 1])] = top(1).slice(4);
+        } else if (op === 'NEXT') {
+          const name = byAdr[num(stack[stack.length - 1])];
+          vars[name] = String(((Number(vars[name]) + 1 + 32768) % 65536) - 32768);
+        } else if (op === 'DIM') {
+          vars[top(1).slice(6) + '()'] = new Array(num(top(2))).fill(0);
+        } else if (op === 'ARRAY' && top(3).startsWith('NUM ') && top(2).startsWith('NUM ')) {
+          const a = vars[top(1).slice(6) + '()'];
+          if (a && num(top(3)) < a.length) a[num(top(3))] = num(top(2));
+        }
+      }
+      return Object.fromEntries(Object.entries(vars).map(([k, v]) => [k, Array.isArray(v) ? v.slice(0, 8).join(',') : v]));
+    };
+    const programs = [
+      ['an assignment', '10 X = 5 + 2 * 3\n20 PRINT X\n'],
+      ['a FOR loop', '10 FOR I = 1 TO 3\n20 PRINT I\n30 NEXT\n'],
+      ['a GOSUB', '10 GOSUB 40\n20 PRINT "BACK"\n30 END\n40 N = 7 : RETURN\n'],
+      ['an array', '10 DIM A(3)\n20 A(1) = 7 : A(2) = A(1) * 2\n30 PRINT A(2)\n'],
+      ['a run-time error', '10 DIM A(2)\n20 A(1) = 1\n30 A(2) = 5\n40 PRINT "NOT REACHED"\n'],
+    ];
+    for (const [what, text] of programs) {
+      const want = traceOf(text);
+      await setProgram(mpage, text);
+      await mpage.click('#step');
+      let m = await panel(mpage);
+      check(`${what}: the first Step compiles and stops before index 0`, m.current.join() === '0' && m.stack.length === 0 && Object.keys(m.vars).length === 0 && m.instructions === 0 && m.row === '1', JSON.stringify(m));
+      const bad = [];
+      for (let i = 0; i < want.steps.length && bad.length === 0; i++) {
+        await mpage.click('#step');
+        m = await panel(mpage);
+        const step = want.steps[i];
+        const next = want.steps[i + 1];
+        const stackTopFirst = [...step.stack].reverse();
+        const values = expectVars(want.steps, i);
+        const problems = [];
+        if (m.current.join() !== (next ? String(next.index) : '')) problems.push(`pc ${m.current} for ${next ? next.index : 'the end'}`);
+        if (m.stack.map((e) => e.text).join(', ') !== stackTopFirst.join(', ')) problems.push(`stack ${m.stack.map((e) => e.text)} for ${stackTopFirst}`);
+        for (const [e, k] of m.stack.map((e, k) => [e, k])) {
+          const [tag, value] = stackTopFirst[k].split(' ');
+          if (e.tag !== tag || (tag === 'NUM' && e.value !== Number(value))) problems.push(`entry ${k}: ${e.tag} ${e.value}`);
+        }
+        for (const [name, value] of Object.entries(values)) {
+          if (!m.vars[name] || m.vars[name].value !== value) problems.push(`${name} = ${m.vars[name] && m.vars[name].value} for ${value}`);
+        }
+        if (m.instructions !== i + 1 || m.slices !== step.slice) problems.push(`counts ${m.instructions} ${m.slices}`);
+        if (problems.length) bad.push(`after step ${i + 1} (${step.instr}): ${problems.join('; ')}`);
+      }
+      check(`${what}: ${want.steps.length} steps, each showing the trace's pc, stack and variables`, bad.length === 0, bad.join(' '));
+      check(`${what}: the stepped run ends with the output and status of basic`, m.state === 'done' && m.exit === String(want.status) && m.output === want.output, JSON.stringify([m.exit, m.output, want.status, want.output]));
+    }
+    if (screenshot) {
+      // The README's picture of the panel: a GOSUB frame on a FOR frame.
+      await setProgram(mpage, '10 FOR I = 1 TO 2\n20 GOSUB 50\n30 NEXT\n40 END\n50 PRINT I * I\n60 RETURN\n');
+      for (let i = 0; i < 13; i++) await mpage.click('#step');
+      await mpage.screenshot({ path: join(dirname(screenshot), 'machine.png') });
+    }
+    // A variable made by the last step is marked, and only then.
+    await setProgram(mpage, '10 X = 1\n20 Y = 2\n');
+    for (let i = 0; i < 5; i++) await mpage.click('#step');
+    let m = await panel(mpage);
+    check('the variable that the last step made is marked', m.vars.X && m.vars.X.isNew, JSON.stringify(m.vars));
+    await mpage.click('#step');
+    m = await panel(mpage);
+    check('and is not marked after the next step', m.vars.X && !m.vars.X.isNew, JSON.stringify(m.vars));
+
+    // Step line and Step slice.
+    const loop = '10 FOR I = 1 TO 40\n20 S = S + I\n30 NEXT\n40 PRINT S\n';
+    const loopTrace = traceOf(loop);
+    await setProgram(mpage, loop);
+    await mpage.click('#step');
+    await mpage.click('#step-line');
+    m = await panel(mpage);
+    check('Step line runs up to the next line\'s first instruction', m.current.join() === '11' && m.instructions === 6 && m.row === '2', JSON.stringify(m));
+    await mpage.click('#step-slice');
+    m = await panel(mpage);
+    check('Step slice runs to the end of the slice of 50', m.instructions === 50 && m.slices === 1 && m.current.join() === String(loopTrace.steps[50].index), JSON.stringify([m.instructions, m.slices, m.current]));
+    await mpage.click('#step-slice');
+    m = await panel(mpage);
+    check('and the next one the whole next slice', m.instructions === 100 && m.slices === 2);
+
+    // A breakpoint on row 3 (NEXT): Run on pauses at its line start, twice,
+    // then without it runs to the end with the exact output.
+    const lineNumber = async (row) => {
+      const handles = await mpage.$$('#program .cm-lineNumbers .cm-gutterElement');
+      for (const h of handles) if ((await h.evaluate((e) => e.textContent)) === String(row)) return h;
+      return null;
+    };
+    await mpage.click('#stop');
+    await (await lineNumber(3)).click();
+    const marked = await mpage.$eval('#program', (e) => e.dataset.breakpoints);
+    check('a click on a line number sets a breakpoint', marked === '3', marked);
+    const line30 = loopTrace.steps.find((s) => / ADR 30$/.test(s.instr)).index;
+    const nextStart = loopTrace.steps.map((s, i) => (s.index === line30 ? i : -1)).filter((i) => i >= 0);
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('Run on pauses at the breakpoint\'s line start', m.current.join() === String(line30) && m.instructions === nextStart[0] && m.row === '3', JSON.stringify([m.current, m.instructions, nextStart.slice(0, 2)]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('and again at the next pass', m.current.join() === String(line30) && m.instructions === nextStart[1], JSON.stringify([m.current, m.instructions]));
+    await (await lineNumber(3)).click();
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    m = await panel(mpage);
+    check('without the breakpoint, Run on runs to the end with the output of basic', m.exit === '0' && m.output === loopTrace.output && m.instructions === loopTrace.steps.length, JSON.stringify([m.output, m.instructions]));
+
+    // Pause stops an endless Run on, and Step goes on from there.
+    await setProgram(mpage, '10 X = X + 1 : GOTO 10\n');
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    const label = await mpage.$eval('#run-on', (e) => e.textContent);
+    await mpage.waitForFunction(() => Number(document.querySelector('#counts').dataset.instructions) > 100000);
+    await mpage.click('#run-on');
+    const pausedAt = await panel(mpage);
+    const pausedState = await mpage.$eval('#machine-pane', (e) => [e.dataset.state, document.querySelector('#run-on').textContent]);
+    await mpage.click('#step');
+    m = await panel(mpage);
+    check('Run on turns into Pause, which stops an endless run; Step goes on by one', label === 'Pause' && pausedState.join() === 'stepping,Run on' && m.instructions === pausedAt.instructions + 1 && m.state === 'running', JSON.stringify([label, pausedState, pausedAt.instructions, m.instructions]));
+    await mpage.click('#stop');
+
+    // Run on through more output than the module holds between two takes.
+    const printer = '10 PRINT N : N = N + 1 : IF N < 20000 THEN GOTO 10\n';
+    await setProgram(mpage, printer);
+    await mpage.click('#step');
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    m = await panel(mpage);
+    check('Run on loses none of a long output', m.exit === '0' && m.output === traceOf(printer).output, `${m.output.length} characters`);
+
+    // Stepping and running on draw and print what an uninterrupted run does.
+    const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
+    await setProgram(mpage, drawn);
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    const whole = { ...(await panel(mpage)), pixels: await canvasPixels(mpage) };
+    await mpage.click('#step');
+    for (let i = 0; i < 37; i++) await mpage.click('#step');
+    await mpage.click('#step-slice');
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.body.dataset.state === 'done');
+    const stepped = { ...(await panel(mpage)), pixels: await canvasPixels(mpage) };
+    check('stepping then running on gives the output, canvas and status of a run', stepped.output === whole.output && stepped.exit === whole.exit && stepped.pixels.data === whole.pixels.data, JSON.stringify([stepped.exit, whole.exit, stepped.output.length, whole.output.length]));
+    await mpage.close();
+  }
 
   // A narrow window: the page fits without scrolling sideways.
   await page.setViewport({ width: 360, height: 800 });

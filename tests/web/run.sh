@@ -5,7 +5,10 @@
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
 #   run.sh output                       tests/web/output.mjs (the output pane)
-#   run.sh page   TREE BASIC_DRAW EXAMPLES
+#   run.sh machine TREE PROGRAMS BASIC  tests/web/machine.mjs on TREE/site,
+#                                       against the command line's BASIC
+#   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
+#   run.sh page   TREE BASIC_DRAW PICTURE_COMPARE EXAMPLES [BASIC]
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshots go to TREE/ (screenshot.png
 #                                       is the README's)
@@ -44,14 +47,22 @@ case $step in
   output)
     exec node "$here/output.mjs"
     ;;
+  machine)
+    tree=$1 programs=$2 basic=$3
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    exec node "$here/machine.mjs" "$tree/site" "$programs" "$basic"
+    ;;
+  pace)
+    exec node "$here/pace.mjs"
+    ;;
   page)
-    tree=$1 draw=$2 examples=$3
+    tree=$1 draw=$2 compare=$3 examples=$4 basic=${5:--}
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || skip "Chromium is not installed (apt-get install chromium)"
     command -v python3 >/dev/null || skip "python3 is not installed"
     [ -d "$top/node_modules/puppeteer-core" ] && [ -d "$top/node_modules/pngjs" ] ||
       skip "the test's node packages are not installed (npm ci)"
-    exec node "$here/page.mjs" "$tree/site" "$draw" "$examples" "$tree/screenshot.png"
+    exec node "$here/page.mjs" "$tree/site" "$draw" "$compare" "$examples" "$tree/screenshot.png" "$basic"
     ;;
 esac
 echo "run.sh: unknown step $step" >&2

@@ -1,0 +1,57 @@
+// The facade's view into the machine, for hosts that show it: the listing
+// of the compiled program with its source lines, where each numbered line
+// is in the text, and a run instruction by instruction with the plain loop,
+// traced or stepped, that keeps its place within the slice so that the run
+// goes on exactly as an uninterrupted one.
+//
+// All of it is for a program that compiled (BasicParse returned 1) and
+// keeps to the order of basic.h; BasicInit forgets everything here.
+#pragma once
+
+// The listing (vsm_list.h: VsmListCode) with the program's source lines;
+// with `steps` also the fast loop's step at every instruction. Writes at
+// most size - 1 characters and a zero byte into `out` (nothing when size
+// is 0) and returns the number of characters written.
+int BasicListCode(char *out, int size, int steps);
+
+// The numbered lines of the text, in order: the k-th opens with the k-th
+// OP_ADR of the code. For each, the row of the text it starts on (counted
+// from 1, as the location line counts them) and the code index of its
+// OP_ADR. Out-of-range k gives 0 and -1.
+int BasicListGetLineCnt();
+int BasicListGetLineRow(int k);
+int BasicListGetLinePc(int k);
+
+// Runs up to `count` instructions with the plain loop, across slices,
+// each slice of VSM_SLICE instructions as in an uninterrupted run; stops
+// earlier when the run ends. Returns the number run (the one that stopped
+// the run included).
+long BasicStepRun(long count);
+
+// Runs the rest of the slice that BasicStepRun began, with the plain loop,
+// or else one slice as BasicExec does. A host that steps calls this in
+// place of BasicExec, so that every slice keeps its VSM_SLICE instructions.
+void BasicStepExec();
+
+// The place of the run: the slices begun (counted from 1 once the first
+// instruction runs), the instructions run by BasicStepRun and by the plain
+// part of BasicStepExec, and those run so far in the current slice.
+long BasicStepGetSlices();
+long long BasicStepGetInstructions();
+int BasicStepGetPlace();
+
+// The trace: while a function is set, BasicExec runs each slice with the
+// plain loop and hands it one line per instruction, after the instruction:
+// "SLICE INDEX NAME OPERAND | STACK", the slice counted from 1, the
+// instruction as vsm_list.h decodes it and the stack after it, bottom
+// first (VsmListStack). When the function returns 0 the trace ends: the
+// rest of the slice runs untraced with the plain loop, and later slices
+// with the fast loop. BasicInit clears it.
+void BasicTraceSet(int (*line)(const char *text));
+
+// For the facade: BasicInit's reset of all of the above, the function set
+// (nullptr while there is no trace) and the traced slice that BasicExec
+// runs in place of the fast loop's.
+void BasicListInit();
+extern int (*BasicTraceLine)(const char *text);
+void BasicTraceExec();

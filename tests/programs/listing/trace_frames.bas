@@ -1,0 +1,5 @@
+10 DIM A(2)
+20 FOR I = 1 TO 1 : GOSUB 50 : NEXT
+30 PRINT "HI", A(1)
+40 A(2) = 1
+50 A(I) = I + 6 : RETURN

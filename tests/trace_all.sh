@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The trace and the listing over every program test that runs a program file
+# (those without NAME.args):
+# - the trace changes nothing a program does: the program runs once as it is
+#   and once with --trace, and both must print the same bytes on standard
+#   output and end with the same status; what the plain run writes on
+#   standard error must end the traced run's standard error. The trace must
+#   have one line per instruction run, "SLICE INDEX NAME ... | ...", the
+#   slices counted from 1, with 50 lines to every slice but the last;
+# - for a program that compiles, --code --steps is --code with
+#   " => STEP COUNT" after every instruction line and after no other line.
+#
+#   trace_all.sh BASIC PROGRAMS_DIR
+set -u
+basic=$1
+programs=$2
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+passed=0
+failed=0
+
+# The problems of one program's trace, if any, on standard output.
+check_trace() {
+  local plain traced lines=0
+  "$basic" "$1" >"$tmp/plain.out" 2>"$tmp/plain.err" </dev/null
+  plain=$?
+  "$basic" --trace "$1" >"$tmp/trace.out" 2>"$tmp/trace.err" </dev/null
+  traced=$?
+  cmp -s "$tmp/plain.out" "$tmp/trace.out" || echo -n " standard output differs;"
+  [ "$plain" = "$traced" ] || echo -n " status $traced, expected $plain;"
+  if [ -s "$tmp/plain.err" ]; then
+    lines=$(wc -l <"$tmp/plain.err")
+    tail -n "$lines" "$tmp/trace.err" | cmp -s - "$tmp/plain.err" ||
+      echo -n " standard error does not end with the plain run's;"
+  fi
+  # Every line but the plain run's messages and the limit's note is a trace
+  # line; the slices go up one at a time, and every one but the last has 50.
+  head -n "-$lines" "$tmp/trace.err" | grep -av -e '^basic: trace stopped after ' | awk '
+      !/^[1-9][0-9]* [0-9]+ [A-Z]+( .*)? \|( .*)?$/ { printf " not a trace line: %s;", $0; exit }
+      { if ($1 != slice) { if ($1 != slice + 1) { printf " slice %s after %s;", $1, slice; exit }
+                           if (slice > 0 && n != 50) { printf " slice %s has %s lines;", slice, n; exit }
+                           slice = $1; n = 0 }
+        if (++n > 50) { printf " slice %s has more than 50 lines;", slice; exit } }' slice=0
+}
+
+# The problems of one program's listing with the steps, if any.
+check_steps() {
+  "$basic" --code "$1" >"$tmp/code" 2>/dev/null </dev/null || return 0
+  "$basic" --code --steps "$1" >"$tmp/steps" 2>/dev/null </dev/null
+  sed -E 's/ => [A-Z+-]+ [0-9]+$//' "$tmp/steps" | cmp -s - "$tmp/code" ||
+    echo -n " without the steps the listing differs;"
+  local bad
+  bad=$(grep -aE '^[0-9]' "$tmp/steps" | grep -acvE ' => [A-Z][A-Z+]* [1-9][0-9]*$')
+  [ "$bad" = 0 ] || echo -n " $bad instruction lines without their step;"
+  grep -avE '^[0-9]' "$tmp/steps" | grep -aq ' => ' && echo -n " a step on a line that is no instruction;"
+}
+
+for out in "$programs"/*/*.out; do
+  dir=$(dirname "$out")
+  name=$(basename "$out" .out)
+  [ -f "$dir/$name.args" ] && continue
+  problems=$(cd "$dir" && check_trace "$name.bas" && check_steps "$name.bas")
+  if [ -n "$problems" ]; then
+    echo "FAIL ${dir#"$programs"/}/$name:$problems"
+    failed=$((failed + 1))
+  else
+    passed=$((passed + 1))
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" = 0 ] && [ "$passed" -gt 0 ]

@@ -1,0 +1,351 @@
+// The machine panel: what `basic --code` shows, live, while the program is
+// stepped or run on: the code listing grouped by source line with the
+// instruction at the program counter, the typed stack (top first), the
+// variables, the line table and the counts, and the controls Step, Step
+// line, Step slice and Run on / Pause. Breakpoints are the editor's: the
+// run pauses when it reaches the first instruction of a line that has one.
+//
+//   const machine = createMachine(elements, host);
+//   machine.open(); machine.step('instruction' | 'line' | 'slice'); machine.runOn();
+//
+// `host` ties it to the page: compile() loads the editor's text and
+// compiles it (false when it did not compile, the page then shows why),
+// engine() the engine, text() the editor's text, ran() takes the output and
+// presents the canvas after every call that ran instructions (and ends the
+// run when the program ended), breakpoints() the editor rows that have one,
+// showRow(row) marks the editor's row of the current instruction (null for
+// none), say(text) shows a status.
+//
+// Hooks kept for tests: listing rows carry data-index (the code index), the
+// current one aria-current="true"; #stack children, top first, data-tag
+// and data-value; #vars children data-name, data-kind (scalar or array),
+// data-value (the value, for an array its first elements joined by
+// commas), data-size and, when the last step made them, data-new; the
+// counts element data-instructions and data-slices; the panel
+// data-state (idle, stepping, running, done).
+
+const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
+const BUDGET_MS = 8; // of running per animation frame while running on
+const ELEMENTS_SHOWN = 8; // first elements of an array shown
+
+export function createMachine(el, host) {
+  let compiledText = null; // the text of the program being stepped
+  let lines = []; // the numbered lines: { row, pc }
+  let rows = new Map(); // code index -> listing row element
+  let current = null; // the listing row at pc
+  let frameId = 0;
+  let varsBefore = 0;
+  let endPc = -1; // where the code ends
+
+  const engine = () => host.engine();
+  const running = () => compiledText !== null && engine().status() < 0;
+
+  function setState(state) {
+    el.panel.dataset.state = state;
+    el.runOn.textContent = state === 'running' ? 'Pause' : 'Run on';
+    el.runOn.setAttribute('aria-pressed', String(state === 'running'));
+  }
+
+  // The listing, grouped by source line: a group per numbered line, its
+  // source rows first, then its instructions; then the tables after it.
+  function buildListing() {
+    el.listing.replaceChildren();
+    rows = new Map();
+    let group = null;
+    let lastWasSource = false;
+    const newGroup = (cls) => {
+      group = document.createElement('div');
+      group.className = cls;
+      el.listing.append(group);
+    };
+    for (const text of engine().listing().split('\n')) {
+      if (text === '') continue;
+      const end = /^; end of code at ([0-9]+)/.exec(text);
+      if (end) endPc = Number(end[1]);
+      const m = /^([0-9]+) /.exec(text);
+      const row = document.createElement('div');
+      row.textContent = text;
+      if (m) {
+        if (!group) newGroup('line');
+        row.className = 'instruction';
+        row.dataset.index = m[1];
+        rows.set(Number(m[1]), row);
+        lastWasSource = false;
+      } else if (text.startsWith('; end of code')) {
+        newGroup('end');
+        row.className = 'source';
+        lastWasSource = false;
+      } else if (text.startsWith(';')) {
+        if (!lastWasSource) newGroup('line');
+        row.className = 'source';
+        lastWasSource = true;
+      } else {
+        continue; // the tables are shown beside the listing
+      }
+      group.append(row);
+    }
+  }
+
+  // Compiles the editor's text when nothing runs or the text changed since
+  // the last compile: 'ready' when the program was running already,
+  // 'compiled' when it was compiled now (stopped before index 0),
+  // 'failed' when it did not compile.
+  function ensure() {
+    if (running() && host.text() === compiledText) return 'ready';
+    stopFrames();
+    const text = host.text();
+    compiledText = null;
+    current = null;
+    if (!host.compile()) {
+      el.listing.replaceChildren();
+      setState('done');
+      show();
+      return 'failed';
+    }
+    compiledText = text;
+    lines = engine().lines();
+    varsBefore = 0;
+    buildListing();
+    return 'compiled';
+  }
+
+  // The editor row of the line that holds code index `pc`.
+  function rowOf(pc) {
+    let row = null;
+    for (const line of lines) {
+      if (line.pc > pc) break;
+      row = line.row;
+    }
+    return row;
+  }
+
+  function item(tag, text, data) {
+    const node = document.createElement(tag);
+    node.textContent = text;
+    Object.assign(node.dataset, data);
+    return node;
+  }
+
+  function cells(values) {
+    const tr = document.createElement('tr');
+    for (const v of values) {
+      const td = document.createElement('td');
+      td.textContent = v;
+      tr.append(td);
+    }
+    return tr;
+  }
+
+  // Shows the machine as it is now.
+  function show() {
+    if (compiledText === null) {
+      el.stack.replaceChildren();
+      el.vars.replaceChildren();
+      el.lines.replaceChildren();
+      host.showRow(null);
+      return;
+    }
+    const m = engine().machine(ELEMENTS_SHOWN);
+    // The current instruction.
+    if (current) current.removeAttribute('aria-current');
+    current = m.pc < 0 || engine().status() >= 0 ? null : rows.get(m.pc) ?? null;
+    if (current) {
+      current.setAttribute('aria-current', 'true');
+      current.scrollIntoView({ block: 'nearest' });
+    }
+    host.showRow(current ? rowOf(m.pc) : null);
+    // The stack, top first; the entries of a frame are styled together.
+    const frame = new Array(m.stack.length).fill('');
+    for (let e = m.stack.length - 1; e >= 0; e--) {
+      const tag = m.stack[e].tag;
+      if (tag === 'FOR' && e >= 2) frame[e] = frame[e - 1] = frame[e - 2] = 'frame-for';
+      else if (tag === 'GOSUB' && e >= 1) frame[e] = frame[e - 1] = 'frame-gosub';
+    }
+    const stack = [];
+    for (let e = m.stack.length - 1; e >= 0; e--) {
+      const entry = m.stack[e];
+      const node = item('li', entry.text, { tag: entry.tag, value: String(entry.value) });
+      if (frame[e]) node.className = frame[e];
+      stack.push(node);
+    }
+    el.stack.replaceChildren(...stack);
+    // The variables; those the last step made are marked.
+    const vars = m.vars.map((v, i) => {
+      const value = v.kind === 'array' ? v.values.join(',') : String(v.values[0]);
+      const shown = v.kind === 'array' ? `(${v.size}) ${v.values.join(', ')}${v.size > v.values.length ? ', …' : ''}` : value;
+      const tr = cells([v.name, v.kind, shown]);
+      Object.assign(tr.dataset, { name: v.name, kind: v.kind, value, size: String(v.size) });
+      if (i >= varsBefore) {
+        tr.dataset.new = 'true';
+        tr.className = 'new';
+      }
+      return tr;
+    });
+    el.vars.replaceChildren(...vars);
+    varsBefore = m.vars.length;
+    el.lines.replaceChildren(...m.adr.map((a) => cells([String(a.line), String(a.pc)])));
+    el.counts.dataset.instructions = String(m.instructions);
+    el.counts.dataset.slices = String(m.slices);
+    el.counts.textContent =
+      `${m.instructions} instructions in ${m.slices} slice${m.slices === 1 ? '' : 's'} ` +
+      `(${m.place} of ${m.sliceMax} in this one) · work ${m.work} / ${m.workMax} words · ` +
+      `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax} · line ${m.line}`;
+  }
+
+  // After instructions ran: the page takes the output and shows the end.
+  // A program counter at the end of the code ends the run at once, as the
+  // next instruction would (it runs none), so that the end shows with the
+  // last instruction.
+  function ran() {
+    if (engine().status() < 0 && engine().machine(0).pc === endPc) engine().step(1);
+    host.ran();
+    show();
+    if (engine().status() >= 0) {
+      stopFrames();
+      setState('done');
+    }
+  }
+
+  function step(kind) {
+    stopFrames();
+    const how = ensure();
+    if (how !== 'ready') {
+      if (how === 'compiled') {
+        setState('stepping');
+        host.say('Compiled: stopped before index 0. Step runs one instruction.');
+        show();
+      }
+      return;
+    }
+    varsBefore = engine().machine(0).vars.length;
+    const e = engine();
+    let n = 0;
+    if (kind === 'slice') {
+      const m = e.machine(0);
+      e.step(m.sliceMax - m.place);
+    } else if (kind === 'line') {
+      const starts = new Set(lines.map((l) => l.pc));
+      do {
+        if (e.step(1) !== 1) break;
+        n++;
+      } while (e.status() < 0 && !starts.has(e.machine(0).pc) && n < STEP_LINE_MAX);
+      if (n >= STEP_LINE_MAX) host.say(`Step line: no line start after ${n} instructions; paused.`);
+    } else {
+      e.step(1);
+    }
+    setState(e.status() < 0 ? 'stepping' : 'done');
+    ran();
+    if (e.status() < 0 && n !== STEP_LINE_MAX) {
+      const next = rows.get(e.machine(0).pc);
+      host.say(`${e.machine(0).instructions} instructions run; next: ${next ? next.textContent : 'the end of the code'}`);
+    }
+  }
+
+  // The code indices where the run pauses: the line starts of the editor
+  // rows that have a breakpoint.
+  function breakpointPcs() {
+    const marked = new Set(host.breakpoints());
+    return new Set(lines.filter((l) => marked.has(l.row)).map((l) => l.pc));
+  }
+
+  function frame() {
+    frameId = 0;
+    const e = engine();
+    const stops = breakpointPcs();
+    const begin = performance.now();
+    let first = true;
+    let paused = false;
+    let full = false; // the output not yet taken leaves no room: take it first
+    do {
+      if (stops.size === 0) {
+        full = e.step(4096) === 0;
+      } else {
+        // One at a time, testing pc before each; the instruction at the
+        // breakpoint the run paused at runs first.
+        for (let n = 0; n < 4096 && e.status() < 0; n++) {
+          if (!first && stops.has(e.machine(0).pc)) {
+            paused = true;
+            break;
+          }
+          first = false;
+          if (e.step(1) !== 1) {
+            full = true;
+            break;
+          }
+        }
+      }
+      first = false;
+    } while (!paused && !full && e.status() < 0 && performance.now() - begin < BUDGET_MS);
+    ran();
+    if (paused) {
+      setState('stepping');
+      host.say(`Breakpoint: paused before index ${e.machine(0).pc}.`);
+      return;
+    }
+    if (e.status() < 0 && el.panel.dataset.state === 'running') frameId = requestAnimationFrame(frame);
+  }
+
+  function runOn() {
+    if (el.panel.dataset.state === 'running') {
+      pause();
+      return;
+    }
+    if (ensure() === 'failed') return;
+    varsBefore = engine().machine(0).vars.length;
+    setState('running');
+    host.say('Running on…');
+    frame();
+  }
+
+  function stopFrames() {
+    if (frameId) cancelAnimationFrame(frameId);
+    frameId = 0;
+  }
+
+  function pause() {
+    stopFrames();
+    if (el.panel.dataset.state === 'running') {
+      setState('stepping');
+      show();
+      host.say('Paused.');
+    }
+  }
+
+  // Another run of the page took the engine over: what was stepped is gone.
+  function forget() {
+    stopFrames();
+    compiledText = null;
+    el.listing.replaceChildren();
+    current = null;
+    setState('idle');
+    show();
+  }
+
+  function setOpen(open) {
+    el.panel.hidden = !open;
+    el.toggle.setAttribute('aria-expanded', String(open));
+    if (!open) {
+      pause();
+      host.showRow(null);
+    } else {
+      show();
+    }
+  }
+
+  el.toggle.addEventListener('click', () => setOpen(el.panel.hidden));
+  el.step.addEventListener('click', () => step('instruction'));
+  el.stepLine.addEventListener('click', () => step('line'));
+  el.stepSlice.addEventListener('click', () => step('slice'));
+  el.runOn.addEventListener('click', runOn);
+  setState('idle');
+
+  return {
+    open: () => setOpen(true),
+    close: () => setOpen(false),
+    step,
+    runOn,
+    pause,
+    forget,
+    isActive: () => compiledText !== null,
+  };
+}
