@@ -521,7 +521,9 @@ void ExpectSameChunks(Load load, const PlainRun &plain, int chunk, int phase, lo
     const int ran = VsmExecSlices(want, &ChunkFlag);
     ASSERT_GE(ran, 1);
     ASSERT_LE(ran, want);
-    if (!VsmIsExecEnd() && ChunkFlag == 0) ASSERT_EQ(ran, want);
+    if (!VsmIsExecEnd() && ChunkFlag == 0) {
+      ASSERT_EQ(ran, want);
+    }
     at += static_cast<std::size_t>(ran);
     ASSERT_LE(at, end);
     const State fast = Snapshot(TextHostOut);
