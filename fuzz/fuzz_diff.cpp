@@ -13,6 +13,7 @@
 //
 // Both runs start from BasicInit, so they draw the same random numbers as
 // long as they call RND alike.
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -76,6 +77,39 @@ void FuzzRun(const std::vector<char> &text, bool plain, int slices, std::vector<
     if (states != nullptr) states->push_back(FuzzState{FuzzHash(Vsm), TextHostOut.size()});
   }
   if (last != nullptr) std::memcpy(static_cast<void *>(last), &Vsm, sizeof Vsm);
+}
+
+// The chunked run: calls of `chunk` slices, the first of `phase` when that
+// is not 0, each compared with the plain states. Aborts at a difference.
+void FuzzChunks(const std::vector<char> &text, const std::vector<FuzzState> &plain, int chunk,
+                int phase) {
+  static const volatile std::sig_atomic_t never = 0;
+  TextHostOut.clear();
+  BasicInit(text.data(), text.size() - 1);
+  if (!BasicParse()) return;
+  std::size_t at = 0;
+  int size = phase > 0 ? phase : chunk;
+  while (at < plain.size() && !BasicIsEnd()) {
+    const std::size_t room = plain.size() - at;
+    const int want = room < static_cast<std::size_t>(size) ? static_cast<int>(room) : size;
+    const int ran = VsmExecSlices(want, &never);
+    const bool counted = ran >= 1 && ran <= want && (ran == want || BasicIsEnd());
+    at += static_cast<std::size_t>(ran);
+    if (!counted || at > plain.size() || plain[at - 1].hash != FuzzHash(Vsm) ||
+        plain[at - 1].out != TextHostOut.size()) {
+      std::fprintf(stderr,
+                   "fuzz_diff: calls of %d slices (the first of %d) differ from the plain slices "
+                   "after a call of %d that says it ran %d, slice %zu\n",
+                   chunk, phase, want, ran, at);
+      std::abort();
+    }
+    size = chunk;
+  }
+  if (at != plain.size()) {
+    std::fprintf(stderr, "fuzz_diff: calls of %d slices end after slice %zu, plain after %zu\n",
+                 chunk, at, plain.size());
+    std::abort();
+  }
 }
 
 VsmRecord FuzzPlainRecord;
@@ -149,5 +183,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
   if (plain.size() != fast.size() || plainOut != TextHostOut) FuzzReport(text, static_cast<int>(n));
+  // Chunk size and phase from the input, so that the corpus covers them all.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
+  const int chunk = 1 + static_cast<int>(h % 17);
+  FuzzChunks(text, plain, chunk, static_cast<int>((h / 17) % static_cast<std::uint32_t>(chunk)));
   return 0;
 }

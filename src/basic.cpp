@@ -37,6 +37,16 @@ void BasicExec() {
   }
 }
 
+int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
+  int n = 0;
+  while (BasicTraceLine != nullptr) {  // a traced run goes slice by slice
+    BasicExec();
+    n++;
+    if (n == slices || BasicIsEnd() || *flag != 0) return n;
+  }
+  return n + VsmExecSlices(slices - n, flag);
+}
+
 int BasicIsEnd() { return VsmIsExecEnd(); }
 
 void BasicRunEnd() {

@@ -2,6 +2,7 @@
 // below it (scanner, parser, machine, host services) includes this header.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 
 // Reset scanner, parser record, machine, random numbers and the host's
@@ -11,6 +12,16 @@ void BasicInit(const char *text, std::size_t size);
 int BasicParse();  // 1 when the whole text compiled (machine in MODE_EXEC)
 void BasicExec();  // one slice of at most 50 instructions
 int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
+
+// Up to `slices` slices (1 to 2^30 / 50), as that many BasicExec calls with
+// BasicIsEnd tested between them would run, and also stopping after the
+// first slice in which a host service (a frame that ends, output) finds
+// `*flag` set. Returns the number of slices run, the one in which the
+// program stopped included. What is exact is the end: the machine, the
+// output and the slice the program stopped in are those of the slices one
+// by one. A flag set from outside (a signal) takes effect at the end of
+// the call at the latest, so that a host looks at it between calls.
+int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag);
 
 // The run is over: it ended, did not compile, or the host stops it here.
 // Ends the run's last frame, the canvas as it is now (the frame rule of

@@ -260,13 +260,19 @@ int MainRun(long maxSlices) {
   if (BasicParse()) {
     long long flushed = MainClockGetNs();
     int look = MAIN_CLOCK_SLICES;
-    for (long n = 0; n != maxSlices && !BasicIsEnd(); n++) {
-      BasicExec();
+    // The slices up to the next look at the clock or the slice limit run in
+    // one call; the flag is looked at after it.
+    for (long n = 0; n != maxSlices && !BasicIsEnd();) {
+      int chunk = look;
+      if (maxSlices >= 0 && maxSlices - n < chunk) chunk = static_cast<int>(maxSlices - n);
+      const int ran = BasicExecSlices(chunk, &MainAttention);
+      n += ran;
+      look -= ran;
       if (MainAttention != 0) {
         if (MainSignal != 0) MainSignalEnd();
         break;  // the host asked for the stop
       }
-      if (--look == 0) {
+      if (look == 0) {
         look = MAIN_CLOCK_SLICES;
         const long long now = MainClockGetNs();
         if (now - flushed >= MAIN_FLUSH_PERIOD_NS) {

@@ -32,8 +32,10 @@ int MainLoad(const char *path, char **text, std::size_t *size);
 // that was still running.
 //
 // From its start on, SIGINT, SIGTERM and SIGHUP (those not ignored) only
-// set a flag, which the run loop tests after every slice: standard output
-// is flushed, "PROGRAM: interrupted in line L" goes to standard error and
+// set a flag, which the run loop tests after every run of slices up to the
+// next look at the clock (at most 256 slices, well below a millisecond; a
+// slice that prints or draws ends the run when it finds the flag set):
+// standard output is flushed, "PROGRAM: interrupted in line L" goes to standard error and
 // the process ends by the signal as it would have without the handler. A
 // second of these signals, more than 50 ms after the first, ends the
 // process at once (one that comes sooner is the first one sent twice, as

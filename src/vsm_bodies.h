@@ -30,12 +30,13 @@
 }
 
 // The one prologue of every combined step: it may run as one only when the
-// slice has room for all of its instructions and the stack for its growth
+// run has room for all of its instructions (`left` of them may still run
+// before the host looks) and the stack for its growth
 // before each of them starts (every scalar and array it names exists, or
 // VSM_STEP_RESOLVE would run in its place).
 template <int COUNT, int GROWTH>
-[[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int slice) {
-  if (slice + COUNT > VSM_SLICE) return false;
+[[gnu::always_inline]] inline bool VsmStepMayRun(const VsmCpu &cpu, int left) {
+  if (left < COUNT) return false;
   return GROWTH == 0 || VsmCpuHasRoom(cpu, GROWTH);
 }
 
@@ -172,9 +173,9 @@ VSM_BODY VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 
 // NEXT on a frame of two numbers under the marker: the frame stays as NEXT
 // would leave it after its pops and pushes. When the loop's limit test is a
-// FOR step and the slice has room for it, that step runs here too.
+// FOR step and the run has room for it, that step runs here too.
 template <int K>
-VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &slice) {
+VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &left) {
   constexpr int F = VSM_STEP_FOR - VSM_STEP_FIRST;  // the FOR step: PUSH limit, FOR
   Word *sp = cpu.sp;
   if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM || sp[-5] != TYPE_NUM) {
@@ -188,8 +189,8 @@ VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &sli
   var++;
   const VsmStep &test = Vsm.steps[start];
   if (test.handler == VSM_STEP_FOR &&
-      slice + VsmStepTable[K].count + VsmStepTable[F].count <= VSM_SLICE) {
-    slice += VsmStepTable[F].count;
+      left >= VsmStepTable[K].count + VsmStepTable[F].count) {
+    left -= VsmStepTable[F].count;
     if (var > VsmArg(test, VsmArgAt<F, 0>)) {
       cpu.sp -= 6;
       cpu.pc = code[start + VsmAt<F, 1> + 1];  // the loop's exit target

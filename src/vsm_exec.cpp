@@ -2,6 +2,8 @@
 // instruction (vsm_base.h) or a combined step (vsm_bodies.h).
 #include "vsm_exec.h"
 
+#include <csignal>
+
 #include "check.h"
 #include "vsm_base.h"
 #include "vsm_bodies.h"
@@ -28,14 +30,53 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
-void VsmExec() {
+namespace {
+
+// The instructions that call a host service, which may set the flag that
+// ends the run at the end of its slice (a frame bound reached by CLS).
+constexpr bool VsmOpCallsHost(int op) {
+  return op == OP_CLS || op == OP_PSET || op == OP_LINE || op == OP_CIRCLE || op == OP_PRINT ||
+         op == OP_PRINTLF;
+}
+
+constexpr bool VsmStepCallsHost(int k) {
+  for (int i = 0; i < VsmStepTable[k].count; i++) {
+    if (VsmOpCallsHost(VsmStepTable[k].seq[i])) return true;
+  }
+  return false;
+}
+
+// The instructions that a combined step starting at code index `from` ran
+// before one of them stopped it and left pc at `to`: a failing instruction
+// leaves pc after its opcode, so it is the last that starts before `to`.
+[[gnu::noinline]] int VsmExecCountTo(const Word *code, int from, int to) {
+  int n = 0;
+  for (int pc = from; pc < to; pc += 1 + VsmOpOperandCnt(code[pc])) n++;
+  BASIC_ASSERT(n >= 1 && n <= VSM_STEP_LONGEST && "a step stops inside its own instructions");
+  return n - 1;
+}
+
+const volatile std::sig_atomic_t VsmExecNoFlag = 0;
+
+}  // namespace
+
+void VsmExec() { VsmExecSlices(1, &VsmExecNoFlag); }
+
+int VsmExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
   BASIC_ASSERT(Vsm.mode == MODE_EXEC);
+  BASIC_ASSERT(slices >= 1 && slices <= VSM_EXEC_SLICES_MAX);
+  if (*flag != 0) slices = 1;  // set already: set at the end of the first slice
   VsmCpu cpu{Vsm.stackBuf + Vsm.stackCnt, Vsm.pc, VsmCpuGuard()};
   const Word *const code = Vsm.codeBuf;
   VsmStep *const steps = Vsm.steps;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   VsmGo go = VSM_GO_ON;
-  int slice = 0;  // instructions run in this slice
+  // The instructions the run may take, and how many of them are left. The
+  // slices' boundaries inside it are not looked at: a combined step runs
+  // across them, since no instruction behaves differently there. Only the
+  // end of the run is exact, and where it stopped tells in which slice.
+  int total = slices * VSM_SLICE;
+  int left = total;
   VsmStep *step;  // the step at pc
 
 #if VSM_THREADED
@@ -68,23 +109,31 @@ void VsmExec() {
 #define VSM_OTHER_LABEL(name) case VSM_STEP_##name:
 #endif
 
-  // After `n` instructions: the guards (only when the step may have moved
-  // the stack top up or the guard down), a pc outside the code (only after
-  // a base instruction that jumps: the decoder checks the targets of the
-  // combined steps), then the next step. The end of the slice is tested by
-  // the step that comes next: a base instruction before it starts, a
-  // combined step when it has no room. Like the plain loop, which tests the
-  // guards and the code end before an instruction, a guard tripped or a pc
-  // past the code at the very end of a slice is left to the next slice.
-#define VSM_NEXT(n, guarded, bounded)                           \
+  // After `n` instructions: when they called the host and the flag is set,
+  // the run ends with the slice it is in (`left` is then what is left of
+  // that slice: `total` is a whole number of slices); the guards (only when
+  // the step may have moved the stack top up or the guard down), a pc
+  // outside the code (only after a base instruction that jumps: the
+  // decoder checks the targets of the combined steps), then the next step.
+  // The end of the run is tested by the step that comes next: a base
+  // instruction before it starts, a combined step when it has no room. Like
+  // the plain loop, which tests the guards and the code end before an
+  // instruction, a guard tripped or a pc past the code at the very end of
+  // the run is left to the next run (inside it, a slice that begins with
+  // the report is the one that stopped).
+#define VSM_NEXT(n, hosted, guarded, bounded)                   \
   do {                                                          \
-    slice += (n);                                               \
+    left -= (n);                                                \
+    if ((hosted) && *flag != 0) {                               \
+      total -= left - left % VSM_SLICE;                         \
+      left %= VSM_SLICE;                                        \
+    }                                                           \
     if ((guarded) && cpu.sp >= cpu.guard) {                     \
-      go = slice < VSM_SLICE ? VSM_GO_GUARD : VSM_GO_ON;        \
+      go = left > 0 ? VSM_GO_GUARD : VSM_GO_ON;                 \
       goto stop;                                                \
     }                                                           \
     if ((bounded) && static_cast<unsigned>(cpu.pc) > codeCnt) { \
-      go = slice < VSM_SLICE ? VSM_GO_CODE_END : VSM_GO_ON;     \
+      go = left > 0 ? VSM_GO_CODE_END : VSM_GO_ON;              \
       goto stop;                                                \
     }                                                           \
     step = steps + cpu.pc;                                      \
@@ -110,12 +159,12 @@ dispatch:
   {
   op_ILLEGAL:
 #endif
-      if (slice >= VSM_SLICE) goto stop;
+      if (left == 0) goto stop;
       go = VsmBaseStepFetched(cpu, code);
       goto stop;
 
       VSM_OTHER_LABEL(END_OF_CODE)
-      if (slice >= VSM_SLICE) goto stop;
+      if (left == 0) goto stop;
       go = VSM_GO_CODE_END;
       goto stop;
 
@@ -126,29 +175,29 @@ dispatch:
       if (VsmStepResolve(*step)) step->handler = step->combined;
       VSM_DISPATCH(step->handler == VSM_STEP_RESOLVE ? step->single : step->handler);
 
-#define VSM_BASE_CASE(num, name, ...)                        \
-  VSM_BASE_LABEL(name) {                                     \
-    if (slice >= VSM_SLICE) goto stop;                       \
-    go = VsmBaseStep<OP_##name>(cpu, code);                  \
-    if (go != VSM_GO_ON) goto stop;                          \
-    VSM_NEXT(1, OP_##name != OP_ADR, VsmOpJumps(OP_##name)); \
+#define VSM_BASE_CASE(num, name, ...)                                                   \
+  VSM_BASE_LABEL(name) {                                                                \
+    if (left == 0) goto stop;                                                           \
+    go = VsmBaseStep<OP_##name>(cpu, code);                                             \
+    if (go != VSM_GO_ON) goto stop;                                                     \
+    VSM_NEXT(1, VsmOpCallsHost(OP_##name), OP_##name != OP_ADR, VsmOpJumps(OP_##name)); \
   }
       VSM_OPCODES(VSM_BASE_CASE)
 #undef VSM_BASE_CASE
 
-#define VSM_STEP_CASE(l, fam, o1, o2, body)                                    \
-  VSM_STEP_CASE_LABEL(l##fam##o1##o2) {                                        \
-    constexpr int k = VSM_STEP_##l##fam##o1##o2 - VSM_STEP_FIRST;              \
-    if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, slice)) { \
-      if (slice >= VSM_SLICE) goto stop;                                       \
-      VSM_DISPATCH(step->single);                                              \
-    }                                                                          \
-    go = body<k>(cpu, code, *step, slice);                                     \
-    if (go != VSM_GO_ON) {                                                     \
-      if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                    \
-      goto stop;                                                               \
-    }                                                                          \
-    VSM_NEXT(VsmStepTable[k].count, VsmStepNeedsGuard(k), false);              \
+#define VSM_STEP_CASE(l, fam, o1, o2, body)                                              \
+  VSM_STEP_CASE_LABEL(l##fam##o1##o2) {                                                  \
+    constexpr int k = VSM_STEP_##l##fam##o1##o2 - VSM_STEP_FIRST;                        \
+    if (!VsmStepMayRun<VsmStepTable[k].count, VsmStepGrowth(k)>(cpu, left)) {            \
+      if (left == 0) goto stop;                                                          \
+      VSM_DISPATCH(step->single);                                                        \
+    }                                                                                    \
+    go = body<k>(cpu, code, *step, left);                                                \
+    if (go != VSM_GO_ON) {                                                               \
+      if (go == VSM_GO_DECLINE) VSM_DISPATCH(step->single);                              \
+      goto stepStop;                                                                     \
+    }                                                                                    \
+    VSM_NEXT(VsmStepTable[k].count, VsmStepCallsHost(k), VsmStepNeedsGuard(k), false); \
   }
       VSM_STEP_ROWS(VSM_STEP_CASE)
 #undef VSM_STEP_CASE
@@ -159,15 +208,23 @@ dispatch:
 #endif
   }
 
+  // A combined step stopped at the instruction at pc: those of its
+  // instructions before it ran.
+stepStop:
+  left -= VsmExecCountTo(code, static_cast<int>(step - steps), cpu.pc);
 stop:
   if (go == VSM_GO_DECLINE) go = VSM_GO_ON;
-  if (go == VSM_GO_ON) {  // the slice is over, the run goes on
-    VsmCountAdd(slice);
+  const int done = total - left;  // the instructions run, a stopping one not counted
+  if (go == VSM_GO_ON) {  // the run is over, the program goes on
+    VsmCountAdd(done);
     Vsm.pc = static_cast<std::int16_t>(cpu.pc);
     Vsm.stackCnt = static_cast<std::int16_t>(cpu.sp - Vsm.stackBuf);
-    return;
+    return done / VSM_SLICE;
   }
-  VsmExecStop(cpu.sp, cpu.pc, go, slice);
+  // The program stopped in the slice that the next instruction would have
+  // begun or belonged to.
+  VsmExecStop(cpu.sp, cpu.pc, go, done);
+  return done / VSM_SLICE + 1;
 }
 
 #undef VSM_DISPATCH

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -424,6 +425,193 @@ TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// Many slices in one call against the plain slices one by one: the end of
+// every call must be the plain loop's state after as many slices as the
+// call says it ran.
+
+// The flag that a host service sets at its FlagAt-th call (at none for 0),
+// as the frame bound of basic-draw is set by the CLS that ends a frame.
+volatile std::sig_atomic_t ChunkFlag = 0;
+long FlagCalls = 0;
+long FlagAt = 0;
+
+void FlagCount() {
+  if (++FlagCalls == FlagAt) ChunkFlag = 1;
+}
+
+const BasicHostRecord FlagHost = {
+    TextHostReset,
+    [] {
+      TextHostLf();
+      FlagCount();
+    },
+    [](const char *text) {
+      TextHostStr(text);
+      FlagCount();
+    },
+    [](int value) {
+      TextHostNum(value);
+      FlagCount();
+    },
+    TextHostErr,
+    [](std::uint16_t c) {
+      TextHostCls(c);
+      FlagCount();
+    },
+    [](std::uint16_t x, std::uint16_t y, std::uint16_t c) {
+      TextHostPset(x, y, c);
+      FlagCount();
+    },
+    [](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint16_t c) {
+      TextHostLine(x1, y1, x2, y2, c);
+      FlagCount();
+    },
+    [](std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
+      TextHostCircle(x, y, r, c);
+      FlagCount();
+    },
+};
+
+class VsmChunksDiffTest : public testing::Test {
+ protected:
+  void SetUp() override { BasicHost = FlagHost; }
+  void TearDown() override { BasicHost = BasicConsoleHost; }
+};
+
+template <typename Load>
+void FlagLoad(Load load, long flagAt) {
+  load();
+  TextHostOut.clear();
+  FlagCalls = 0;
+  FlagAt = flagAt;
+  ChunkFlag = 0;
+}
+
+// The plain slices, at most `limit` of them, and the number of them up to
+// the first at whose end the flag is set (0 when it never is).
+struct PlainRun {
+  std::vector<State> states;
+  std::size_t flagged = 0;
+};
+
+template <typename Load>
+PlainRun PlainSlices(Load load, int limit, long flagAt) {
+  FlagLoad(load, flagAt);
+  PlainRun run;
+  for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
+    VsmExecPlain();
+    run.states.push_back(Snapshot(TextHostOut));
+    if (ChunkFlag != 0 && run.flagged == 0) run.flagged = run.states.size();
+  }
+  return run;
+}
+
+// Runs in calls of `chunk` slices, the first of `phase` slices when that is
+// not 0, and compares the end of every call with `plain`; the call in
+// which the flag is set must end with the slice that set it.
+template <typename Load>
+void ExpectSameChunks(Load load, const PlainRun &plain, int chunk, int phase, long flagAt) {
+  FlagLoad(load, flagAt);
+  const std::size_t end = plain.flagged > 0 ? plain.flagged : plain.states.size();
+  std::size_t at = 0;  // the slices run
+  int size = phase > 0 ? phase : chunk;
+  while (at < plain.states.size() && !VsmIsExecEnd() && ChunkFlag == 0) {
+    const int want = static_cast<int>(std::min<std::size_t>(size, plain.states.size() - at));
+    const int ran = VsmExecSlices(want, &ChunkFlag);
+    ASSERT_GE(ran, 1);
+    ASSERT_LE(ran, want);
+    if (!VsmIsExecEnd() && ChunkFlag == 0) {
+      ASSERT_EQ(ran, want);
+    }
+    at += static_cast<std::size_t>(ran);
+    ASSERT_LE(at, end);
+    const State fast = Snapshot(TextHostOut);
+    ASSERT_EQ(plain.states[at - 1], fast)
+        << "after slice " << at << " (a call of " << want
+        << "), differing:" << Differences(plain.states[at - 1], fast);
+    size = chunk;
+  }
+  ASSERT_EQ(at, end) << "the run ended early";
+}
+
+// Every chunk size from 1 to 17 at every phase.
+template <typename Load>
+void ExpectSameAllChunks(Load load, int limit = 3000, long flagAt = 0) {
+  const PlainRun plain = PlainSlices(load, limit, flagAt);
+  for (int chunk = 1; chunk <= 17; chunk++) {
+    for (int phase = 0; phase < chunk; phase++) {
+      SCOPED_TRACE("chunk " + std::to_string(chunk) + " phase " + std::to_string(phase));
+      ExpectSameChunks(load, plain, chunk, phase, flagAt);
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// The stops: an error inside a combined step, END, a guard, the end of the
+// code, a stop without a report; each shifted by 0 to 59 line starts, so
+// that it comes at every place in a slice, also in a step that runs across
+// a boundary of slices.
+TEST_F(VsmChunksDiffTest, StopsAtEveryOffset) {
+  const char *bodies[] = {
+      "100 FOR I = 1 TO 5 : X = X + I * 3 : Y = (X + 1) MOD 7 : NEXT\n110 X = Y + 100 / Z",
+      "100 FOR I = 1 TO 6 : X = 100 / (4 - I) : NEXT",
+      "100 DIM A(9)\n110 FOR I = 1 TO 12 : A(I) = I * 2 : NEXT",
+      "100 FOR I = 1 TO 4 : X = X + I : NEXT : END\n110 PRINT 1",
+      "100 X = X + 1 : GOSUB 100",
+      "100 FOR I = 1 TO 3 : X = X * 2 + I : NEXT\n110 X = X + 1",
+      "100 FOR I = 1 TO 3 : PRINT I : NEXT\n110 RETURN",
+      "100 X = 1\n110 GOTO 999",
+      "100 FOR I = 1 TO 9 : IF I MOD 3 = 0 THEN PRINT \"T\", I\n110 NEXT : PRINT X",
+      "100 FOR I = 1 TO 30 : NEXT : PRINT I",
+      "100 DIM A(1973)\n110 X = 1 : Y = X + 1 : Z = Y * 2 : W = Z - X : V = W / 2 : U = V",
+  };
+  for (const char *body : bodies) {
+    for (int shift = 0; shift < 60; shift++) {
+      SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift));
+      std::string source;
+      for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
+      source += body;
+      ExpectSameAllChunks([&] { LoadSource(source); });
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+// A host service that sets the flag ends the call with the slice it runs
+// in: after each of the first prints and drawings, at every offset.
+TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
+  const char *bodies[] = {
+      "100 FOR I = 1 TO 9 : X = X + I * 3 : PRINT X : NEXT",
+      "100 FOR I = 1 TO 6 : CLS 1 : PSET (I, I), 2 : X = X + I : LINE (0, 0)-(I, I), 3 : CIRCLE (I, 2), 3, 4 : NEXT",
+  };
+  for (const char *body : bodies) {
+    for (int shift = 0; shift < 60; shift += 3) {
+      for (long flagAt = 1; flagAt <= 7; flagAt++) {
+        SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift) + " flag at " +
+                     std::to_string(flagAt));
+        std::string source;
+        for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
+        source += body;
+        ExpectSameAllChunks([&] { LoadSource(source); }, 3000, flagAt);
+        if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// A flag set before the call ends it after its first slice.
+TEST_F(VsmChunksDiffTest, FlagSetBeforeTheCall) {
+  const auto load = [] { LoadSource("10 FOR I = 1 TO 500 : X = X + I : NEXT"); };
+  const PlainRun plain = PlainSlices(load, 3000, 0);
+  ASSERT_GT(plain.states.size(), 5u);
+  FlagLoad(load, 0);
+  ChunkFlag = 1;
+  EXPECT_EQ(VsmExecSlices(17, &ChunkFlag), 1);
+  EXPECT_EQ(plain.states[0], Snapshot(TextHostOut));
+  ChunkFlag = 0;
+}
+
 // Every program test and every benchmark at its S size, slice by slice.
 TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
   namespace fs = std::filesystem;
@@ -481,6 +669,21 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
     for (std::size_t i = 0; i < runs[0].size(); i++) {
       ASSERT_EQ(runs[1][i], runs[0][i])
           << "snapshot " << i << ", differing:" << Differences(runs[1][i], runs[0][i]);
+    }
+    // As the console runs it: one slice, then 256 in each call, the same
+    // snapshots at the end of each call.
+    load();
+    TextHostOut.clear();
+    const volatile std::sig_atomic_t never = 0;
+    std::size_t at = 0;
+    for (int slices = 0, size = 1; at < runs[0].size(); size = 256) {
+      ASSERT_FALSE(VsmIsExecEnd()) << "ended early, after " << slices << " slices";
+      const int ran = VsmExecSlices(size, &never);
+      slices += ran;
+      const State fast = Snapshot(TextHostOut);
+      ASSERT_EQ(runs[0][at], fast) << "after " << slices << " slices, differing:"
+                                   << Differences(runs[0][at], fast);
+      at++;
     }
   }
 }
