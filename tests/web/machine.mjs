@@ -18,6 +18,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { checks } from './check.mjs';
 
 const [site, programs, basic] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
@@ -26,15 +27,7 @@ const engine = await createEngine(BasicModule, readFileSync(join(site, 'basic.wa
 
 const STEPS = 2000;
 const bytes = (text) => new TextEncoder().encode(text);
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else {
-    failed++;
-    console.log(`FAIL ${name}${detail ? `: ${detail}` : ''}`);
-  }
-}
+const { check, finish } = checks('machine', { quiet: true });
 
 // What basic prints for the program file: stdout of --code (and --steps)
 // and the first STEPS lines of the trace.
@@ -152,5 +145,4 @@ check('WebRun first ends the slice that steps began', m.slices === 1 && m.place 
 const rest = runOn();
 check('and the run goes on to the same output', new TextDecoder().decode(rest) === '101 \n' && engine.status() === 0);
 
-console.log(`machine: ${passed} passed, ${failed} failed`);
-process.exit(failed || passed === 0 ? 1 : 0);
+finish();

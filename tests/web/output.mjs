@@ -5,6 +5,8 @@
 // characters of the pane; a report must be set off with the text unchanged.
 //
 //   node output.mjs
+import { checks } from './check.mjs';
+
 const TEXT = 3;
 let changed = 0; // characters written into the pane's nodes since the last look
 
@@ -92,13 +94,7 @@ globalThis.ResizeObserver = class {
 
 const { createOutput, OUTPUT_MAX, CHUNK, FRAME_MAX } = await import(new URL('../../web/output.mjs', import.meta.url));
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
+const { check, finish } = checks('output');
 
 // A small generator of its own, so that every run prints the same.
 let seed = 12345;
@@ -187,5 +183,4 @@ for (const [what, longest, piece, perFrame, total] of cases) {
   check('clear empties the pane', pane.textContent === '' && mark.hidden);
 }
 
-console.log(`output: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -6,14 +6,9 @@
 //
 //   node pace.mjs
 import { createPacer, periodOf, QUIET_MS } from '../../web/pace.mjs';
+import { checks } from './check.mjs';
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
+const { check, finish } = checks('pace');
 
 const BUDGET_MS = 8; // the page's running time per display frame
 
@@ -159,5 +154,4 @@ check(
   `${unpaced.live.length} live, ${unpaced.frames.length} frames`,
 );
 
-console.log(`pace: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -21,19 +21,14 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
+import { checks } from './check.mjs';
 
 const [site, basicDraw, pictureCompare, examplesDir, screenshot, basicCli] = process.argv.slice(2);
 const TIMEOUT = 30000;
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-let passed = 0;
-let failed = 0;
-function check(name, ok, detail = '') {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? 'ok  ' : 'FAIL'} ${name}${ok || !detail ? '' : `: ${detail}`}`);
-}
+const { check, finish } = checks('page');
 
 // The server: python's http.server on port 0, which prints the port it got.
 function serve() {
@@ -1230,5 +1225,4 @@ try {
   server.kill();
 }
 for (const line of measured) console.log(`measured: ${line}`);
-console.log(`page: ${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
