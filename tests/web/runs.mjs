@@ -2,10 +2,12 @@
 // the room left in the output buffer allows, and must leave everything a
 // page can see exactly as N slices run one at a time would: the slices it
 // says it ran, the output, the frames, the status, the stop, the counts
-// and the place of the machine panel. The reference is a second module
-// instance that runs each call's slices by calls of WebRun(1), testing
-// between them what WebRun tests between its slices: the end, a frame that
-// ended, and a refusal for want of room.
+// and the place of the machine panel. Two more module instances are the
+// references: one runs each call's slices by calls of WebRun(1), the other
+// by steps of the machine panel to the end of each slice (the plain loop,
+// which counts the instructions it runs, as WebRun's slices do not); both
+// test between the slices what WebRun tests: the end, a frame that ended,
+// and a refusal for want of room.
 //
 // The programs print as much as a slice can (so that the buffer fills and
 // the room decides where a run stops), end frames often, and stop with
@@ -25,7 +27,9 @@ const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mj
 const { createEngine } = await import(new URL('../../web/engine.mjs', import.meta.url));
 const wasm = readFileSync(join(site, 'basic.wasm'));
 const tested = await createEngine(BasicModule, wasm);
-const reference = await createEngine(BasicModule, wasm);
+const byOne = await createEngine(BasicModule, wasm);
+const plain = await createEngine(BasicModule, wasm);
+const engines = [tested, byOne, plain];
 const { check, finish } = checks('runs', { quiet: true });
 
 const bytes = (text) => new TextEncoder().encode(text);
@@ -78,17 +82,32 @@ const patterns = [
 const SLICES = 6000; // the most slices one program runs under one pattern
 const CALLS = 20000;
 
-// WebRun(n) as the slices one by one: the first always, each further one
-// while the program runs, no frame has ended and there is room.
-function runOneByOne(engine, n) {
+// WebRun(n) as the slices one by one, each run by `slice` (which returns
+// false when it was refused): the first always, each further one while the
+// program runs, no frame has ended and there is room.
+function runOneByOne(engine, n, slice) {
   const frames = engine.frames();
   let ran = 0;
-  while (ran < n && engine.status() < 0 && engine.frames() === frames) {
-    const one = engine.run(1);
-    if (one === 0) break;
-    ran += one;
-  }
+  while (ran < n && engine.status() < 0 && engine.frames() === frames && slice()) ran++;
   return ran;
+}
+
+let runOneRanMore = '';
+function runOne() {
+  const one = byOne.run(1);
+  if (one > 1) runOneRanMore = `run(1) ran ${one}`;
+  return one > 0;
+}
+
+// The rest of the slice by steps: a panel step may have left the run
+// inside one (WebRun ends that slice first).
+let plainPlace = 0;
+function stepSlice() {
+  const want = plain.machine(0).sliceMax - plainPlace;
+  const ran = plain.step(want);
+  if (ran === 0) return false;
+  plainPlace = 0;
+  return true;
 }
 
 const seen = (engine) => {
@@ -114,14 +133,21 @@ function sameCanvas(a, b) {
   return Buffer.compare(x, y) === 0 && (a.frames() === 0 || Buffer.compare(fx, fy) === 0);
 }
 
+// Everything but the instructions, which only the plain reference counts,
+// and, once the run is over, the place in the slice it ended in, which only
+// steps keep.
+const panelOnly = (s) => ({ ...s, instructions: 0, place: s.status >= 0 ? 0 : s.place });
+const sameButCount = (a, b) => JSON.stringify(panelOnly(a)) === JSON.stringify(panelOnly(b));
+
 let calls = 0;
 for (const [name, text, fills] of programs) {
   for (const pattern of patterns) {
     const what = `${name} (${pattern.name})`;
-    for (const engine of [tested, reference]) {
+    for (const engine of engines) {
       engine.load(bytes(text));
       check(`${what}: compiles`, engine.compile());
     }
+    plainPlace = 0;
     let total = 0;
     let differs = '';
     let refused = 0;
@@ -130,38 +156,41 @@ for (const [name, text, fills] of programs) {
     for (let call = 0; call < CALLS && total < SLICES && tested.status() < 0 && !differs; call++) {
       if (pattern.stepEvery && call % pattern.stepEvery === pattern.stepEvery - 1) {
         const count = pattern.steps[(call / pattern.stepEvery) % pattern.steps.length | 0];
-        const a = tested.step(count);
-        const b = reference.step(count);
-        if (a !== b) differs = `call ${call}: step(${count}) ran ${a}, the reference ${b}`;
+        const ran = engines.map((e) => e.step(count));
+        plainPlace = plain.machine(0).place;
+        if (ran[1] !== ran[0] || ran[2] !== ran[0]) differs = `call ${call}: step(${count}) ran ${ran}`;
       }
       const size = pattern.sizes[call % pattern.sizes.length];
       const a = tested.run(size);
-      const b = runOneByOne(reference, size);
+      const b = runOneByOne(byOne, size, runOne);
+      const c = runOneByOne(plain, size, stepSlice);
       total += a;
       lastChunk = a;
       if (a === 0) refused++;
-      const sa = seen(tested);
-      const sb = seen(reference);
-      if (a !== b) differs = `call ${call}: run(${size}) ran ${a}, one by one ${b}`;
-      else if (JSON.stringify(sa) !== JSON.stringify(sb)) differs = `call ${call}: run(${size}) left ${JSON.stringify(sa)}, one by one ${JSON.stringify(sb)}`;
+      const [sa, sb, sc] = engines.map(seen);
+      const run = `call ${call}: run(${size}) ran ${a}`;
+      if (a > size || runOneRanMore) differs = `${run}, more than asked ${runOneRanMore}`;
+      else if (a !== b || a !== c) differs = `${run}, one by one ${b}, by steps ${c}`;
+      else if (JSON.stringify(sa) !== JSON.stringify(sb)) differs = `${run}, left ${JSON.stringify(sa)}, one by one ${JSON.stringify(sb)}`;
+      else if (!sameButCount(sa, sc)) differs = `${run}, left ${JSON.stringify(sa)}, by steps ${JSON.stringify(sc)}`;
       sinceTake++;
       if ((pattern.take && sinceTake >= pattern.take) || a === 0) {
         sinceTake = 0;
-        const oa = tested.takeOutput();
-        const ob = reference.takeOutput();
-        if (Buffer.compare(oa, ob) !== 0) differs = `call ${call}: took ${oa.length} bytes, one by one ${ob.length}, or other bytes`;
+        const [oa, ob, oc] = engines.map((e) => e.takeOutput());
+        if (Buffer.compare(oa, ob) !== 0 || Buffer.compare(oa, oc) !== 0) {
+          differs = `call ${call}: took ${oa.length} bytes, one by one ${ob.length}, by steps ${oc.length}, or other bytes`;
+        }
       }
       calls++;
     }
     check(`${what}: as the slices one by one`, !differs, differs);
-    check(`${what}: the output taken last agrees`, Buffer.compare(tested.takeOutput(), reference.takeOutput()) === 0);
-    check(`${what}: the canvas and the last frame agree`, sameCanvas(tested, reference));
+    const last = engines.map((e) => e.takeOutput());
+    check(`${what}: the output taken last agrees`, Buffer.compare(last[0], last[1]) === 0 && Buffer.compare(last[0], last[2]) === 0);
+    check(`${what}: the canvas and the last frame agree`, sameCanvas(tested, byOne) && sameCanvas(tested, plain));
     // The test means something only when the program ran a while, and the
     // patterns that leave the output untaken met the room's limit.
     check(`${what}: ran`, total > 50 || tested.status() >= 0, `${total} slices, the last call ${lastChunk}`);
-    if (pattern.take === 0 && fills) {
-      check(`${what}: the buffer filled`, refused > 0, `${total} slices`);
-    }
+    if (pattern.take === 0 && fills) check(`${what}: the buffer filled`, refused > 0, `${total} slices`);
   }
 }
 check('the calls were many', calls > 1000, `${calls}`);
