@@ -26,9 +26,9 @@ inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
 inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
 
 // The most one slice prints, WEB_OUT_PRINT: an instruction prints at most
-// one item, which is a string of at most RE2C_TEXT_MAX characters (the
-// scanner stores none longer, and the machine prints only the strings it
-// stored) and a blank, a number of at most 7 bytes ("-32768 ") or a line
+// one item, which is a string of at most RE2C_TEXT_MAX characters with its
+// quotes (the scanner stores none longer, and the machine prints only the
+// strings it stored) and a blank, a number of at most 7 bytes ("-32768 ") or a line
 // feed, and a slice is VSM_SLICE instructions. The run's one report comes
 // on top of that, once: it ends the run.
 inline constexpr int WEB_OUT_PRINT = VSM_SLICE * (RE2C_TEXT_MAX + 1);

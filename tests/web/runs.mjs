@@ -43,6 +43,9 @@ const programs = [
   // As many of the longest strings as a line can hold (its texts take at
   // most 255 bytes), as fast as they print.
   ['print the longest strings', `10 PRINT ${Q}, ${Q}, ${Q}, "X" : GOTO 10\n`, true],
+  // Every slice prints 640 bytes (five passes of ten instructions), so that
+  // after 96 slices the room left is exactly the room a slice needs.
+  ['print 640 bytes a slice', `10 PRINT ${Q}, "${S.slice(0, 56)}", "OK" : GOTO 10\n`, true],
   ['print strings and numbers', `10 PRINT ${Q}, I, ${Q}, 0 - I : I = I + 1 : GOTO 10\n`, true],
   // Division by zero after K passes, at many places in the slices.
   ...[97, 311, 700, 701, 702, 703, 704, 1499].map((k) => [
@@ -193,5 +196,16 @@ for (const [name, text, fills] of programs) {
     if (pattern.take === 0 && fills) check(`${what}: the buffer filled`, refused > 0, `${total} slices`);
   }
 }
+// Where the room stops a run: a slice begins while the output not taken
+// leaves 4096 bytes free of the 65536, so the 97th slice still begins
+// with 61440 bytes printed, and the 98th does not.
+for (const engine of [tested, plain]) {
+  engine.load(bytes(programs.find(([name]) => name === 'print 640 bytes a slice')[1]));
+  engine.compile();
+}
+plainPlace = 0;
+const fill = tested.run(1e6);
+const fillSteps = runOneByOne(plain, 1e6, stepSlice);
+check('a slice begins with exactly the room it needs', fill === 97 && fillSteps === 97 && tested.takeOutput().length === 97 * 640, `${fill} slices, by steps ${fillSteps}`);
 check('the calls were many', calls > 1000, `${calls}`);
 finish();
