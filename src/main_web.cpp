@@ -28,9 +28,9 @@ inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as te
 // The most one slice prints, WEB_OUT_PRINT: an instruction prints at most
 // one item, which is a string of at most RE2C_TEXT_MAX characters with its
 // quotes (the scanner stores none longer, and the machine prints only the
-// strings it stored) and a blank, a number of at most 7 bytes ("-32768 ") or a line
-// feed, and a slice is VSM_SLICE instructions. The run's one report comes
-// on top of that, once: it ends the run.
+// strings it stored) and a blank, a number of at most 7 bytes ("-32768 ")
+// or a line feed, and a slice is VSM_SLICE instructions. The run's one
+// report comes on top of that, once: it ends the run.
 inline constexpr int WEB_OUT_PRINT = VSM_SLICE * (RE2C_TEXT_MAX + 1);
 static_assert(RE2C_TEXT_MAX + 1 >= 7);
 static_assert(WEB_OUT_PRINT + WEB_REPORT_MAX <= WEB_OUT_SLICE);
@@ -150,26 +150,29 @@ int WebCompile() {
   return BasicParse();
 }
 
-// The slices that may run back to back, given the output not yet taken: a
-// slice begins only while WEB_OUT_SLICE bytes are free, and no slice prints
-// more than WEB_OUT_PRINT, so the k-th slice from here (counted from 0)
-// begins with at least room - k * WEB_OUT_PRINT bytes free. All of these
-// would begin one by one too. 0 when the room is too small for one.
+// The slices that may run back to back from here, given the output not yet
+// taken. One by one, a slice begins only while WEB_OUT_SLICE bytes are
+// free. No slice prints more than WEB_OUT_PRINT, so the k-th slice from
+// here (counted from 0) begins with at least room - k * WEB_OUT_PRINT bytes
+// free, and every k up to (room - WEB_OUT_SLICE) / WEB_OUT_PRINT would
+// begin one by one too. 0 when the room is too small for one slice.
 static int WebOutSlices() {
   const int room = WEB_OUT_SIZE - Web.outCnt;
   return room < WEB_OUT_SLICE ? 0 : (room - WEB_OUT_SLICE) / WEB_OUT_PRINT + 1;
 }
 
-// As the slices one by one with the room, the end and the frame count
-// tested before each, in runs of as many slices as the room allows.
+// As the slices one by one, with the end, the room and a frame's end tested
+// before each, in runs of as many slices as the room allows: such a run
+// ends with the slice in which a frame ended, and the next run's size is
+// computed from the room then left.
 int WebRun(int slices) {
   WebOutDrop();
   Web.frameEnded = 0;
   int n = 0;
   while (n < slices && !BasicIsEnd() && Web.frameEnded == 0) {
-    const int room = WebOutSlices();
-    if (room == 0) break;
-    n += BasicStepExecSlices(room < slices - n ? room : slices - n, &Web.frameEnded);
+    const int chunk = WebOutSlices();
+    if (chunk == 0) break;
+    n += BasicStepExecSlices(chunk < slices - n ? chunk : slices - n, &Web.frameEnded);
     if (BasicIsEnd()) BasicRunEnd();
   }
   return n;
