@@ -156,6 +156,7 @@ for (const [name, text, fills] of programs) {
     let refused = 0;
     let sinceTake = 0;
     let lastChunk = 0;
+    let framesBefore = 0;
     for (let call = 0; call < CALLS && total < SLICES && tested.status() < 0 && !differs; call++) {
       if (pattern.stepEvery && call % pattern.stepEvery === pattern.stepEvery - 1) {
         const count = pattern.steps[(call / pattern.stepEvery) % pattern.steps.length | 0];
@@ -176,6 +177,10 @@ for (const [name, text, fills] of programs) {
       else if (a !== b || a !== c) differs = `${run}, one by one ${b}, by steps ${c}`;
       else if (JSON.stringify(sa) !== JSON.stringify(sb)) differs = `${run}, left ${JSON.stringify(sa)}, one by one ${JSON.stringify(sb)}`;
       else if (!sameButCount(sa, sc)) differs = `${run}, left ${JSON.stringify(sa)}, by steps ${JSON.stringify(sc)}`;
+      else if (sa.frames !== framesBefore && !(sameCanvas(tested, byOne) && sameCanvas(tested, plain))) {
+        differs = `${run}, which ended a frame, left another canvas or frame`;
+      }
+      framesBefore = sa.frames;
       sinceTake++;
       if ((pattern.take && sinceTake >= pattern.take) || a === 0) {
         sinceTake = 0;
