@@ -128,6 +128,19 @@ void BasicStepExec() {
   VsmExec();
 }
 
+int BasicStepExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
+  if (VsmIsExecEnd()) return 0;
+  int n = 0;
+  if (BasicList.place > 0) {
+    BasicStepRun(VSM_SLICE - BasicList.place);
+    n = 1;
+    if (n == slices || VsmIsExecEnd() || *flag != 0) return n;
+  }
+  const int ran = VsmExecSlices(slices - n, flag);
+  BasicList.slices += ran;
+  return n + ran;
+}
+
 long BasicStepGetSlices() { return BasicList.slices; }
 
 long long BasicStepGetInstructions() { return BasicList.instructions; }

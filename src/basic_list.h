@@ -8,6 +8,8 @@
 // keeps to the order of basic.h; BasicInit forgets everything here.
 #pragma once
 
+#include <csignal>
+
 // The listing (vsm_list.h: VsmListCode) with the program's source lines;
 // with `steps` also the fast loop's step at every instruction. Writes at
 // most size - 1 characters and a zero byte into `out` (nothing when size
@@ -32,6 +34,14 @@ long BasicStepRun(long count);
 // or else one slice as BasicExec does. A host that steps calls this in
 // place of BasicExec, so that every slice keeps its VSM_SLICE instructions.
 void BasicStepExec();
+
+// Up to `slices` slices (1 to 2^30 / 50), as that many BasicStepExec calls
+// with BasicIsEnd tested between them would run: the rest of a stepped
+// slice, and then the fast loop's slices back to back (VsmExecSlices),
+// stopping also after the first slice in which a host service finds
+// `*flag` set. Returns the number of slices run, the one in which the
+// program stopped included; the end is exact as BasicExecSlices's is.
+int BasicStepExecSlices(int slices, const volatile std::sig_atomic_t *flag);
 
 // The place of the run: the slices begun (counted from 1 once the first
 // instruction runs), the instructions run by BasicStepRun and by the plain

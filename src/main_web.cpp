@@ -1,6 +1,7 @@
 // The web host: the services of the seam for a page (output collected in a
 // buffer that the page takes, drawing into the rasteriser's canvas) and the
 // exports of web.h.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +25,15 @@ inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location tex
 inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
 inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
 
-// The most one slice prints: every instruction at most one string of
-// RE2C_TEXT_MAX characters with its quotes and a blank (a number takes 7
-// bytes, a line feed 1), and the run's one report.
-static_assert(VSM_SLICE * (RE2C_TEXT_MAX + 1) + WEB_REPORT_MAX <= WEB_OUT_SLICE);
+// The most one slice prints, WEB_OUT_PRINT: an instruction prints at most
+// one item, which is a string of at most RE2C_TEXT_MAX characters with its
+// quotes (the scanner stores none longer, and the machine prints only the
+// strings it stored) and a blank, a number of at most 7 bytes ("-32768 ")
+// or a line feed, and a slice is VSM_SLICE instructions. The run's one
+// report comes on top of that, once: it ends the run.
+inline constexpr int WEB_OUT_PRINT = VSM_SLICE * (RE2C_TEXT_MAX + 1);
+static_assert(RE2C_TEXT_MAX + 1 >= 7);
+static_assert(WEB_OUT_PRINT + WEB_REPORT_MAX <= WEB_OUT_SLICE);
 static_assert(WEB_OUT_SLICE < WEB_OUT_SIZE);
 
 struct WebRecord {
@@ -42,6 +48,9 @@ struct WebRecord {
   char error[WEB_ERROR_SIZE];
   char listing[WEB_LIST_SIZE];
   char item[WEB_ITEM_SIZE];
+  // Set by the end of a frame, so that WebRun's slices stop with the slice
+  // in which it ended; WebRun clears it.
+  volatile std::sig_atomic_t frameEnded;
 };
 
 static WebRecord Web;
@@ -111,7 +120,10 @@ static void WebDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std
 
 // A frame ended: the rasteriser keeps its copy, which the page shows while
 // the program draws the next one.
-static void WebDrawFrame() { RasterFrameKeep(); }
+static void WebDrawFrame() {
+  RasterFrameKeep();
+  Web.frameEnded = 1;
+}
 
 static constexpr BasicHostRecord WEB_HOST = {
     WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
@@ -138,14 +150,29 @@ int WebCompile() {
   return BasicParse();
 }
 
+// The slices that may run back to back from here, given the output not yet
+// taken. One by one, a slice begins only while WEB_OUT_SLICE bytes are
+// free. No slice prints more than WEB_OUT_PRINT, so the k-th slice from
+// here (counted from 0) begins with at least room - k * WEB_OUT_PRINT bytes
+// free, and every k up to (room - WEB_OUT_SLICE) / WEB_OUT_PRINT would
+// begin one by one too. 0 when the room is too small for one slice.
+static int WebOutSlices() {
+  const int room = WEB_OUT_SIZE - Web.outCnt;
+  return room < WEB_OUT_SLICE ? 0 : (room - WEB_OUT_SLICE) / WEB_OUT_PRINT + 1;
+}
+
+// As the slices one by one, with the end, the room and a frame's end tested
+// before each, in runs of as many slices as the room allows: such a run
+// ends with the slice in which a frame ended, and the next run's size is
+// computed from the room then left.
 int WebRun(int slices) {
   WebOutDrop();
-  const long long frames = BasicGetFrameCnt();
+  Web.frameEnded = 0;
   int n = 0;
-  while (n < slices && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE &&
-         BasicGetFrameCnt() == frames) {
-    BasicStepExec();
-    n++;
+  while (n < slices && !BasicIsEnd() && Web.frameEnded == 0) {
+    const int chunk = WebOutSlices();
+    if (chunk == 0) break;
+    n += BasicStepExecSlices(chunk < slices - n ? chunk : slices - n, &Web.frameEnded);
     if (BasicIsEnd()) BasicRunEnd();
   }
   return n;

@@ -43,7 +43,10 @@ int WebCompile();
 // the run returns at the end of the slice in which it ended, so that the
 // caller can show it before the program draws on), or when the output not
 // yet taken leaves less room than one slice may print (take it and go on).
-// The end of the run ends its last frame here too, the final canvas.
+// The end of the run ends its last frame here too, the final canvas. The
+// slices run back to back, as many in one go as the room left allows; all
+// that the functions here show afterwards is what the slices one by one
+// would leave.
 int WebRun(int slices);
 
 // The exit status of the run, as the command line reports it: 0 it ran to

@@ -8,6 +8,8 @@
 #   run.sh machine TREE PROGRAMS BASIC  tests/web/machine.mjs on TREE/site,
 #                                       against the command line's BASIC
 #   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
+#   run.sh runs   TREE                  tests/web/runs.mjs on TREE/site (WebRun's
+#                                       slices back to back, against one by one)
 #   run.sh page   TREE BASIC_DRAW PICTURE_COMPARE EXAMPLES [BASIC]
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshots go to TREE/ (screenshot.png
@@ -54,6 +56,11 @@ case $step in
     ;;
   pace)
     exec node "$here/pace.mjs"
+    ;;
+  runs)
+    tree=$1
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    exec node "$here/runs.mjs" "$tree/site"
     ;;
   page)
     tree=$1 draw=$2 compare=$3 examples=$4 basic=${5:--}
