@@ -1,7 +1,9 @@
 // The console host services.
 #include "console.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 static constexpr BasicHostRecord BASIC_CONSOLE_HOST = {
     BasicConsoleReset,    BasicConsoleDrawLf,     BasicConsoleDrawStr,
@@ -16,35 +18,108 @@ const BasicHostRecord BasicConsoleHost = BASIC_CONSOLE_HOST;
 // is in place before any constructor runs.
 BasicHostRecord BasicHost = BASIC_CONSOLE_HOST;
 
+namespace {
+
+// The printed bytes not yet handed to the stream: buf[0] to buf[len - 1].
+struct BasicConsoleRecord {
+  int len;
+  int line;  // hand over at every line end
+  int err;   // the errno of the first failed write, 0 while none failed
+  char buf[BASIC_CONSOLE_SIZE];
+};
+
+BasicConsoleRecord BasicConsole;
+
+// Hands the buffer to the stream and empties it; after a failed write it
+// only empties it.
+void BasicConsoleSpill() {
+  const std::size_t len = static_cast<std::size_t>(BasicConsole.len);
+  BasicConsole.len = 0;
+  if (len == 0 || BasicConsole.err != 0) return;
+  errno = 0;
+  if (std::fwrite(BasicConsole.buf, 1, len, stdout) != len) {
+    BasicConsole.err = errno != 0 ? errno : EIO;
+  }
+}
+
+// "%d " of a signed 16-bit number at `p`, which has room for
+// BASIC_CONSOLE_NUM_MAX bytes; returns the end of what it wrote.
+char *BasicConsoleNumPut(char *p, int num) {
+  unsigned u = static_cast<unsigned>(num);
+  if (num < 0) {
+    *p++ = '-';
+    u = 0u - u;
+  }
+  const int n = u < 10 ? 1 : u < 100 ? 2 : u < 1000 ? 3 : u < 10000 ? 4 : 5;
+  char *end = p + n;
+  *end = ' ';
+  do {
+    *--end = static_cast<char>('0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  return p + n + 1;
+}
+
+// Appends `len` bytes of `text`, handing over full buffers on the way.
+void BasicConsoleAdd(const char *text, std::size_t len) {
+  for (;;) {
+    const std::size_t room = static_cast<std::size_t>(BASIC_CONSOLE_SIZE - BasicConsole.len);
+    const std::size_t part = len < room ? len : room;
+    std::memcpy(BasicConsole.buf + BasicConsole.len, text, part);
+    BasicConsole.len += static_cast<int>(part);
+    if (part == len) return;
+    BasicConsoleSpill();
+    text += part;
+    len -= part;
+  }
+}
+
+}  // namespace
+
+int BasicConsoleFlush() {
+  BasicConsoleSpill();
+  errno = 0;
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && BasicConsole.err == 0) {
+    BasicConsole.err = errno != 0 ? errno : EIO;
+  }
+  return BasicConsole.err;
+}
+
+void BasicConsoleLineSet(int on) { BasicConsole.line = on; }
+
 void BasicConsoleReset() {}
 
-// The print forms "%s ", "%d " and "\n", written without the cost of
-// parsing a format on every item.
-void BasicConsoleDrawLf() { std::putc('\n', stdout); }
+// The print forms "%s ", "%d " and "\n", stored straight into the buffer.
+void BasicConsoleDrawLf() {
+  if (BasicConsole.len == BASIC_CONSOLE_SIZE) BasicConsoleSpill();
+  BasicConsole.buf[BasicConsole.len++] = '\n';
+  if (BasicConsole.line) BasicConsoleSpill();
+}
 
 void BasicConsoleDrawStr(const char *text) {
-  std::fputs(text, stdout);
-  std::putc(' ', stdout);
+  const std::size_t len = std::strlen(text);
+  if (len < static_cast<std::size_t>(BASIC_CONSOLE_SIZE - BasicConsole.len)) {
+    char *p = BasicConsole.buf + BasicConsole.len;
+    std::memcpy(p, text, len);
+    p[len] = ' ';
+    BasicConsole.len += static_cast<int>(len) + 1;
+    return;
+  }
+  BasicConsoleAdd(text, len);
+  BasicConsoleAdd(" ", 1);
 }
 
 void BasicConsoleDrawNum(int value) {
-  const int num = static_cast<std::int16_t>(value);
-  char buf[8];  // "-32768 " at the longest
-  char *p = buf + sizeof buf;
-  *--p = ' ';
-  unsigned digits = num < 0 ? -static_cast<unsigned>(num) : static_cast<unsigned>(num);
-  do {
-    *--p = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  } while (digits != 0);
-  if (num < 0) *--p = '-';
-  std::fwrite(p, 1, static_cast<std::size_t>(buf + sizeof buf - p), stdout);
+  if (BasicConsole.len > BASIC_CONSOLE_SIZE - BASIC_CONSOLE_NUM_MAX) BasicConsoleSpill();
+  char *p = BasicConsole.buf + BasicConsole.len;
+  BasicConsole.len = static_cast<int>(
+      BasicConsoleNumPut(p, static_cast<std::int16_t>(value)) - BasicConsole.buf);
 }
 
 void BasicConsoleDrawErrStr(const char *message, std::int16_t line) {
-  std::printf("%s ", message);
-  std::printf("%s ", "in");
-  std::printf("%d ", line);
+  BasicConsoleDrawStr(message);
+  BasicConsoleDrawStr("in");
+  BasicConsoleDrawNum(line);
 }
 
 void BasicConsoleDrawCls(std::uint16_t) {}
