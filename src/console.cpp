@@ -31,8 +31,8 @@ struct BasicConsoleRecord {
 BasicConsoleRecord BasicConsole;
 
 // Hands the buffer to the stream and empties it; after a failed write it
-// only empties it.
-void BasicConsoleSpill() {
+// only empties it. Out of line, so that the print forms stay small.
+[[gnu::noinline]] void BasicConsoleSpill() {
   const std::size_t len = static_cast<std::size_t>(BasicConsole.len);
   BasicConsole.len = 0;
   if (len == 0 || BasicConsole.err != 0) return;
@@ -42,8 +42,20 @@ void BasicConsoleSpill() {
   }
 }
 
+// The two digits of every number below 100.
+constexpr struct BasicConsolePairs {
+  char at[200];
+  constexpr BasicConsolePairs() : at() {
+    for (int i = 0; i < 100; i++) {
+      at[2 * i] = static_cast<char>('0' + i / 10);
+      at[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+  }
+} BASIC_CONSOLE_PAIRS;
+
 // "%d " of a signed 16-bit number at `p`, which has room for
-// BASIC_CONSOLE_NUM_MAX bytes; returns the end of what it wrote.
+// BASIC_CONSOLE_NUM_MAX bytes; returns the end of what it wrote. The
+// digits are written from the last, two at a time.
 char *BasicConsoleNumPut(char *p, int num) {
   unsigned u = static_cast<unsigned>(num);
   if (num < 0) {
@@ -53,15 +65,22 @@ char *BasicConsoleNumPut(char *p, int num) {
   const int n = u < 10 ? 1 : u < 100 ? 2 : u < 1000 ? 3 : u < 10000 ? 4 : 5;
   char *end = p + n;
   *end = ' ';
-  do {
-    *--end = static_cast<char>('0' + u % 10);
-    u /= 10;
-  } while (u != 0);
+  while (u >= 100) {
+    const unsigned rest = u % 100;
+    u /= 100;
+    end -= 2;
+    std::memcpy(end, BASIC_CONSOLE_PAIRS.at + 2 * rest, 2);
+  }
+  if (u >= 10) {
+    std::memcpy(end - 2, BASIC_CONSOLE_PAIRS.at + 2 * u, 2);
+  } else {
+    end[-1] = static_cast<char>('0' + u);
+  }
   return p + n + 1;
 }
 
 // Appends `len` bytes of `text`, handing over full buffers on the way.
-void BasicConsoleAdd(const char *text, std::size_t len) {
+[[gnu::noinline]] void BasicConsoleAdd(const char *text, std::size_t len) {
   for (;;) {
     const std::size_t room = static_cast<std::size_t>(BASIC_CONSOLE_SIZE - BasicConsole.len);
     const std::size_t part = len < room ? len : room;
