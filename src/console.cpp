@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "check.h"
+
 static constexpr BasicHostRecord BASIC_CONSOLE_HOST = {
     BasicConsoleReset,    BasicConsoleDrawLf,     BasicConsoleDrawStr,
     BasicConsoleDrawNum,  BasicConsoleDrawErrStr, BasicConsoleDrawCls,
@@ -34,7 +36,8 @@ BasicConsoleRecord BasicConsole;
 // only empties it. Out of line, so that the print forms stay small.
 [[gnu::noinline]] void BasicConsoleSpill() {
   const std::size_t len = static_cast<std::size_t>(BasicConsole.len);
-  BasicConsole.len = 0;
+  BasicConsole.len = 0;  // first: the failed check's report flushes again
+  BASIC_ASSERT(len <= BASIC_CONSOLE_SIZE && "a print form wrote past the buffer");
   if (len == 0 || BasicConsole.err != 0) return;
   errno = 0;
   if (std::fwrite(BasicConsole.buf, 1, len, stdout) != len) {
@@ -112,7 +115,7 @@ void BasicConsoleReset() {}
 void BasicConsoleDrawLf() {
   if (BasicConsole.len == BASIC_CONSOLE_SIZE) BasicConsoleSpill();
   BasicConsole.buf[BasicConsole.len++] = '\n';
-  if (BasicConsole.line) BasicConsoleSpill();
+  if (BasicConsole.line) BasicConsoleFlush();
 }
 
 void BasicConsoleDrawStr(const char *text) {
@@ -122,10 +125,12 @@ void BasicConsoleDrawStr(const char *text) {
     std::memcpy(p, text, len);
     p[len] = ' ';
     BasicConsole.len += static_cast<int>(len) + 1;
-    return;
+  } else {
+    BasicConsoleAdd(text, len);
+    BasicConsoleAdd(" ", 1);
   }
-  BasicConsoleAdd(text, len);
-  BasicConsoleAdd(" ", 1);
+  // A line feed in the text ends a line too.
+  if (BasicConsole.line && std::memchr(text, '\n', len) != nullptr) BasicConsoleFlush();
 }
 
 void BasicConsoleDrawNum(int value) {
