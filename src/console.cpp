@@ -2,6 +2,7 @@
 #include "console.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -22,15 +23,20 @@ BasicHostRecord BasicHost = BASIC_CONSOLE_HOST;
 
 namespace {
 
-// The printed bytes not yet handed to the stream: buf[0] to buf[len - 1].
+// The printed bytes not yet handed to the stream: BasicConsoleBuf[0] to
+// BasicConsoleBuf[len - 1].
 struct BasicConsoleRecord {
   int len;
-  int line;  // hand over at every line end
+  // The print forms store straight away while the bytes fit below `end`:
+  // BASIC_CONSOLE_SIZE, or 0 while line feeds flush, so that a text or a
+  // line end then takes the way that looks for them.
+  int end;
+  int line;  // line feeds flush
   int err;   // the errno of the first failed write, 0 while none failed
-  char buf[BASIC_CONSOLE_SIZE];
 };
 
-BasicConsoleRecord BasicConsole;
+BasicConsoleRecord BasicConsole = {0, BASIC_CONSOLE_SIZE, 0, 0};
+char BasicConsoleBuf[BASIC_CONSOLE_SIZE];
 
 // Hands the buffer to the stream and empties it; after a failed write it
 // only empties it. Out of line, so that the print forms stay small.
@@ -40,7 +46,7 @@ BasicConsoleRecord BasicConsole;
   BASIC_ASSERT(len <= BASIC_CONSOLE_SIZE && "a print form wrote past the buffer");
   if (len == 0 || BasicConsole.err != 0) return;
   errno = 0;
-  if (std::fwrite(BasicConsole.buf, 1, len, stdout) != len) {
+  if (std::fwrite(BasicConsoleBuf, 1, len, stdout) != len) {
     BasicConsole.err = errno != 0 ? errno : EIO;
   }
 }
@@ -87,7 +93,7 @@ char *BasicConsoleNumPut(char *p, int num) {
   for (;;) {
     const std::size_t room = static_cast<std::size_t>(BASIC_CONSOLE_SIZE - BasicConsole.len);
     const std::size_t part = len < room ? len : room;
-    std::memcpy(BasicConsole.buf + BasicConsole.len, text, part);
+    std::memcpy(BasicConsoleBuf + BasicConsole.len, text, part);
     BasicConsole.len += static_cast<int>(part);
     if (part == len) return;
     BasicConsoleSpill();
@@ -107,37 +113,56 @@ int BasicConsoleFlush() {
   return BasicConsole.err;
 }
 
-void BasicConsoleLineSet(int on) { BasicConsole.line = on; }
+void BasicConsoleLineSet(int on) {
+  BasicConsole.line = on;
+  BasicConsole.end = on ? 0 : BASIC_CONSOLE_SIZE;
+}
 
 void BasicConsoleReset() {}
 
+namespace {
+
+// The ways of a line end and a text that don't fit, or that flush.
+[[gnu::noinline]] void BasicConsoleLfAdd() {
+  if (BasicConsole.len == BASIC_CONSOLE_SIZE) BasicConsoleSpill();
+  BasicConsoleBuf[BasicConsole.len++] = '\n';
+  if (BasicConsole.line) BasicConsoleFlush();
+}
+
+[[gnu::noinline]] void BasicConsoleStrAdd(const char *text, std::size_t len) {
+  BasicConsoleAdd(text, len);
+  BasicConsoleAdd(" ", 1);
+  if (BasicConsole.line && std::memchr(text, '\n', len) != nullptr) BasicConsoleFlush();
+}
+
+}  // namespace
+
 // The print forms "%s ", "%d " and "\n", stored straight into the buffer.
 void BasicConsoleDrawLf() {
-  if (BasicConsole.len == BASIC_CONSOLE_SIZE) BasicConsoleSpill();
-  BasicConsole.buf[BasicConsole.len++] = '\n';
-  if (BasicConsole.line) BasicConsoleFlush();
+  if (BasicConsole.len < BasicConsole.end) {
+    BasicConsoleBuf[BasicConsole.len++] = '\n';
+  } else {
+    BasicConsoleLfAdd();
+  }
 }
 
 void BasicConsoleDrawStr(const char *text) {
   const std::size_t len = std::strlen(text);
-  if (len < static_cast<std::size_t>(BASIC_CONSOLE_SIZE - BasicConsole.len)) {
-    char *p = BasicConsole.buf + BasicConsole.len;
+  if (static_cast<std::ptrdiff_t>(len) < BasicConsole.end - BasicConsole.len) {
+    char *p = BasicConsoleBuf + BasicConsole.len;
     std::memcpy(p, text, len);
     p[len] = ' ';
     BasicConsole.len += static_cast<int>(len) + 1;
   } else {
-    BasicConsoleAdd(text, len);
-    BasicConsoleAdd(" ", 1);
+    BasicConsoleStrAdd(text, len);
   }
-  // A line feed in the text ends a line too.
-  if (BasicConsole.line && std::memchr(text, '\n', len) != nullptr) BasicConsoleFlush();
 }
 
 void BasicConsoleDrawNum(int value) {
   if (BasicConsole.len > BASIC_CONSOLE_SIZE - BASIC_CONSOLE_NUM_MAX) BasicConsoleSpill();
-  char *p = BasicConsole.buf + BasicConsole.len;
+  char *p = BasicConsoleBuf + BasicConsole.len;
   BasicConsole.len = static_cast<int>(
-      BasicConsoleNumPut(p, static_cast<std::int16_t>(value)) - BasicConsole.buf);
+      BasicConsoleNumPut(p, static_cast<std::int16_t>(value)) - BasicConsoleBuf);
 }
 
 void BasicConsoleDrawErrStr(const char *message, std::int16_t line) {

@@ -56,8 +56,17 @@ TEST(ConsoleNumTest, EveryValueAsTheLibraryPrintsIt) {
 
 // One item printed when the buffer holds `fill` bytes, for every fill
 // from a few bytes short of the buffer's end to past it, and a marker
-// after it: all bytes in order, none lost at the handing over.
-TEST(ConsoleBufferTest, ItemsAtTheBufferEnd) {
+// after it: all bytes in order, none lost at the handing over; also while
+// line feeds flush, when texts and line ends take another way.
+class ConsoleLineTest : public testing::TestWithParam<int> {
+ protected:
+  void SetUp() override { BasicConsoleLineSet(GetParam()); }
+  void TearDown() override { BasicConsoleLineSet(0); }
+};
+
+INSTANTIATE_TEST_SUITE_P(LineFeedsFlush, ConsoleLineTest, testing::Values(0, 1));
+
+TEST_P(ConsoleLineTest, ItemsAtTheBufferEnd) {
   struct Item {
     const char *name;
     void (*print)();
@@ -93,7 +102,7 @@ TEST(ConsoleBufferTest, ItemsAtTheBufferEnd) {
 
 // Texts as long as the buffer and longer, printed into an empty buffer and
 // one that holds a few bytes.
-TEST(ConsoleBufferTest, TextsLongerThanTheBuffer) {
+TEST_P(ConsoleLineTest, TextsLongerThanTheBuffer) {
   for (const int held : {0, 1, 9, SIZE - 1}) {
     for (const int len : {SIZE - 2, SIZE - 1, SIZE, SIZE + 1, 2 * SIZE + 5}) {
       SCOPED_TRACE(std::to_string(len) + " bytes after " + std::to_string(held));
