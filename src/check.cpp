@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console.h"
+
 void BasicAssertFail(const char *cond, const char *file, int line) {
-  std::fflush(stdout);
+  BasicConsoleFlush();
   std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, cond);
   std::abort();
 }

@@ -4,7 +4,7 @@
 #include <signal.h>  // sigaction
 #include <sys/stat.h>
 #include <time.h>    // clock_gettime, safe in a signal handler
-#include <unistd.h>  // unlink, safe in a signal handler
+#include <unistd.h>  // unlink, safe in a signal handler; isatty
 
 #include <cerrno>
 #include <climits>
@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "basic.h"
+#include "console.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ namespace {
 // process by the signal caught, as its default action would have.
 [[noreturn]] void MainSignalEnd() {
   const int sig = MainSignal;
-  std::fflush(stdout);
+  BasicConsoleFlush();
   if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
   // A closed standard error must not end the process by SIGPIPE instead.
   std::signal(SIGPIPE, SIG_IGN);
@@ -144,11 +145,7 @@ namespace {
 }
 
 // Flushes standard output. Returns 0, or the error of a failed write.
-int MainFlush() {
-  errno = 0;
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  return errno != 0 ? errno : EIO;
-}
+int MainFlush() { return BasicConsoleFlush(); }
 
 // Why the program could not be loaded: an errno value, or MAIN_LOAD_LONG.
 constexpr int MAIN_LOAD_LONG = -1;
@@ -203,7 +200,10 @@ char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
 
 }  // namespace
 
-void MainInit(const char *program) { MainProgram = program; }
+void MainInit(const char *program) {
+  MainProgram = program;
+  BasicConsoleLineSet(isatty(STDOUT_FILENO));
+}
 
 int MainLoad(const char *path, char **text, std::size_t *size) {
   const bool in = std::strcmp(path, "-") == 0;

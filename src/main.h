@@ -10,7 +10,8 @@
 inline constexpr std::size_t MAIN_STREAM_MAX = std::size_t{64} << 20;  // 64 MiB
 
 // Names the program ("basic", "basic-draw") that opens every message on
-// standard error. Called first.
+// standard error, and makes every line end of the program's output flush
+// when standard output is a terminal. Called first.
 void MainInit(const char *program);
 
 // Loads the whole program named by `path` ("-" is standard input) into a

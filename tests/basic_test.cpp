@@ -12,6 +12,7 @@
 
 #include "check.h"
 #include "console.h"
+#include "console_capture.h"
 #include "host.h"
 #include "rand.h"
 #include "vsm.h"
@@ -20,9 +21,9 @@ namespace {
 
 template <typename F>
 std::string Printed(F f) {
-  testing::internal::CaptureStdout();
+  ConsoleCaptureBegin();
   f();
-  return testing::internal::GetCapturedStdout();
+  return ConsoleCaptureEnd();
 }
 
 TEST(BasicDrawTest, Numbers) {
@@ -150,7 +151,6 @@ Outcome RunProgram(const std::string &source) {
     if (BasicParse()) {
       while (!BasicIsEnd()) BasicExec();
     }
-    std::fflush(stdout);
   });
   run.status = BasicGetStatus();
   char stop[128];
@@ -224,7 +224,6 @@ TEST(BasicRunTest, StopOfAPrintOfAFrame) {
   VsmReset();
   const std::string out = Printed([] {
     while (!BasicIsEnd()) BasicExec();
-    std::fflush(stdout);
   });
   EXPECT_EQ(out, "");
   EXPECT_EQ(BasicGetStatus(), 3);
@@ -353,9 +352,9 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
                   const std::string &message) {
     SCOPED_TRACE(text);
     BasicInit(text.c_str(), text.size());
-    testing::internal::CaptureStdout();
+    ConsoleCaptureBegin();
     EXPECT_EQ(BasicParse(), 0);
-    testing::internal::GetCapturedStdout();
+    ConsoleCaptureEnd();
     BasicErrorPlace place;
     EXPECT_EQ(BasicGetErrorAt(&place), 1);
     EXPECT_EQ(place.offset, offset);
@@ -373,9 +372,9 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
 TEST(BasicErrorPlaceTest, TextCutToTheBuffer) {
   const std::string text = "10 PRINT -5\n";
   BasicInit(text.c_str(), text.size());
-  testing::internal::CaptureStdout();
+  ConsoleCaptureBegin();
   EXPECT_EQ(BasicParse(), 0);
-  testing::internal::GetCapturedStdout();
+  ConsoleCaptureEnd();
   char buf[16];
   std::memset(buf, 'x', sizeof buf);
   EXPECT_EQ(BasicGetErrorText(buf, 8), 7);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "basic.h"
+#include "console_capture.h"
 #include "vsm.h"
 
 namespace {
@@ -21,10 +22,9 @@ class Compile : public ::testing::Test {
   int Parse(const std::string &source) {
     source_ = source;
     BasicInit(source_.c_str(), source_.size());
-    ::testing::internal::CaptureStdout();
+    ConsoleCaptureBegin();
     const int result = yyparse();
-    std::fflush(stdout);
-    out_ = ::testing::internal::GetCapturedStdout();
+    out_ = ConsoleCaptureEnd();
     return result;
   }
 

@@ -322,6 +322,50 @@ case_closed_pipe() {
   expect "status of SIGTERM with standard error closed" 143 $?
 }
 
+# Output of many buffers reaches a file and a pipe whole, and a reader that
+# stops anywhere, at a buffer's end or beside it, gets exactly the bytes up
+# to there; the program then ends quietly by SIGPIPE.
+case_long_output() {
+  printf '10 FOR I = 1 TO 30000 : PRINT I, "xy", 0 - I : NEXT\n' >long.bas
+  awk 'BEGIN { for (i = 1; i <= 30000; i++) printf "%d \"xy\" %d \n", i, -i }' >want.txt
+  "$basic" long.bas >out.txt
+  expect "status, to a file" 0 $?
+  cmp -s out.txt want.txt || { echo "FAIL $case: the output to a file differs"; fail=1; }
+  "$basic" long.bas | cat >out.txt
+  expect "status, to a pipe" 0 "${PIPESTATUS[0]}"
+  cmp -s out.txt want.txt || { echo "FAIL $case: the output to a pipe differs"; fail=1; }
+  local n
+  for n in 1 65535 65536 65537 131079; do
+    "$basic" long.bas | head -c $n >out.txt
+    expect "status, cut after $n bytes" 141 "${PIPESTATUS[0]}"
+    cmp -s out.txt <(head -c $n want.txt) || { echo "FAIL $case: the first $n bytes differ"; fail=1; }
+  done
+}
+
+# On a terminal every line is written when it ends, also one that a line
+# feed in a text ends: traced, each printed line comes before the trace of
+# the instructions after it.
+case_terminal() {
+  command -v script >/dev/null || { echo "no script: skipped"; return; }
+  printf '10 PRINT 1\n20 PRINT "a\nb", 2\n30 PRINT 3\n' >lines.bas
+  script -qec "$basic --trace lines.bas" /dev/null </dev/null | tr -d '\r' >out.txt
+  local one adr20 two push2
+  one=$(grep -n -m1 -x '1 ' out.txt | cut -d: -f1)
+  adr20=$(grep -n -m1 'ADR 20' out.txt | cut -d: -f1)
+  two=$(grep -n -m1 -x '"a' out.txt | cut -d: -f1)
+  push2=$(grep -n -m1 'PUSHNUM 2' out.txt | cut -d: -f1)
+  if [ -z "$one" ] || [ -z "$adr20" ] || [ "$one" -ge "$adr20" ]; then
+    echo "FAIL $case: the first line is not written before line 20 runs:"
+    cat out.txt
+    fail=1
+  fi
+  if [ -z "$two" ] || [ -z "$push2" ] || [ "$two" -ge "$push2" ]; then
+    echo "FAIL $case: the line feed in a text does not write the line at once:"
+    cat out.txt
+    fail=1
+  fi
+}
+
 # Output that can't be written is an error: status 1 and a word on standard
 # error, for a program that ends and for one that would not.
 case_write_error() {

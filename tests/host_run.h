@@ -11,17 +11,17 @@
 
 #include "basic.h"
 #include "console.h"
+#include "console_capture.h"
 #include "host.h"
 
 inline void HostRun(const BasicHostRecord &host, const std::string &source, long slices = -1) {
   BasicHost = host;
-  testing::internal::CaptureStdout();
+  ConsoleCaptureBegin();
   BasicInit(source.c_str(), source.size());
   if (BasicParse()) {
     for (long n = 0; n != slices && !BasicIsEnd(); n++) BasicExec();
   }
   BasicRunEnd();
-  std::fflush(stdout);
-  testing::internal::GetCapturedStdout();
+  ConsoleCaptureEnd();
   BasicHost = BasicConsoleHost;
 }

@@ -12,6 +12,7 @@
 
 #include "basic.h"
 #include "console.h"
+#include "console_capture.h"
 #include "host_run.h"
 #include "picture.h"
 #include "raster.h"
@@ -174,11 +175,11 @@ TEST(FrameRuleTest, TheKeptFrameIsTheLastThatEnded) {
   host.drawFrame = RasterFrameKeep;
   BasicHost = host;
   const std::string source = "10 PSET (0, 0), 7 : CLS 0 : PSET (1, 0), 7 : CLS 2 : PSET (2, 1), 7\n";
-  testing::internal::CaptureStdout();
+  ConsoleCaptureBegin();
   BasicInit(source.c_str(), source.size());
   ASSERT_TRUE(BasicParse());
   while (!BasicIsEnd()) BasicExec();
-  testing::internal::GetCapturedStdout();
+  ConsoleCaptureEnd();
   BasicHost = BasicConsoleHost;
   EXPECT_EQ(BasicGetFrameCnt(), 2);
   EXPECT_EQ(CanvasText(), "2222 2272");

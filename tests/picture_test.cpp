@@ -12,6 +12,7 @@
 
 #include "basic.h"
 #include "console.h"
+#include "console_capture.h"
 #include "host.h"
 #include "raster.h"
 
@@ -24,14 +25,13 @@ struct Outcome {
 
 Outcome RunOn(const BasicHostRecord &host, const std::string &source) {
   BasicHost = host;
-  testing::internal::CaptureStdout();
+  ConsoleCaptureBegin();
   BasicInit(source.c_str(), source.size());
   if (BasicParse()) {
     while (!BasicIsEnd()) BasicExec();
   }
-  std::fflush(stdout);
   Outcome run;
-  run.out = testing::internal::GetCapturedStdout();
+  run.out = ConsoleCaptureEnd();
   BasicHost = BasicConsoleHost;
   const std::size_t size = static_cast<std::size_t>(Raster.width * Raster.height * 4);
   run.canvas.assign(Raster.pixels, Raster.pixels + size);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "console_capture.h"
 #include "rand.h"
 
 namespace {
@@ -91,20 +92,20 @@ class VsmTest : public testing::Test {
   // leaves MODE_EXEC (at most `maxSlices` calls); returns what was printed.
   std::string Run(int maxSlices = 10000) {
     VsmReset();
-    testing::internal::CaptureStdout();
+    ConsoleCaptureBegin();
     slices = 0;
     while (slices < maxSlices && !VsmIsExecEnd()) {
       VsmExec();
       slices++;
     }
-    return testing::internal::GetCapturedStdout();
+    return ConsoleCaptureEnd();
   }
 
   // One VsmExec call with its output.
   std::string Slice() {
-    testing::internal::CaptureStdout();
+    ConsoleCaptureBegin();
     VsmExec();
-    return testing::internal::GetCapturedStdout();
+    return ConsoleCaptureEnd();
   }
 
   int slices = 0;

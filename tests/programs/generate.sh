@@ -270,6 +270,18 @@ echo 2 | put limits/pool_over.status
 loc limits/pool_over "1:234: syntax error in 1: unexpected name '$(rep E 32)' (the numbers, names and strings of one line, one byte more each, take at most 255 bytes)" \
   "$(head -n 1 "$dest/limits/pool_over.bas")" 234
 
+# The longest line that one PRINT prints: 126 items of a one-letter name
+# holding -32768 fill the pool (2 + 126 x 2 = 254), 882 bytes and the line
+# feed. Printed 75 times, past the 64 KiB that the console gathers before it
+# writes, so that one of the lines is split there.
+{
+  printf '1 A = 32767 + 1\n2 FOR I = 1 TO 75\n'
+  printf '3 PRINT A%s\n' "$(rep ', A' 125)"
+  printf '4 NEXT\n'
+} | put limits/print_longest.bas
+for ((n = 1; n <= 75; n++)); do printf '%s\n' "$(rep '-32768 ' 126)"; done |
+  put limits/print_longest.out
+
 # ---------------------------------------------------------------------------
 # Token length: 62 characters, quotes included for a string.
 
