@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "basic.h"
@@ -35,6 +37,21 @@ inline bool VsmChunkCompile(const std::string &source, std::string &text) {
 inline void VsmChunkLoad(const std::string &source) {
   static std::string text;
   ASSERT_TRUE(VsmChunkCompile(source, text)) << source;
+}
+
+// The record as a program left it after compiling, kept to be put back for
+// each of its runs: faster than compiling it anew (the compiler and the
+// decoder are not what the runs test).
+inline VsmRecord VsmChunkCompiled;
+static_assert(std::is_trivially_copyable_v<VsmRecord>);
+
+inline void VsmChunkKeep(const std::string &source) {
+  VsmChunkLoad(source);
+  std::memcpy(static_cast<void *>(&VsmChunkCompiled), &Vsm, sizeof Vsm);
+}
+
+inline void VsmChunkPutBack() {
+  std::memcpy(static_cast<void *>(&Vsm), &VsmChunkCompiled, sizeof Vsm);
 }
 
 // `body` after `shift` line starts (lines 10 on, so at most 89 before a

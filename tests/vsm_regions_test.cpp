@@ -59,20 +59,23 @@ TEST_F(VsmRegionsTest, PassesAreAsLongAsMeant) {
   }
 }
 
-// Every case in calls of 1 to 17 slices at every phase, at every offset.
+// Every case in calls of 1 to 17 slices at every phase, at every offset;
+// each run starts from the record as compiled, put back.
 TEST_F(VsmRegionsTest, ChunksAgreeAtEveryOffset) {
   for (const VsmRegionCase &c : VsmRegionCases()) {
     for (int shift = 0; shift < 60; shift++) {
       SCOPED_TRACE(c.name + " shift " + std::to_string(shift) + ":\n" + c.program);
-      const std::string source = VsmChunkShifted(shift, c.program);
-      VsmChunkExpectSameAll([&] { VsmChunkLoad(source); }, REGION_SLICES);
+      VsmChunkKeep(VsmChunkShifted(shift, c.program));
+      if (HasFatalFailure()) return;
+      VsmChunkExpectSameAll(VsmChunkPutBack, REGION_SLICES);
       if (HasFatalFailure()) return;
     }
   }
 }
 
 // The flag set by the first prints of a run ends the call with the slice
-// that printed, inside a run of statements and between runs.
+// that printed, inside a run of statements and between runs; each run
+// starts from a program compiled anew.
 TEST_F(VsmRegionsTest, PrintSetsTheFlag) {
   for (const VsmRegionCase &c : VsmRegionCases()) {
     if (c.name.rfind("print_", 0) != 0) continue;
