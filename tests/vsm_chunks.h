@@ -54,15 +54,6 @@ inline void VsmChunkPutBack() {
   std::memcpy(static_cast<void *>(&Vsm), &VsmChunkCompiled, sizeof Vsm);
 }
 
-// `body` after `shift` line starts (lines 10 on, so at most 89 before a
-// body that starts at line 100): the program's stops, errors and guards then
-// come at every place in a slice.
-inline std::string VsmChunkShifted(int shift, const std::string &body) {
-  std::string source;
-  for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
-  return source + body;
-}
-
 // What a slice leaves behind: the output so far and every compared field
 // of the record, as bytes; a few fields again as numbers for the messages.
 struct VsmChunkState {

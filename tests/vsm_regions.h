@@ -23,6 +23,15 @@ struct VsmRegionCase {
   Word stop;            // and why (VSM_STOP_NONE, VSM_STOP_REPORT, ...)
 };
 
+// `body` after `shift` line starts, lines 10 to 9 + shift (the programs
+// here start at line 80 or later): the program's stops, errors and guards
+// then come at every place in a slice.
+inline std::string VsmRegionShifted(int shift, const std::string &body) {
+  std::string source;
+  for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
+  return source + body;
+}
+
 // `n` lines from line 100 on, each counting A up by one and summing it into
 // B and B into C: A, B and C are then n, n(n+1)/2 and n(n+1)(n+2)/6. The
 // statement `stop` (END, RETURN, NEXT) replaces the first statement of line
@@ -240,14 +249,6 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
        "1 \n2 3 \n4 \n\"E\" \n", END, NONE},
   };
 
-  // An element read outside its array and an element store outside it, a
-  // division and a MOD by zero, at the first, a middle and the last
-  // statement of a run.
-  const char *reads[3] = {"X = A({}) + 1", "Y = A({}) * 2", "Z = A({}) - 3"};
-  const char *stores[3] = {"A({}) = 1", "A({}) = 2", "A({}) = 3"};
-  const char *divisions[3] = {"X = 7 / {}", "Y = 8 / {}", "Z = 9 / {}"};
-  const char *mods[3] = {"X = 7 MOD {}", "Y = 8 MOD {}", "Z = 9 MOD {}"};
-  const char *readOut[3] = {"1 18 6 \n", "10 0 6 \n", "10 18 -3 \n"};
   // The work buffer fills inside a loop, at each of its registrations.
   const char *workOut[] = {"10 9 \n",
                            "WorkBuf Full! in 120 ",
@@ -262,28 +263,40 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
                      k == 0 ? END : ERR, k == 0 ? NONE : REPORT});
   }
 
-  for (int place = 0; place < 3; place++) {
-    const std::string at = std::to_string(place);
-    cases.push_back({"read_outside_" + at,
-                     VsmRegionThree("100 DIM A(5) : A(4) = 9\n", reads, place, "4", "5",
-                                    "120 PRINT X, Y, Z"),
-                     readOut[place], END, NONE});
-    cases.push_back({"store_outside_" + at,
-                     VsmRegionThree("100 DIM A(5) : PRINT 1\n", stores, place, "4", "5",
-                                    "120 PRINT 2"),
-                     "1 \nArray Size err! in 110 ", ERR, REPORT});
-    cases.push_back({"store_below_" + at,
-                     VsmRegionThree("100 DIM A(5) : PRINT 1\n", stores, place, "0", "0 - 1",
-                                    "120 PRINT 2"),
-                     "1 \nArray Size err! in 110 ", ERR, REPORT});
-    cases.push_back({"divide_by_zero_" + at,
-                     VsmRegionThree("100 D = 2 : Z = 0\n", divisions, place, "D", "Z",
-                                    "120 PRINT X, Y, Z"),
-                     "Division by zero! in 110 ", ERR, REPORT});
-    cases.push_back({"mod_by_zero_" + at,
-                     VsmRegionThree("100 D = 2 : Z = 0\n", mods, place, "D", "Z",
-                                    "120 PRINT X, Y, Z"),
-                     "Division by zero! in 110 ", ERR, REPORT});
+  // An element read outside its array and an element store outside it, a
+  // division and a MOD by zero, at the first, a middle and the last
+  // statement of line 110.
+  const char *reads[3] = {"X = A({}) + 1", "Y = A({}) * 2", "Z = A({}) - 3"};
+  const char *stores[3] = {"A({}) = 1", "A({}) = 2", "A({}) = 3"};
+  const char *divisions[3] = {"X = 7 / {}", "Y = 8 / {}", "Z = 9 / {}"};
+  const char *mods[3] = {"X = 7 MOD {}", "Y = 8 MOD {}", "Z = 9 MOD {}"};
+  const char *stored = "1 \nArray Size err! in 110 ";
+  const char *divided = "Division by zero! in 110 ";
+  struct Three {
+    const char *name, *before;
+    const char *const *form;
+    const char *good, *bad, *after;
+    const char *out[3];  // for each place
+    Word mode, stop;
+  };
+  const Three threes[] = {
+      {"read_outside_", "100 DIM A(5) : A(4) = 9\n", reads, "4", "5", "120 PRINT X, Y, Z",
+       {"1 18 6 \n", "10 0 6 \n", "10 18 -3 \n"}, END, NONE},
+      {"store_outside_", "100 DIM A(5) : PRINT 1\n", stores, "4", "5", "120 PRINT 2",
+       {stored, stored, stored}, ERR, REPORT},
+      {"store_below_", "100 DIM A(5) : PRINT 1\n", stores, "0", "0 - 1", "120 PRINT 2",
+       {stored, stored, stored}, ERR, REPORT},
+      {"divide_by_zero_", "100 D = 2 : Z = 0\n", divisions, "D", "Z", "120 PRINT X, Y, Z",
+       {divided, divided, divided}, ERR, REPORT},
+      {"mod_by_zero_", "100 D = 2 : Z = 0\n", mods, "D", "Z", "120 PRINT X, Y, Z",
+       {divided, divided, divided}, ERR, REPORT},
+  };
+  for (const Three &t : threes) {
+    for (int place = 0; place < 3; place++) {
+      cases.push_back({t.name + std::to_string(place),
+                       VsmRegionThree(t.before, t.form, place, t.good, t.bad, t.after),
+                       t.out[place], t.mode, t.stop});
+    }
   }
   return cases;
 }

@@ -65,7 +65,7 @@ TEST_F(VsmRegionsTest, ChunksAgreeAtEveryOffset) {
   for (const VsmRegionCase &c : VsmRegionCases()) {
     for (int shift = 0; shift < 60; shift++) {
       SCOPED_TRACE(c.name + " shift " + std::to_string(shift) + ":\n" + c.program);
-      VsmChunkKeep(VsmChunkShifted(shift, c.program));
+      VsmChunkKeep(VsmRegionShifted(shift, c.program));
       if (HasFatalFailure()) return;
       VsmChunkExpectSameAll(VsmChunkPutBack, REGION_SLICES);
       if (HasFatalFailure()) return;
@@ -83,7 +83,7 @@ TEST_F(VsmRegionsTest, PrintSetsTheFlag) {
       for (long flagAt = 1; flagAt <= 7; flagAt++) {
         SCOPED_TRACE(c.name + " shift " + std::to_string(shift) + " flag at " +
                      std::to_string(flagAt));
-        const std::string source = VsmChunkShifted(shift, c.program);
+        const std::string source = VsmRegionShifted(shift, c.program);
         VsmChunkExpectSameAll([&] { VsmChunkLoad(source); }, REGION_SLICES, flagAt);
         if (HasFatalFailure()) return;
       }

@@ -25,6 +25,7 @@
 #include "vsm.h"
 #include "vsm_chunks.h"
 #include "vsm_fields.h"
+#include "vsm_regions.h"
 
 namespace {
 
@@ -399,7 +400,7 @@ TEST_F(VsmChunksDiffTest, StopsAtEveryOffset) {
   for (const char *body : bodies) {
     for (int shift = 0; shift < 60; shift++) {
       SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift));
-      const std::string source = VsmChunkShifted(shift, body);
+      const std::string source = VsmRegionShifted(shift, body);
       VsmChunkExpectSameAll([&] { VsmChunkLoad(source); });
       if (HasFatalFailure()) return;
     }
@@ -418,7 +419,7 @@ TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
       for (long flagAt = 1; flagAt <= 7; flagAt++) {
         SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift) + " flag at " +
                      std::to_string(flagAt));
-        const std::string source = VsmChunkShifted(shift, body);
+        const std::string source = VsmRegionShifted(shift, body);
         VsmChunkExpectSameAll([&] { VsmChunkLoad(source); }, 3000, flagAt);
         if (HasFatalFailure()) return;
       }
