@@ -267,7 +267,10 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
   // division and a MOD by zero, at the first, a middle and the last
   // statement of line 110.
   const char *reads[3] = {"X = A({}) + 1", "Y = A({}) * 2", "Z = A({}) - 3"};
+  const char *elementReads[3] = {"X = 1 + A({})", "Y = 2 * A({})", "Z = 3 - A({})"};
   const char *stores[3] = {"A({}) = 1", "A({}) = 2", "A({}) = 3"};
+  const char *storesOfSums[3] = {"A({}) = X + 1", "A({}) = X * 2", "A({}) = X - 3"};
+  const char *storesAtSums[3] = {"A({} + 0) = 1", "A({} * 1) = 2", "A({} - 0) = 3"};
   const char *divisions[3] = {"X = 7 / {}", "Y = 8 / {}", "Z = 9 / {}"};
   const char *mods[3] = {"X = 7 MOD {}", "Y = 8 MOD {}", "Z = 9 MOD {}"};
   const char *stored = "1 \nArray Size err! in 110 ";
@@ -280,10 +283,19 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
     Word mode, stop;
   };
   const Three threes[] = {
-      {"read_outside_", "100 DIM A(5) : A(4) = 9\n", reads, "4", "5", "120 PRINT X, Y, Z",
-       {"1 18 6 \n", "10 0 6 \n", "10 18 -3 \n"}, END, NONE},
+      // B's word follows the array's: a read just outside it that does not
+      // take the scratch word reads 77.
+      {"read_outside_", "100 DIM A(5) : B = 77 : A(4) = 9\n", reads, "4", "5",
+       "120 PRINT X, Y, Z", {"1 18 6 \n", "10 0 6 \n", "10 18 -3 \n"}, END, NONE},
+      {"read_at_name_outside_", "100 DIM A(5) : B = 77 : A(4) = 9 : G = 4 : H = 5\n",
+       elementReads, "G", "H", "120 IF A(H) = 0 THEN PRINT X, Y, Z",
+       {"1 18 -6 \n", "10 0 -6 \n", "10 18 3 \n"}, END, NONE},
       {"store_outside_", "100 DIM A(5) : PRINT 1\n", stores, "4", "5", "120 PRINT 2",
        {stored, stored, stored}, ERR, REPORT},
+      {"store_of_sum_outside_", "100 DIM A(5) : B = 77 : X = 1 : PRINT 1\n", storesOfSums, "4",
+       "5", "120 PRINT 2", {stored, stored, stored}, ERR, REPORT},
+      {"store_at_sum_outside_", "100 DIM A(5) : B = 77 : PRINT 1\n", storesAtSums, "4", "5",
+       "120 PRINT 2", {stored, stored, stored}, ERR, REPORT},
       {"store_below_", "100 DIM A(5) : PRINT 1\n", stores, "0", "0 - 1", "120 PRINT 2",
        {stored, stored, stored}, ERR, REPORT},
       {"divide_by_zero_", "100 D = 2 : Z = 0\n", divisions, "D", "Z", "120 PRINT X, Y, Z",
