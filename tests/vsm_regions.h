@@ -190,8 +190,9 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
        "100 N = 5 : FOR I = 1 TO N : N = N - 1 : NEXT : PRINT I, N\n"
        "110 FOR J = 1 TO 10 : J = J + 2 : S = S + J : NEXT : PRINT S, J\n"
        "120 FOR K = 1 TO 0 : PRINT \"NO\" : NEXT : PRINT K\n"
-       "130 FOR L = 0 - 2 TO 3 : PRINT \"NO\" : NEXT : PRINT L",
-       "4 2 \n30 13 \n1 \n-2 \n", END, NONE},
+       "130 FOR L = 0 - 2 TO 3 : PRINT \"NO\" : NEXT : PRINT L\n"
+       "140 FOR M = 32766 TO 32769 : C = C + 1 : NEXT : PRINT C, M",
+       "4 2 \n30 13 \n1 \n-2 \n4 -32766 \n", END, NONE},
       {"gosub_nested",
        "100 FOR I = 1 TO 5 : GOSUB 200 : NEXT : PRINT S, T : END\n"
        "200 S = S + I : GOSUB 300 : RETURN\n300 T = T + S : RETURN",
