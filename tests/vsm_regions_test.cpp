@@ -29,8 +29,7 @@ TEST_F(VsmRegionsTest, PlainRunsEndAsExpected) {
       continue;
     }
     TextHostOut.clear();
-    int slices = 0;
-    for (; slices < REGION_SLICES && !VsmIsExecEnd(); slices++) VsmExecPlain();
+    for (int i = 0; i < REGION_SLICES && !VsmIsExecEnd(); i++) VsmExecPlain();
     EXPECT_TRUE(VsmIsExecEnd());
     EXPECT_EQ(TextHostOut, c.out);
     EXPECT_EQ(Vsm.mode, c.mode);
