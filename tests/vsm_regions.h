@@ -162,9 +162,12 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
        "130 A = N / 4 : B = N MOD 4 : C = M / 2 : D = M / K : E = (0 - 9) / 8 : F = (0 - 9) MOD 8\n"
        "140 PRINT A, B, C, D, E, F\n"
        "150 FOR I = 1 TO 8 : S = S + (0 - I) / 4 + (0 - I) MOD 4 * 10 + (I * 4096) / 16 : NEXT\n"
-       "160 PRINT S",
-       "-1 -3 -16384 0 -32768 0 \n-3 -1 0 -7 -7 0 \n-1 -3 -16384 -32768 -1 -1 \n4994 \n", END,
-       NONE},
+       "160 PRINT S\n"
+       "170 PRINT 32768 / 2, (0 - 7) / 4, (0 - 7) MOD 4, 7 MOD (0 - 2), (0 - 7) MOD (0 - 2), "
+       "(0 - 1) / 2",
+       "-1 -3 -16384 0 -32768 0 \n-3 -1 0 -7 -7 0 \n-1 -3 -16384 -32768 -1 -1 \n4994 \n"
+       "-16384 -1 -3 1 -1 0 \n",
+       END, NONE},
 
       // GOTO, IF/ELSE, NEXT and GOSUB/RETURN.
       {"goto_loop",
