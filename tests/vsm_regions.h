@@ -104,6 +104,18 @@ inline std::string VsmRegionWorkFills(int size) {
          "120 IF I = 3 THEN W = Z * 2 : V = W + 1\n130 NEXT : PRINT X, V";
 }
 
+// A subroutine that calls itself until N is `depth`, then sums 1 to 8 and
+// A(A(A(A(1)))) = 1 on a stack that holds `depth` frames of GOSUB: 17
+// leave room for it all (X is then 17 * 37), 18 to 21 fill the stack
+// ever earlier in it: 18 and 19 in the element reads, 20 and 21 in the sum.
+inline std::string VsmRegionDeepCall(int depth) {
+  return "100 DIM A(5) : A(1) = 2 : A(2) = 3 : A(3) = 4 : A(4) = 1 : GOSUB 200 : PRINT X : END\n"
+         "200 N = N + 1 : IF N < " +
+         std::to_string(depth) +
+         " THEN GOSUB 200\n"
+         "210 X = X + (1 + (2 + (3 + (4 + (5 + (6 + (7 + (8 + A(A(A(A(1))))))))))))\n220 RETURN";
+}
+
 inline std::vector<VsmRegionCase> VsmRegionCases() {
   const Word END = MODE_END, ERR = MODE_ERR;
   const Word NONE = VSM_STOP_NONE, REPORT = VSM_STOP_REPORT;
@@ -265,6 +277,12 @@ inline std::vector<VsmRegionCase> VsmRegionCases() {
   for (int k = 0; k < 8; k++) {
     cases.push_back({"work_fills_" + std::to_string(k), VsmRegionWorkFills(1971 + k), workOut[k],
                      k == 0 ? END : ERR, k == 0 ? NONE : REPORT});
+  }
+
+  for (int depth = 17; depth <= 21; depth++) {
+    cases.push_back({"deep_call_" + std::to_string(depth), VsmRegionDeepCall(depth),
+                     depth == 17 ? "629 \n" : "StackBuf Full! in 210 ", depth == 17 ? END : ERR,
+                     depth == 17 ? NONE : REPORT});
   }
 
   // An element read outside its array and an element store outside it, a
