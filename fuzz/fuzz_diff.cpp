@@ -9,7 +9,8 @@
 //
 // The corpus is seeded with programs that reach every row of the table of
 // combined steps (tests/vsm_snippets.h), with operand values that tell its
-// operators apart.
+// operators apart, and with the programs of straight runs, loops and calls
+// and their stops (tests/vsm_regions.h).
 //
 // Both runs start from BasicInit, so they draw the same random numbers as
 // long as they call RND alike.
@@ -27,6 +28,7 @@
 #include "text_host.h"
 #include "vsm.h"
 #include "vsm_fields.h"
+#include "vsm_regions.h"
 #include "vsm_snippets.h"
 
 namespace {
@@ -139,22 +141,33 @@ VsmRecord FuzzFastRecord;
   std::abort();
 }
 
+void FuzzWriteSeed(const std::string &path, const std::string &program) {
+  if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(program.data(), 1, program.size(), f);
+    std::fclose(f);
+  }
+}
+
 // With FUZZ_SEED_DIR set (fuzz/run.sh sets it to the corpus), writes there
 // the programs that reach every row of the table of combined steps, with
-// every set of operand values and at a few offsets in a slice, so that the
-// search starts from the table's patterns.
+// every set of operand values, and the programs of runs, loops and calls,
+// each at a few offsets in a slice, so that the search starts from the
+// table's patterns and from the edges of the runs.
 void FuzzWriteSeeds(const char *dir) {
+  for (const VsmRegionCase &c : VsmRegionCases()) {
+    for (int shift : {0, 23, 47}) {
+      FuzzWriteSeed(std::string(dir) + "/region-" + c.name + "-" + std::to_string(shift) + ".bas",
+                    VsmRegionShifted(shift, c.program) + "\n");
+    }
+  }
   for (int k = 0; k < VSM_STEP_COUNT; k++) {
     for (int v = 0; v < VSM_SNIPPET_VALUE_SETS; v++) {
       for (int shift : {0, 23, 47}) {
         const std::string program = VsmSnippet(k, VsmSnippetValueSets[v], shift, nullptr);
         if (program.empty()) continue;
-        const std::string path = std::string(dir) + "/row-" + VsmStepTable[k].name + "-" +
-                                 std::to_string(v) + "-" + std::to_string(shift) + ".bas";
-        if (std::FILE *f = std::fopen(path.c_str(), "wb")) {
-          std::fwrite(program.data(), 1, program.size(), f);
-          std::fclose(f);
-        }
+        FuzzWriteSeed(std::string(dir) + "/row-" + VsmStepTable[k].name + "-" +
+                          std::to_string(v) + "-" + std::to_string(shift) + ".bas",
+                      program);
       }
     }
   }

@@ -23,17 +23,11 @@
 #include "host.h"
 #include "text_host.h"
 #include "vsm.h"
+#include "vsm_chunks.h"
 #include "vsm_fields.h"
+#include "vsm_regions.h"
 
 namespace {
-
-// Compiles `source` (lines without their line feeds joined by '\n', one
-// added at the end) through the facade; true when it compiled.
-bool Compile(const std::string &source, std::string &text) {
-  text = source + "\n";
-  BasicInit(text.c_str(), text.size());
-  return BasicParse() == 1;
-}
 
 std::string Steps() {
   static char out[1 << 16];
@@ -90,7 +84,7 @@ TEST(VsmStepsDecodeTest, StepsOfSnippets) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source);
     std::string text;
-    ASSERT_TRUE(Compile(c.source, text));
+    ASSERT_TRUE(VsmChunkCompile(c.source, text));
     EXPECT_EQ(Steps(), c.steps);
   }
 }
@@ -125,7 +119,7 @@ TEST(VsmStepsDecodeTest, StatementSteps) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.source);
     std::string text;
-    ASSERT_TRUE(Compile(c.source, text));
+    ASSERT_TRUE(VsmChunkCompile(c.source, text));
     const std::string steps = Steps();
     std::istringstream lines(steps);
     std::string line;
@@ -236,76 +230,29 @@ class VsmStepsDiffTest : public testing::Test {
   void TearDown() override { BasicHost = BasicConsoleHost; }
 };
 
-// What a slice leaves behind: the output so far and every compared field
-// of the record (vsm_fields.h), as bytes.
-struct State {
-  std::string out;
-  std::vector<std::string> fields;
-  Word mode, stop;
-  std::int16_t pc, line, stackCnt;
-
-  bool operator==(const State &o) const { return out == o.out && fields == o.fields; }
-};
-
-std::ostream &operator<<(std::ostream &os, const State &s) {
-  os << "mode " << s.mode << " pc " << s.pc << " line " << s.line << " stackCnt " << s.stackCnt
-     << " stop " << s.stop << " out \"" << s.out << "\"";
-  return os;
-}
-
-// The names of the fields in which two states differ.
-std::string Differences(const State &a, const State &b) {
-  std::string names;
-  const std::vector<VsmField> fields = VsmFields(Vsm);
-  for (std::size_t i = 0; i < fields.size() && i < a.fields.size(); i++) {
-    if (a.fields[i] != b.fields[i]) names += std::string(" ") + fields[i].name;
-  }
-  if (a.out != b.out) names += " output";
-  return names;
-}
-
-State Snapshot(const std::string &out) {
-  State s;
-  s.out = out;
-  for (const VsmField &f : VsmFields(Vsm)) {
-    s.fields.emplace_back(static_cast<const char *>(f.data), f.size);
-  }
-  s.mode = Vsm.mode;
-  s.stop = Vsm.stop;
-  s.pc = Vsm.pc;
-  s.line = Vsm.line;
-  s.stackCnt = Vsm.stackCnt;
-  return s;
-}
-
 // Runs whatever `load` sets up with one of the loops, at most `limit`
 // slices, and returns the state after each slice.
 template <typename Load>
-std::vector<State> RunWith(bool plain, Load load, int limit) {
+std::vector<VsmChunkState> RunWith(bool plain, Load load, int limit) {
   load();
   TextHostOut.clear();
-  std::vector<State> states;
+  std::vector<VsmChunkState> states;
   for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
     plain ? VsmExecPlain() : VsmExec();
-    states.push_back(Snapshot(TextHostOut));
+    states.push_back(VsmChunkSnapshot(TextHostOut));
   }
   return states;
 }
 
 template <typename Load>
 void ExpectSameSlices(Load load, int limit = 100000) {
-  const std::vector<State> plain = RunWith(true, load, limit);
-  const std::vector<State> fast = RunWith(false, load, limit);
+  const std::vector<VsmChunkState> plain = RunWith(true, load, limit);
+  const std::vector<VsmChunkState> fast = RunWith(false, load, limit);
   ASSERT_EQ(plain.size(), fast.size());
   for (std::size_t i = 0; i < plain.size(); i++) {
     ASSERT_EQ(plain[i], fast[i]) << "after slice " << i + 1
-                                 << ", differing:" << Differences(plain[i], fast[i]);
+                                 << ", differing:" << VsmChunkDifferences(plain[i], fast[i]);
   }
-}
-
-void LoadSource(const std::string &source) {
-  static std::string text;
-  ASSERT_TRUE(Compile(source, text));
 }
 
 // Every family of steps, each shifted by 0 to 9 extra line starts across
@@ -335,7 +282,7 @@ TEST_F(VsmStepsDiffTest, FamiliesAcrossSliceBoundaries) {
         source += "40 FOR I = 1 TO 12 : FOR J = 1 TO 3\n50 " + std::string(body) +
                   "\n60 NEXT : NEXT\n70 PRINT X, Y, Z, W, S, U, B, C, K\n80 END\n900 Q = Q + "
                   "1\n910 RETURN";
-        ExpectSameSlices([&] { LoadSource(source); });
+        ExpectSameSlices([&] { VsmChunkLoad(source); });
       }
     }
   }
@@ -369,7 +316,7 @@ TEST_F(VsmStepsDiffTest, StopsInsideSteps) {
   };
   for (const char *program : programs) {
     SCOPED_TRACE(program);
-    ExpectSameSlices([&] { LoadSource(program); }, 3000);
+    ExpectSameSlices([&] { VsmChunkLoad(program); }, 3000);
   }
 }
 
@@ -381,7 +328,7 @@ TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
     std::string sum = "X";
     for (int i = 0; i < pad; i++) sum = "(" + sum + " + 1)";
     source += "20 X = " + sum + " * 2 + X / 3 : GOSUB 20";
-    ExpectSameSlices([&] { LoadSource(source); }, 3000);
+    ExpectSameSlices([&] { VsmChunkLoad(source); }, 3000);
   }
   // A deeply nested sum fills it at every place in a slice, the last
   // instruction of a slice included: the report then comes with the next
@@ -395,7 +342,7 @@ TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
       for (int i = 0; i < depth; i++) source += "1+(";
       source += '1';
       source.append(static_cast<std::size_t>(depth), ')');
-      ExpectSameSlices([&] { LoadSource(source); }, 3000);
+      ExpectSameSlices([&] { VsmChunkLoad(source); }, 3000);
     }
   }
 }
@@ -414,14 +361,14 @@ TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
     }
     source += line;
   }
-  ExpectSameSlices([&] { LoadSource(source); }, 3000);
+  ExpectSameSlices([&] { VsmChunkLoad(source); }, 3000);
   // An array that leaves a few words of the work buffer for the scalars.
   for (int size = 1965; size <= 1985; size++) {
     SCOPED_TRACE(size);
     std::snprintf(line, sizeof line, "10 DIM A(%d)\n", size);
     const std::string work =
         std::string(line) + "20 X = 1 : Y = X + 1 : Z = Y * 2 : W = Z - X : V = W / 2 : U = V\n";
-    ExpectSameSlices([&] { LoadSource(work); }, 3000);
+    ExpectSameSlices([&] { VsmChunkLoad(work); }, 3000);
   }
 }
 
@@ -430,123 +377,7 @@ TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
 // every call must be the plain loop's state after as many slices as the
 // call says it ran.
 
-// The flag that a host service sets at its FlagAt-th call (at none for 0),
-// as the frame bound of basic-draw is set by the CLS that ends a frame.
-volatile std::sig_atomic_t ChunkFlag = 0;
-long FlagCalls = 0;
-long FlagAt = 0;
-
-void FlagCount() {
-  if (++FlagCalls == FlagAt) ChunkFlag = 1;
-}
-
-const BasicHostRecord FlagHost = {
-    TextHostReset,
-    [] {
-      TextHostLf();
-      FlagCount();
-    },
-    [](const char *text) {
-      TextHostStr(text);
-      FlagCount();
-    },
-    [](int value) {
-      TextHostNum(value);
-      FlagCount();
-    },
-    TextHostErr,
-    [](std::uint16_t c) {
-      TextHostCls(c);
-      FlagCount();
-    },
-    [](std::uint16_t x, std::uint16_t y, std::uint16_t c) {
-      TextHostPset(x, y, c);
-      FlagCount();
-    },
-    [](std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2, std::uint16_t c) {
-      TextHostLine(x1, y1, x2, y2, c);
-      FlagCount();
-    },
-    [](std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c) {
-      TextHostCircle(x, y, r, c);
-      FlagCount();
-    },
-};
-
-class VsmChunksDiffTest : public testing::Test {
- protected:
-  void SetUp() override { BasicHost = FlagHost; }
-  void TearDown() override { BasicHost = BasicConsoleHost; }
-};
-
-template <typename Load>
-void FlagLoad(Load load, long flagAt) {
-  load();
-  TextHostOut.clear();
-  FlagCalls = 0;
-  FlagAt = flagAt;
-  ChunkFlag = 0;
-}
-
-// The plain slices, at most `limit` of them, and the number of them up to
-// the first at whose end the flag is set (0 when it never is).
-struct PlainRun {
-  std::vector<State> states;
-  std::size_t flagged = 0;
-};
-
-template <typename Load>
-PlainRun PlainSlices(Load load, int limit, long flagAt) {
-  FlagLoad(load, flagAt);
-  PlainRun run;
-  for (int i = 0; i < limit && !VsmIsExecEnd(); i++) {
-    VsmExecPlain();
-    run.states.push_back(Snapshot(TextHostOut));
-    if (ChunkFlag != 0 && run.flagged == 0) run.flagged = run.states.size();
-  }
-  return run;
-}
-
-// Runs in calls of `chunk` slices, the first of `phase` slices when that is
-// not 0, and compares the end of every call with `plain`; the call in
-// which the flag is set must end with the slice that set it.
-template <typename Load>
-void ExpectSameChunks(Load load, const PlainRun &plain, int chunk, int phase, long flagAt) {
-  FlagLoad(load, flagAt);
-  const std::size_t end = plain.flagged > 0 ? plain.flagged : plain.states.size();
-  std::size_t at = 0;  // the slices run
-  int size = phase > 0 ? phase : chunk;
-  while (at < plain.states.size() && !VsmIsExecEnd() && ChunkFlag == 0) {
-    const int want = static_cast<int>(std::min<std::size_t>(size, plain.states.size() - at));
-    const int ran = VsmExecSlices(want, &ChunkFlag);
-    ASSERT_GE(ran, 1);
-    ASSERT_LE(ran, want);
-    if (!VsmIsExecEnd() && ChunkFlag == 0) {
-      ASSERT_EQ(ran, want);
-    }
-    at += static_cast<std::size_t>(ran);
-    ASSERT_LE(at, end);
-    const State fast = Snapshot(TextHostOut);
-    ASSERT_EQ(plain.states[at - 1], fast)
-        << "after slice " << at << " (a call of " << want
-        << "), differing:" << Differences(plain.states[at - 1], fast);
-    size = chunk;
-  }
-  ASSERT_EQ(at, end) << "the run ended early";
-}
-
-// Every chunk size from 1 to 17 at every phase.
-template <typename Load>
-void ExpectSameAllChunks(Load load, int limit = 3000, long flagAt = 0) {
-  const PlainRun plain = PlainSlices(load, limit, flagAt);
-  for (int chunk = 1; chunk <= 17; chunk++) {
-    for (int phase = 0; phase < chunk; phase++) {
-      SCOPED_TRACE("chunk " + std::to_string(chunk) + " phase " + std::to_string(phase));
-      ExpectSameChunks(load, plain, chunk, phase, flagAt);
-      if (testing::Test::HasFatalFailure()) return;
-    }
-  }
-}
+class VsmChunksDiffTest : public VsmChunkHostTest {};
 
 // The stops: an error inside a combined step, END, a guard, the end of the
 // code, a stop without a report; each shifted by 0 to 59 line starts, so
@@ -569,10 +400,8 @@ TEST_F(VsmChunksDiffTest, StopsAtEveryOffset) {
   for (const char *body : bodies) {
     for (int shift = 0; shift < 60; shift++) {
       SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift));
-      std::string source;
-      for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
-      source += body;
-      ExpectSameAllChunks([&] { LoadSource(source); });
+      const std::string source = VsmRegionShifted(shift, body);
+      VsmChunkExpectSameAll([&] { VsmChunkLoad(source); });
       if (HasFatalFailure()) return;
     }
   }
@@ -590,10 +419,8 @@ TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
       for (long flagAt = 1; flagAt <= 7; flagAt++) {
         SCOPED_TRACE(std::string(body) + " shift " + std::to_string(shift) + " flag at " +
                      std::to_string(flagAt));
-        std::string source;
-        for (int i = 0; i < shift; i++) source += std::to_string(10 + i) + " REM\n";
-        source += body;
-        ExpectSameAllChunks([&] { LoadSource(source); }, 3000, flagAt);
+        const std::string source = VsmRegionShifted(shift, body);
+        VsmChunkExpectSameAll([&] { VsmChunkLoad(source); }, 3000, flagAt);
         if (HasFatalFailure()) return;
       }
     }
@@ -602,14 +429,14 @@ TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
 
 // A flag set before the call ends it after its first slice.
 TEST_F(VsmChunksDiffTest, FlagSetBeforeTheCall) {
-  const auto load = [] { LoadSource("10 FOR I = 1 TO 500 : X = X + I : NEXT"); };
-  const PlainRun plain = PlainSlices(load, 3000, 0);
+  const auto load = [] { VsmChunkLoad("10 FOR I = 1 TO 500 : X = X + I : NEXT"); };
+  const VsmChunkPlainRun plain = VsmChunkPlainSlices(load, 3000, 0);
   ASSERT_GT(plain.states.size(), 5u);
-  FlagLoad(load, 0);
-  ChunkFlag = 1;
-  EXPECT_EQ(VsmExecSlices(17, &ChunkFlag), 1);
-  EXPECT_EQ(plain.states[0], Snapshot(TextHostOut));
-  ChunkFlag = 0;
+  VsmChunkFlagLoad(load, 0);
+  VsmChunkFlag = 1;
+  EXPECT_EQ(VsmExecSlices(17, &VsmChunkFlag), 1);
+  EXPECT_EQ(plain.states[0], VsmChunkSnapshot(TextHostOut));
+  VsmChunkFlag = 0;
 }
 
 // Every program test and every benchmark at its S size, slice by slice.
@@ -656,19 +483,19 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
       continue;
     }
     // Everything every 256 slices and at the end.
-    std::vector<State> runs[2];
+    std::vector<VsmChunkState> runs[2];
     for (int isPlain = 0; isPlain < 2; isPlain++) {
       load();
       TextHostOut.clear();
       for (int slice = 0; slice < 200000 && !VsmIsExecEnd(); slice++) {
         isPlain ? VsmExecPlain() : VsmExec();
-        if (slice % 256 == 0 || VsmIsExecEnd()) runs[isPlain].push_back(Snapshot(TextHostOut));
+        if (slice % 256 == 0 || VsmIsExecEnd()) runs[isPlain].push_back(VsmChunkSnapshot(TextHostOut));
       }
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
     for (std::size_t i = 0; i < runs[0].size(); i++) {
       ASSERT_EQ(runs[1][i], runs[0][i])
-          << "snapshot " << i << ", differing:" << Differences(runs[1][i], runs[0][i]);
+          << "snapshot " << i << ", differing:" << VsmChunkDifferences(runs[1][i], runs[0][i]);
     }
     // As the console runs it: one slice, then 256 in each call, the same
     // snapshots at the end of each call.
@@ -680,9 +507,9 @@ TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
       ASSERT_FALSE(VsmIsExecEnd()) << "ended early, after " << slices << " slices";
       const int ran = VsmExecSlices(size, &never);
       slices += ran;
-      const State fast = Snapshot(TextHostOut);
+      const VsmChunkState fast = VsmChunkSnapshot(TextHostOut);
       ASSERT_EQ(runs[0][at], fast) << "after " << slices << " slices, differing:"
-                                   << Differences(runs[0][at], fast);
+                                   << VsmChunkDifferences(runs[0][at], fast);
       at++;
     }
   }
