@@ -1,0 +1,644 @@
+// Regions: the builder, which compiles the decoded code into blocks of
+// micro-operations when the run starts, and the runner.
+#include "vsm_region.h"
+
+#include <cstdint>
+
+#include "check.h"
+#include "vsm_base.h"
+#include "vsm_record.h"
+#include "vsm_stack.h"
+#include "vsm_steps.h"
+#include "vsm_tables.h"
+
+VsmRegionTables VsmRegions;
+bool VsmRegionsOn = true;
+
+// Every operator of the machine has its three rows.
+constexpr int VsmUopOperatorCount() {
+  int n = 0;
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpIsCalc(op) || VsmOpIsCompare(op);
+  return n;
+}
+#define Y(o) +1
+static_assert(0 VSM_UOP_OPERATORS(Y) == VsmUopOperatorCount());
+#undef Y
+#define Y(o) static_assert(VsmOpIsCalc(OP_##o) || VsmOpIsCompare(OP_##o));
+VSM_UOP_OPERATORS(Y)
+#undef Y
+static_assert(VSM_UOP_COUNT <= 256);
+
+namespace {
+
+VsmRegionTables &R = VsmRegions;
+
+// The code indices where an instruction starts, walking from 0, and those
+// where control may arrive other than from the instruction before.
+bool Bound[VSM_CODE_SIZE + 1];
+bool Start[VSM_CODE_SIZE + 1];
+
+int Len(Word op) { return 1 + VsmOpOperandCnt(op); }
+
+bool IsTerminal(VsmUopCode op) { return op >= VSM_UOP_TO; }
+
+// The instruction at pc, when one starts there that the statement at
+// `first` may run on into (not a place where control arrives).
+bool Inside(int pc, int first) {
+  return pc < Vsm.codeCnt && Bound[pc] && (pc == first || !Start[pc]);
+}
+
+VsmUop &Emit(VsmUopCode op, Word k, Word k2) {
+  BASIC_ASSERT(R.uopCnt < VSM_REGION_UOPS);
+  VsmUop &u = R.uop[R.uopCnt++];
+  u = VsmUop{op, k, k2, static_cast<std::int16_t>(R.stmtCnt), nullptr, nullptr, nullptr};
+  return u;
+}
+
+// The micro-operation of operator `op` on the two values on top, its
+// right operand folded in when the last micro-operation pushed it.
+void EmitOperator(Word op, int from) {
+  int row = -1;
+  for (int i = 0; i < VSM_UOP_COUNT; i++) {
+    if (VsmUopTable[i].op == op && VsmUopTable[i].pops == 2) row = i;
+  }
+  BASIC_ASSERT(row >= 0);
+  if (R.uopCnt > from) {
+    VsmUop &last = R.uop[R.uopCnt - 1];
+    if (last.op == VSM_UOP_NUM) {
+      const Word k = last.k;
+      const std::int16_t s = static_cast<std::int16_t>(k);
+      last.op = static_cast<VsmUopCode>(row + 1);  // _K
+      // Division and MOD by a power of two, 2 to 2^14.
+      if ((op == OP_DIV || op == OP_MOD) && s >= 2 && (s & (s - 1)) == 0) {
+        Word shift = 0;
+        while ((1 << shift) < s) shift++;
+        last.op = op == OP_DIV ? VSM_UOP_DIVP_K : VSM_UOP_MODP_K;
+        last.k2 = shift;
+      }
+      return;
+    }
+    if (last.op == VSM_UOP_VAR) {
+      last.op = static_cast<VsmUopCode>(row + 2);  // _V
+      return;
+    }
+  }
+  Emit(static_cast<VsmUopCode>(row), 0, 0);
+}
+
+// Compiles the statement at pc into micro-operations: an assignment, or
+// one that ends the block. Returns its instructions (0 when it is none of
+// those), and where it ends and the most it grows the stack by.
+struct Parsed {
+  int n;
+  int end;
+  int growth;
+  bool terminal;
+};
+
+Parsed ParseStatement(int first) {
+  const Word *code = Vsm.codeBuf;
+  const int cnt = Vsm.codeCnt;
+  const int from = R.uopCnt;
+  const Parsed none{0, first, 0, false};
+  int entries[VSM_REGION_DEPTH + 1];  // the machine's entries of each value
+  int d = 0;                          // values
+  int h = 0;                          // the machine's entries
+  int most = 0;
+  int n = 0;
+  int pc = first;
+  const auto fail = [&] {
+    R.uopCnt = from;
+    return none;
+  };
+  const auto next = [&](int at) -> Word { return Inside(at, first) ? code[at] : Word{0}; };
+  for (;;) {
+    if (!Inside(pc, first)) return fail();
+    const Word op = code[pc];
+    const Word arg = VsmOpOperandCnt(op) ? code[pc + 1] : Word{0};
+    const int after = pc + Len(op);
+    if (h > most) most = h;
+    n++;
+    if (d == 0 && (op == OP_PUSHNUM || op == OP_PUSHVAR) && next(after) == OP_FOR) {
+      const Word target = code[after + 1];
+      if (target > cnt) return fail();
+      Emit(op == OP_PUSHNUM ? VSM_UOP_FORTEST_K : VSM_UOP_FORTEST_V, arg, target);
+      return Parsed{2, after + 2, most > 1 ? most : 1, true};
+    }
+    if (d == 0 && op == OP_PUSHNUM && (next(after) == OP_GOTO || next(after) == OP_GOSUB)) {
+      const VsmAdr *target = VsmAdrFind(arg);
+      if (target == nullptr) return fail();
+      if (next(after) == OP_GOTO) {
+        Emit(VSM_UOP_TO, target->pc, 0);
+      } else {
+        Emit(VSM_UOP_GOSUB, target->pc, static_cast<Word>(after + 1));
+      }
+      return Parsed{2, after + 1, 1, true};
+    }
+    switch (op) {
+      case OP_PUSHNUM:
+        if (d == VSM_REGION_DEPTH) return fail();
+        Emit(VSM_UOP_NUM, arg, 0);
+        entries[d++] = 1;
+        h++;
+        break;
+      case OP_PUSHVAR: {
+        const Word use = next(after);
+        if (use == OP_VAR || use == OP_FORINIT) {
+          if (d != 1) return fail();
+          if (h + 1 > most) most = h + 1;
+          if (use == OP_VAR) {
+            Emit(VSM_UOP_STORE, arg, 0);
+            return Parsed{n + 1, after + 1, most, false};
+          }
+          Emit(VSM_UOP_FORINIT, arg, static_cast<Word>(after + 1));
+          return Parsed{n + 1, after + 1, most, true};
+        }
+        if (d == VSM_REGION_DEPTH) return fail();
+        Emit(VSM_UOP_VAR, arg, 0);
+        entries[d++] = 1;
+        h++;
+        break;
+      }
+      case OP_PUSHARRAY:
+        if (next(after) == OP_ARRAY) {
+          if (d != 2) return fail();
+          if (h + 1 > most) most = h + 1;
+          Emit(VSM_UOP_ASTORE, arg, 0);
+          return Parsed{n + 1, after + 1, most, false};
+        }
+        if (d < 1) return fail();
+        Emit(VSM_UOP_ELEM, arg, 0);
+        entries[d - 1]++;
+        h++;
+        break;
+      case OP_GT:
+      case OP_GE:
+      case OP_LT:
+      case OP_LE:
+      case OP_NE:
+      case OP_EQ:
+        if (d != 2 || next(after) != OP_BEQ || code[after + 1] > cnt) return fail();
+        EmitOperator(op, from);
+        Emit(VSM_UOP_IF, code[after + 1], static_cast<Word>(after + 2));
+        return Parsed{n + 1, after + 2, most, true};
+      case OP_PLUS:
+      case OP_MINUS:
+      case OP_MULT:
+      case OP_DIV:
+      case OP_MOD:
+        if (d < 2) return fail();
+        EmitOperator(op, from);
+        h -= entries[d - 1] + entries[d - 2] - 1;
+        d--;
+        entries[d - 1] = 1;
+        break;
+      case OP_JMP:
+        if (d != 0 || arg > cnt) return fail();
+        Emit(VSM_UOP_TO, arg, 0);
+        return Parsed{1, after, 0, true};
+      case OP_NEXT:
+        if (d != 0) return fail();
+        Emit(VSM_UOP_NEXT, 0, 0);
+        return Parsed{1, after, 0, true};
+      case OP_RETURN:
+        if (d != 0) return fail();
+        Emit(VSM_UOP_RETURN, 0, 0);
+        return Parsed{1, after, 0, true};
+      default:
+        return fail();
+    }
+    pc = after;
+  }
+}
+
+// The run of statements that starts at b, up to its first transfer or
+// the first instruction it does not know, with an entry at b and at every
+// place where control arrives in it; false when it holds no statement.
+bool BuildRun(int b) {
+  const Word *code = Vsm.codeBuf;
+  const int uops = R.uopCnt;
+  const int stmts = R.stmtCnt;
+  const int blocks = R.blockCnt;
+  int done = 0;
+  int line = -1;
+  int lineDone = -1;
+  bool any = false;
+  int pc = b;
+  for (;;) {
+    if (pc >= Vsm.codeCnt || !Bound[pc]) {
+      Emit(VSM_UOP_EXIT, static_cast<Word>(pc), 0);
+      break;
+    }
+    if (pc == b || Start[pc]) {
+      BASIC_ASSERT(R.blockCnt < VSM_REGION_BLOCKS);
+      R.block[R.blockCnt++] = VsmBlock{&R.uop[R.uopCnt], 0, -1, 0, 0,
+                                       static_cast<std::int16_t>(pc),
+                                       static_cast<std::int16_t>(done)};
+    }
+    if (code[pc] == OP_ADR) {
+      line = code[pc + 1];
+      lineDone = done;
+      done++;
+      pc += 2;
+      continue;
+    }
+    BASIC_ASSERT(R.stmtCnt < VSM_REGION_STMTS);
+    const Parsed s = ParseStatement(pc);
+    if (s.n == 0) {
+      Emit(VSM_UOP_EXIT, static_cast<Word>(pc), 0);
+      break;
+    }
+    R.stmt[R.stmtCnt++] = VsmRegionStmt{static_cast<std::int16_t>(pc),
+                                        static_cast<std::int16_t>(done),
+                                        static_cast<std::int16_t>(lineDone), line};
+    any = true;
+    // The growth counts for every entry before it.
+    for (int e = blocks; e < R.blockCnt; e++) {
+      const int bytes = 2 * static_cast<int>(sizeof(Word)) * s.growth;
+      if (bytes > R.block[e].growth) R.block[e].growth = static_cast<std::int16_t>(bytes);
+    }
+    done += s.n;
+    pc = s.end;
+    if (s.terminal) break;
+  }
+  if (!any) {
+    R.uopCnt = uops;
+    R.stmtCnt = stmts;
+    R.blockCnt = blocks;
+    return false;
+  }
+  // An entry's instructions and the line it leaves; an entry with no
+  // statement after it that ends the region at once is left out.
+  int kept = blocks;
+  for (int e = blocks; e < R.blockCnt; e++) {
+    VsmBlock blk = R.block[e];
+    blk.count = done - blk.done;
+    blk.line = lineDone >= blk.done ? line : -1;
+    blk.need = VSM_REGION_PENDING;
+    const bool empty = blk.first->op == VSM_UOP_EXIT;
+    bool statement = false;
+    for (int i = stmts; i < R.stmtCnt; i++) statement |= R.stmt[i].done >= blk.done;
+    if (empty || (!statement && R.uop[R.uopCnt - 1].op == VSM_UOP_EXIT)) continue;
+    R.block[kept] = blk;
+    R.at[blk.pc] = static_cast<std::int16_t>(kept++);
+  }
+  R.blockCnt = kept;
+  return true;
+}
+
+// Looks up the scalars and arrays of a block's micro-operations that are
+// not resolved yet; true once all are.
+[[gnu::noinline]] bool Resolve(VsmBlock &blk) {
+  bool all = true;
+  for (VsmUop *up = &R.uop[blk.first - R.uop];; up++) {
+    VsmUop &u = *up;
+    const VsmUopRef ref = VsmUopTable[u.op].ref;
+    if (ref != VSM_UREF_NONE && u.p == nullptr) {
+      const int kind = ref == VSM_UREF_ARRAY;
+      const Word index = u.k < VSM_WORK_SIZE ? Vsm.varIndex[kind][u.k] : 0;
+      if (index == 0) {
+        all = false;
+      } else {
+        VsmVar &var = Vsm.varBuf[index - 1];
+        u.p = kind ? reinterpret_cast<Word *>(&var) : &Vsm.workBuf[var.adr];
+      }
+    }
+    if (IsTerminal(u.op)) break;
+  }
+  blk.need = all ? blk.count : VSM_REGION_PENDING;
+  return all;
+}
+
+}  // namespace
+
+void VsmRegionBuild() {
+  R.uopCnt = 0;
+  R.blockCnt = 0;
+  R.stmtCnt = 0;
+  const int cnt = Vsm.codeCnt;
+  for (int i = 0; i <= cnt; i++) {
+    R.at[i] = -1;
+    Bound[i] = false;
+    Start[i] = false;
+  }
+  if (!VsmRegionsOn) return;
+  const Word *code = Vsm.codeBuf;
+  for (int pc = 0; pc < cnt;) {
+    const Word op = code[pc];
+    if (!VsmOpIsLegal(op) || pc + Len(op) > cnt) break;
+    Bound[pc] = true;
+    const int after = pc + Len(op);
+    if (VsmOpJumps(op) || op == OP_FORINIT) Start[after] = true;
+    if (VsmOpHasTarget(op) && code[pc + 1] <= cnt) Start[code[pc + 1]] = true;
+    if (op == OP_ADR) Start[pc] = true;
+    pc = after;
+  }
+  Start[0] = true;
+  // The runs, each from the first place where control arrives that no run
+  // before holds.
+  for (int pc = 0; pc < cnt; pc++) {
+    if (!Bound[pc] || !Start[pc] || R.at[pc] >= 0) continue;
+    BuildRun(pc);
+  }
+  // The transfers to a constant place go straight to the entry there.
+  const auto entry = [](int pc) -> const VsmBlock * {
+    return R.at[pc] >= 0 ? &R.block[R.at[pc]] : nullptr;
+  };
+  for (int i = 0; i < R.uopCnt; i++) {
+    VsmUop &u = R.uop[i];
+    switch (u.op) {
+      case VSM_UOP_TO:
+      case VSM_UOP_GOSUB:
+      case VSM_UOP_FORINIT:
+        u.to = entry(u.op == VSM_UOP_FORINIT ? u.k2 : u.k);
+        break;
+      case VSM_UOP_IF:
+        u.to = entry(u.k);
+        u.to2 = entry(u.k2);
+        break;
+      case VSM_UOP_FORTEST_K:
+      case VSM_UOP_FORTEST_V:
+        u.to = entry(R.stmt[u.stmt].pc + 4);
+        u.to2 = entry(u.k2);
+        break;
+      default:
+        break;
+    }
+  }
+  for (int e = 0; e < R.blockCnt; e++) {
+    Resolve(R.block[e]);
+    Vsm.steps[R.block[e].pc].handler = VSM_STEP_REGION;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The runner.
+
+#ifndef VSM_THREADED
+#ifdef __GNUC__
+#define VSM_THREADED 1
+#else
+#define VSM_THREADED 0
+#endif
+#endif
+#if VSM_THREADED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
+namespace {
+
+// Operator OP on L and R, R popped first and L now on top: a comparison
+// sets `flag` and pops L too, arithmetic leaves its result on top. False
+// for a division by zero.
+template <Word OP>
+[[gnu::always_inline]] inline bool Apply(Word l, Word r, Word &t, Word *&v, int &flag) {
+  if constexpr (VsmOpIsCompare(OP)) {
+    flag = VsmExecCompare(OP, l, r);
+    t = *--v;
+    return true;
+  } else {
+    return VsmExecCalc(OP, l, r, t);
+  }
+}
+
+[[gnu::always_inline]] inline const VsmVar &Array(const VsmUop &u) {
+  return *reinterpret_cast<const VsmVar *>(u.p);
+}
+
+}  // namespace
+
+VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
+  // The value stack: `t` is its top, the values below it lie under `v`;
+  // one word of room below the first keeps a pop of the last in bounds.
+  Word values[VSM_REGION_DEPTH + 2];
+  Word *v = values + 1;
+  Word t = 0;
+  int line = Vsm.line;  // as the instructions run so far leave it
+  int lineIn = line;    // as the block was entered with
+  int flag = 0;
+  Word limit = 0;
+  int under = 0;
+  const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
+  const VsmUop *u = nullptr;
+  const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+
+#if VSM_THREADED
+  static const void *const jump[VSM_UOP_COUNT] = {
+#define X(name, ...) &&u_##name,
+      VSM_UOPS(X)
+#undef X
+  };
+#define VSM_UOP_LABEL(name) u_##name:
+#define VSM_UOP_GO() goto *jump[u->op]
+#else
+#define VSM_UOP_LABEL(name) case VSM_UOP_##name:
+#define VSM_UOP_GO() goto dispatch
+#endif
+#define VSM_UOP_NEXT() \
+  do {                 \
+    u++;               \
+    VSM_UOP_GO();      \
+  } while (0)
+
+  // A block: the run from an entry to its end, when all of it may run.
+enter:
+  if (R.at[pc] < 0) goto leave;
+  blk = &R.block[R.at[pc]];
+enterAt:
+  if (left < blk->need &&
+      !(blk->need == VSM_REGION_PENDING && Resolve(R.block[blk - R.block]) &&
+        left >= blk->need)) {
+    goto decline;
+  }
+  // The stack's room, the heights compared as addresses (VsmCpuHasRoom).
+  if (reinterpret_cast<std::uintptr_t>(sp) + static_cast<unsigned>(blk->growth) >=
+      reinterpret_cast<std::uintptr_t>(guard)) {
+    goto decline;
+  }
+  left -= blk->count;
+  lineIn = line;
+  if (blk->line >= 0) line = blk->line;
+  u = blk->first;
+  VSM_UOP_GO();
+
+#if !VSM_THREADED
+dispatch:
+  switch (u->op) {
+#endif
+    VSM_UOP_LABEL(NUM) {
+      *v++ = t;
+      t = u->k;
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(VAR) {
+      *v++ = t;
+      t = *u->p;
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(ELEM) {
+      const VsmVar &a = Array(*u);
+      t = Vsm.workBuf[t < a.size ? VsmWorkGetElem(a.adr, t) : ADR_ERR];
+      VSM_UOP_NEXT();
+    }
+#define VSM_UOP_OPERATOR_CASES(o)                                  \
+  VSM_UOP_LABEL(o##_S) {                                           \
+    const Word r = t;                                              \
+    const Word l = *--v;                                           \
+    if (!Apply<OP_##o>(l, r, t, v, flag)) goto fail;               \
+    VSM_UOP_NEXT();                                                \
+  }                                                                \
+  VSM_UOP_LABEL(o##_K) {                                           \
+    if (!Apply<OP_##o>(t, u->k, t, v, flag)) goto fail;            \
+    VSM_UOP_NEXT();                                                \
+  }                                                                \
+  VSM_UOP_LABEL(o##_V) {                                           \
+    if (!Apply<OP_##o>(t, *u->p, t, v, flag)) goto fail;           \
+    VSM_UOP_NEXT();                                                \
+  }
+    VSM_UOP_OPERATORS(VSM_UOP_OPERATOR_CASES)
+#undef VSM_UOP_OPERATOR_CASES
+    VSM_UOP_LABEL(DIVP_K) {
+      const int l = static_cast<std::int16_t>(t);
+      t = static_cast<Word>((l < 0 ? l + u->k - 1 : l) >> u->k2);
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(MODP_K) {
+      const int l = static_cast<std::int16_t>(t);
+      const int q = (l < 0 ? l + u->k - 1 : l) >> u->k2;
+      t = static_cast<Word>(l - q * u->k);
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(STORE) {
+      *u->p = t;
+      t = *--v;
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(ASTORE) {
+      const Word value = t;
+      const Word index = *--v;
+      t = *--v;
+      const VsmVar &a = Array(*u);
+      if (index >= a.size) goto fail;
+      Vsm.workBuf[VsmWorkGetElem(a.adr, index)] = value;
+      VSM_UOP_NEXT();
+    }
+    VSM_UOP_LABEL(TO) {
+      pc = u->k;
+      blk = u->to;
+      goto link;
+    }
+    VSM_UOP_LABEL(IF) {
+      Vsm.flag = flag;
+      if (flag == 1) {
+        pc = u->k;
+        blk = u->to;
+      } else {
+        pc = u->k2;
+        blk = u->to2;
+      }
+      goto link;
+    }
+    VSM_UOP_LABEL(FORINIT) {
+      *u->p = t;
+      t = *--v;
+      sp[0] = u->k2;
+      sp[1] = TYPE_NUM;
+      sp[2] = static_cast<Word>(u->p - Vsm.workBuf);
+      sp[3] = TYPE_NUM;
+      sp += 4;
+      pc = u->k2;
+      blk = u->to;
+      goto link;
+    }
+    VSM_UOP_LABEL(FORTEST_K) {
+      limit = u->k;
+      goto forTest;
+    }
+    VSM_UOP_LABEL(FORTEST_V) {
+      limit = *u->p;  // read anew before every pass
+      goto forTest;
+    }
+    VSM_UOP_LABEL(NEXT) {
+      if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM ||
+          sp[-5] != TYPE_NUM || sp[-4] >= VSM_WORK_SIZE || sp[-6] >= codeCnt) {
+        goto fail;
+      }
+      Vsm.workBuf[sp[-4]]++;
+      pc = sp[-6];
+      sp -= 2;
+      goto enter;
+    }
+    VSM_UOP_LABEL(GOSUB) {
+      sp[0] = u->k2;
+      sp[1] = TYPE_NUM;
+      sp[2] = 0;
+      sp[3] = TYPE_GOSUB;
+      sp += 4;
+      pc = u->k;
+      blk = u->to;
+      goto link;
+    }
+    VSM_UOP_LABEL(RETURN) {
+      if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
+          sp[-4] > codeCnt) {
+        goto fail;
+      }
+      pc = sp[-4];
+      sp -= 4;
+      goto enter;
+    }
+    VSM_UOP_LABEL(EXIT) {
+      pc = u->k;
+      goto leave;
+    }
+#if !VSM_THREADED
+    default:
+      BASIC_ASSERT(0 && "no such micro-operation");
+      goto leave;
+  }
+#endif
+
+  // The FOR limit test on the frame of two numbers that FORINIT or NEXT
+  // leave: the loop's entries go when the variable exceeds the limit,
+  // else the marker goes on top and the body follows.
+forTest:
+  if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_NUM || sp[-3] != TYPE_NUM ||
+      sp[-2] >= VSM_WORK_SIZE) {
+    goto fail;
+  }
+  if (Vsm.workBuf[sp[-2]] > limit) {
+    sp -= 4;
+    pc = u->k2;
+    blk = u->to2;
+  } else {
+    sp[0] = 0;
+    sp[1] = TYPE_FOR;
+    sp += 2;
+    pc = R.stmt[u->stmt].pc + 4;
+    blk = u->to;
+  }
+link:
+  if (blk != nullptr) goto enterAt;
+  goto leave;
+
+  // The statement of u would stop: none of it has run.
+fail : {
+  const VsmRegionStmt &s = R.stmt[u->stmt];
+  pc = s.pc;
+  left += blk->count - (s.done - blk->done);
+  line = s.line >= 0 && s.lineDone >= blk->done ? s.line : lineIn;
+}
+decline:
+  under = VSM_REGION_UNDER;
+leave:
+  Vsm.line = static_cast<std::int16_t>(line);
+  return VsmRegionOut{sp, pc + under, left};
+}
+
+#undef VSM_UOP_LABEL
+#undef VSM_UOP_GO
+#undef VSM_UOP_NEXT
+#if VSM_THREADED
+#pragma GCC diagnostic pop
+#endif
