@@ -6,6 +6,7 @@
 
 #include "check.h"
 #include "vsm_base.h"
+#include "vsm_exec.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
@@ -27,6 +28,8 @@ static_assert(0 VSM_UOP_OPERATORS(Y) == VsmUopOperatorCount());
 VSM_UOP_OPERATORS(Y)
 #undef Y
 static_assert(VSM_UOP_COUNT <= 256);
+// A block whose names are not all known needs more than any run has.
+static_assert(VSM_EXEC_SLICES_MAX * VSM_SLICE < VSM_REGION_PENDING);
 
 namespace {
 
@@ -296,11 +299,14 @@ bool BuildRun(int b) {
     if (ref != VSM_UREF_NONE && u.p == nullptr) {
       const int kind = ref == VSM_UREF_ARRAY;
       const Word index = u.k < VSM_WORK_SIZE ? Vsm.varIndex[kind][u.k] : 0;
-      if (index == 0) {
+      const VsmVar *var = index != 0 ? &Vsm.varBuf[index - 1] : nullptr;
+      // An array's elements, when all of them lie inside the buffer (else
+      // its allocation failed, and no instruction may run anyway).
+      if (var == nullptr || (kind && var->adr + var->size > VSM_WORK_SIZE)) {
         all = false;
       } else {
-        VsmVar &var = Vsm.varBuf[index - 1];
-        u.p = kind ? reinterpret_cast<Word *>(&var) : &Vsm.workBuf[var.adr];
+        u.p = &Vsm.workBuf[var->adr];
+        if (kind) u.k2 = var->size;
       }
     }
     if (IsTerminal(u.op)) break;
@@ -402,10 +408,6 @@ template <Word OP>
   }
 }
 
-[[gnu::always_inline]] inline const VsmVar &Array(const VsmUop &u) {
-  return *reinterpret_cast<const VsmVar *>(u.p);
-}
-
 }  // namespace
 
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
@@ -446,17 +448,20 @@ enter:
   if (R.at[pc] < 0) goto leave;
   blk = &R.block[R.at[pc]];
 enterAt:
-  if (left < blk->need &&
-      !(blk->need == VSM_REGION_PENDING && Resolve(R.block[blk - R.block]) &&
-        left >= blk->need)) {
-    goto decline;
-  }
   // The stack's room, the heights compared as addresses (VsmCpuHasRoom).
   if (reinterpret_cast<std::uintptr_t>(sp) + static_cast<unsigned>(blk->growth) >=
       reinterpret_cast<std::uintptr_t>(guard)) {
     goto decline;
   }
-  left -= blk->count;
+  left -= blk->need;
+  if (left < 0) {
+    left += blk->need;
+    if (blk->need != VSM_REGION_PENDING || !Resolve(R.block[blk - R.block]) ||
+        left < blk->need) {
+      goto decline;
+    }
+    left -= blk->need;
+  }
   lineIn = line;
   if (blk->line >= 0) line = blk->line;
   u = blk->first;
@@ -477,8 +482,7 @@ dispatch:
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(ELEM) {
-      const VsmVar &a = Array(*u);
-      t = Vsm.workBuf[t < a.size ? VsmWorkGetElem(a.adr, t) : ADR_ERR];
+      t = t < u->k2 ? u->p[t] : Vsm.workBuf[ADR_ERR];
       VSM_UOP_NEXT();
     }
 #define VSM_UOP_OPERATOR_CASES(o)                                  \
@@ -518,9 +522,8 @@ dispatch:
       const Word value = t;
       const Word index = *--v;
       t = *--v;
-      const VsmVar &a = Array(*u);
-      if (index >= a.size) goto fail;
-      Vsm.workBuf[VsmWorkGetElem(a.adr, index)] = value;
+      if (index >= u->k2) goto fail;
+      u->p[index] = value;
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(TO) {
@@ -564,8 +567,28 @@ dispatch:
           sp[-5] != TYPE_NUM || sp[-4] >= VSM_WORK_SIZE || sp[-6] >= codeCnt) {
         goto fail;
       }
-      Vsm.workBuf[sp[-4]]++;
+      const Word var = ++Vsm.workBuf[sp[-4]];
       pc = sp[-6];
+      // The limit test it returns to, when that is a FOR test of the
+      // region with room to run: the frame is the one just tested, the
+      // stack no higher than where this block started.
+      if (R.at[pc] >= 0) {
+        blk = &R.block[R.at[pc]];
+        const VsmUopCode test = blk->first->op;
+        if ((test == VSM_UOP_FORTEST_K || test == VSM_UOP_FORTEST_V) && left >= blk->need) {
+          left -= blk->need;
+          u = blk->first;
+          if (var > (test == VSM_UOP_FORTEST_K ? u->k : *u->p)) {
+            sp -= 6;
+            pc = u->k2;
+            blk = u->to2;
+          } else {
+            pc = R.stmt[u->stmt].pc + 4;
+            blk = u->to;
+          }
+          goto link;
+        }
+      }
       sp -= 2;
       goto enter;
     }

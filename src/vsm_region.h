@@ -39,7 +39,8 @@
 //   X(NAME, pops, pushes, ref, operator, what it does)
 // pops and pushes count values of the value stack; ref is what `p` points
 // at: NONE, SCALAR (the value word of the scalar named `k`) or ARRAY (the
-// variable entry of the array named `k`); operator is the machine operator
+// first element of the array named `k`, whose size `k2` then holds);
+// operator is the machine operator
 // that it computes, 0 for none. The rows from TO on end a block.
 // clang-format off
 #define VSM_UOP_OPERATOR_ROWS(o)                                                               \
