@@ -15,17 +15,20 @@
 VsmRegionTables VsmRegions;
 bool VsmRegionsOn = true;
 
-// Every operator of the machine has its three rows.
+// Every operator of the machine has its row.
 constexpr int VsmUopOperatorCount() {
   int n = 0;
   for (Word op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpIsCalc(op) || VsmOpIsCompare(op);
   return n;
 }
 #define Y(o) +1
-static_assert(0 VSM_UOP_OPERATORS(Y) == VsmUopOperatorCount());
+static_assert(0 VSM_UOP_CALCS(Y) VSM_UOP_CMPS(Y) == VsmUopOperatorCount());
 #undef Y
-#define Y(o) static_assert(VsmOpIsCalc(OP_##o) || VsmOpIsCompare(OP_##o));
-VSM_UOP_OPERATORS(Y)
+#define Y(o) static_assert(VsmOpIsCalc(OP_##o));
+VSM_UOP_CALCS(Y)
+#undef Y
+#define Y(o) static_assert(VsmOpIsCompare(OP_##o));
+VSM_UOP_CMPS(Y)
 #undef Y
 static_assert(VSM_UOP_COUNT <= 256);
 // A block whose names are not all known needs more than any run has.
@@ -53,39 +56,38 @@ bool Inside(int pc, int first) {
 VsmUop &Emit(VsmUopCode op, Word k, Word k2) {
   BASIC_ASSERT(R.uopCnt < VSM_REGION_UOPS);
   VsmUop &u = R.uop[R.uopCnt++];
-  u = VsmUop{op, k, k2, static_cast<std::int16_t>(R.stmtCnt), nullptr, nullptr, nullptr};
+  u = VsmUop{};
+  u.op = op;
+  u.k = k;
+  u.k2 = k2;
+  u.stmt = static_cast<std::int16_t>(R.stmtCnt);
   return u;
 }
 
-// The micro-operation of operator `op` on the two values on top, its
-// right operand folded in when the last micro-operation pushed it.
-void EmitOperator(Word op, int from) {
-  int row = -1;
+// An operand while a statement is compiled: a number, a scalar or a value
+// of the expression (n its depth).
+struct Operand {
+  VsmUopRef ref;
+  Word n;
+};
+
+void Put(VsmUop &u, int i, Operand o) {
+  u.ref[i] = o.ref;
+  u.n[i] = o.n;
+  if (o.ref == VSM_UREF_NUM) u.p[i] = &u.n[i];
+  if (o.ref == VSM_UREF_VALUE) u.p[i] = &R.value[o.n];
+}
+
+// The micro-operation of the machine operator `op`.
+VsmUopCode UopOf(Word op, bool compare) {
   for (int i = 0; i < VSM_UOP_COUNT; i++) {
-    if (VsmUopTable[i].op == op && VsmUopTable[i].pops == 2) row = i;
-  }
-  BASIC_ASSERT(row >= 0);
-  if (R.uopCnt > from) {
-    VsmUop &last = R.uop[R.uopCnt - 1];
-    if (last.op == VSM_UOP_NUM) {
-      const Word k = last.k;
-      const std::int16_t s = static_cast<std::int16_t>(k);
-      last.op = static_cast<VsmUopCode>(row + 1);  // _K
-      // Division and MOD by a power of two, 2 to 2^14.
-      if ((op == OP_DIV || op == OP_MOD) && s >= 2 && (s & (s - 1)) == 0) {
-        Word shift = 0;
-        while ((1 << shift) < s) shift++;
-        last.op = op == OP_DIV ? VSM_UOP_DIVP_K : VSM_UOP_MODP_K;
-        last.k2 = shift;
-      }
-      return;
-    }
-    if (last.op == VSM_UOP_VAR) {
-      last.op = static_cast<VsmUopCode>(row + 2);  // _V
-      return;
+    if (VsmUopTable[i].op == op && VsmUopTable[i].reads == 2 &&
+        (i >= VSM_UOP_TO) == compare) {
+      return static_cast<VsmUopCode>(i);
     }
   }
-  Emit(static_cast<VsmUopCode>(row), 0, 0);
+  BASIC_ASSERT(0 && "an operator without its micro-operation");
+  return VSM_UOP_EXIT;
 }
 
 // Compiles the statement at pc into micro-operations: an assignment, or
@@ -103,6 +105,7 @@ Parsed ParseStatement(int first) {
   const int cnt = Vsm.codeCnt;
   const int from = R.uopCnt;
   const Parsed none{0, first, 0, false};
+  Operand stack[VSM_REGION_DEPTH];    // the operands of the values
   int entries[VSM_REGION_DEPTH + 1];  // the machine's entries of each value
   int d = 0;                          // values
   int h = 0;                          // the machine's entries
@@ -124,7 +127,8 @@ Parsed ParseStatement(int first) {
     if (d == 0 && (op == OP_PUSHNUM || op == OP_PUSHVAR) && next(after) == OP_FOR) {
       const Word target = code[after + 1];
       if (target > cnt) return fail();
-      Emit(op == OP_PUSHNUM ? VSM_UOP_FORTEST_K : VSM_UOP_FORTEST_V, arg, target);
+      Put(Emit(VSM_UOP_FORTEST, 0, target), 0,
+          Operand{op == OP_PUSHNUM ? VSM_UREF_NUM : VSM_UREF_SCALAR, arg});
       return Parsed{2, after + 2, most > 1 ? most : 1, true};
     }
     if (d == 0 && op == OP_PUSHNUM && (next(after) == OP_GOTO || next(after) == OP_GOSUB)) {
@@ -139,62 +143,97 @@ Parsed ParseStatement(int first) {
     }
     switch (op) {
       case OP_PUSHNUM:
-        if (d == VSM_REGION_DEPTH) return fail();
-        Emit(VSM_UOP_NUM, arg, 0);
-        entries[d++] = 1;
-        h++;
-        break;
       case OP_PUSHVAR: {
-        const Word use = next(after);
+        const Word use = op == OP_PUSHVAR ? next(after) : Word{0};
         if (use == OP_VAR || use == OP_FORINIT) {
           if (d != 1) return fail();
           if (h + 1 > most) most = h + 1;
-          if (use == OP_VAR) {
-            Emit(VSM_UOP_STORE, arg, 0);
-            return Parsed{n + 1, after + 1, most, false};
+          const Operand target{VSM_UREF_SCALAR, arg};
+          if (use == OP_FORINIT) {
+            VsmUop &u = Emit(VSM_UOP_FORINIT, 0, static_cast<Word>(after + 1));
+            Put(u, 0, stack[0]);
+            Put(u, 2, target);
+            return Parsed{n + 1, after + 1, most, true};
           }
-          Emit(VSM_UOP_FORINIT, arg, static_cast<Word>(after + 1));
-          return Parsed{n + 1, after + 1, most, true};
+          // The last micro-operation stores its result straight in the
+          // scalar when it computed the value.
+          VsmUop *last = R.uopCnt > from ? &R.uop[R.uopCnt - 1] : nullptr;
+          if (stack[0].ref == VSM_UREF_VALUE && last != nullptr && last->ref[2] == VSM_UREF_VALUE &&
+              last->n[2] == 0) {
+            last->p[2] = nullptr;
+            Put(*last, 2, target);
+          } else {
+            VsmUop &u = Emit(VSM_UOP_MOV, 0, 0);
+            Put(u, 0, stack[0]);
+            Put(u, 2, target);
+          }
+          return Parsed{n + 1, after + 1, most, false};
         }
         if (d == VSM_REGION_DEPTH) return fail();
-        Emit(VSM_UOP_VAR, arg, 0);
+        stack[d] = Operand{op == OP_PUSHNUM ? VSM_UREF_NUM : VSM_UREF_SCALAR, arg};
         entries[d++] = 1;
         h++;
         break;
       }
-      case OP_PUSHARRAY:
+      case OP_PUSHARRAY: {
         if (next(after) == OP_ARRAY) {
           if (d != 2) return fail();
           if (h + 1 > most) most = h + 1;
-          Emit(VSM_UOP_ASTORE, arg, 0);
+          VsmUop &u = Emit(VSM_UOP_ASTORE, 0, 0);
+          Put(u, 0, Operand{VSM_UREF_ARRAY, arg});
+          Put(u, 1, stack[0]);
+          Put(u, 2, stack[1]);
           return Parsed{n + 1, after + 1, most, false};
         }
         if (d < 1) return fail();
-        Emit(VSM_UOP_ELEM, arg, 0);
+        VsmUop &u = Emit(VSM_UOP_ELEM, 0, 0);
+        Put(u, 0, Operand{VSM_UREF_ARRAY, arg});
+        Put(u, 1, stack[d - 1]);
+        stack[d - 1] = Operand{VSM_UREF_VALUE, static_cast<Word>(d - 1)};
+        Put(u, 2, stack[d - 1]);
         entries[d - 1]++;
         h++;
         break;
+      }
       case OP_GT:
       case OP_GE:
       case OP_LT:
       case OP_LE:
       case OP_NE:
-      case OP_EQ:
+      case OP_EQ: {
         if (d != 2 || next(after) != OP_BEQ || code[after + 1] > cnt) return fail();
-        EmitOperator(op, from);
-        Emit(VSM_UOP_IF, code[after + 1], static_cast<Word>(after + 2));
+        VsmUop &u = Emit(UopOf(op, true), code[after + 1], static_cast<Word>(after + 2));
+        Put(u, 0, stack[0]);
+        Put(u, 1, stack[1]);
         return Parsed{n + 1, after + 2, most, true};
+      }
       case OP_PLUS:
       case OP_MINUS:
       case OP_MULT:
       case OP_DIV:
-      case OP_MOD:
+      case OP_MOD: {
         if (d < 2) return fail();
-        EmitOperator(op, from);
+        const Operand l = stack[d - 2];
+        const Operand r = stack[d - 1];
+        const std::int16_t k = static_cast<std::int16_t>(r.n);
+        VsmUop *u;
+        // Division and MOD by a power of two, 2 to 2^14, as shifts.
+        if ((op == OP_DIV || op == OP_MOD) && r.ref == VSM_UREF_NUM && k >= 2 && (k & (k - 1)) == 0) {
+          Word shift = 0;
+          while ((1 << shift) < k) shift++;
+          u = &Emit(op == OP_DIV ? VSM_UOP_DIVP : VSM_UOP_MODP, shift, 0);
+        } else {
+          u = &Emit(UopOf(op, false), 0, 0);
+          Put(*u, 1, r);
+        }
+        Put(*u, 0, l);
         h -= entries[d - 1] + entries[d - 2] - 1;
         d--;
         entries[d - 1] = 1;
+        stack[d - 1] = Operand{VSM_UREF_VALUE, static_cast<Word>(d - 1)};
+        Put(*u, 2, stack[d - 1]);
         break;
+      }
       case OP_JMP:
         if (d != 0 || arg > cnt) return fail();
         Emit(VSM_UOP_TO, arg, 0);
@@ -295,18 +334,19 @@ bool BuildRun(int b) {
   bool all = true;
   for (VsmUop *up = &R.uop[blk.first - R.uop];; up++) {
     VsmUop &u = *up;
-    const VsmUopRef ref = VsmUopTable[u.op].ref;
-    if (ref != VSM_UREF_NONE && u.p == nullptr) {
-      const int kind = ref == VSM_UREF_ARRAY;
-      const Word index = u.k < VSM_WORK_SIZE ? Vsm.varIndex[kind][u.k] : 0;
+    for (int i = 0; i < 3; i++) {
+      if ((u.ref[i] != VSM_UREF_SCALAR && u.ref[i] != VSM_UREF_ARRAY) || u.p[i] != nullptr) continue;
+      const int kind = u.ref[i] == VSM_UREF_ARRAY;
+      const Word name = u.n[i];
+      const Word index = name < VSM_WORK_SIZE ? Vsm.varIndex[kind][name] : 0;
       const VsmVar *var = index != 0 ? &Vsm.varBuf[index - 1] : nullptr;
       // An array's elements, when all of them lie inside the buffer (else
       // its allocation failed, and no instruction may run anyway).
       if (var == nullptr || (kind && var->adr + var->size > VSM_WORK_SIZE)) {
         all = false;
       } else {
-        u.p = &Vsm.workBuf[var->adr];
-        if (kind) u.k2 = var->size;
+        u.p[i] = &Vsm.workBuf[var->adr];
+        if (kind) u.size = var->size;
       }
     }
     if (IsTerminal(u.op)) break;
@@ -358,12 +398,13 @@ void VsmRegionBuild() {
       case VSM_UOP_FORINIT:
         u.to = entry(u.op == VSM_UOP_FORINIT ? u.k2 : u.k);
         break;
-      case VSM_UOP_IF:
+#define Y(o) case VSM_UOP_IF_##o:
+        VSM_UOP_CMPS(Y)
+#undef Y
         u.to = entry(u.k);
         u.to2 = entry(u.k2);
         break;
-      case VSM_UOP_FORTEST_K:
-      case VSM_UOP_FORTEST_V:
+      case VSM_UOP_FORTEST:
         u.to = entry(R.stmt[u.stmt].pc + 4);
         u.to2 = entry(u.k2);
         break;
@@ -392,33 +433,9 @@ void VsmRegionBuild() {
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
-namespace {
-
-// Operator OP on L and R, R popped first and L now on top: a comparison
-// sets `flag` and pops L too, arithmetic leaves its result on top. False
-// for a division by zero.
-template <Word OP>
-[[gnu::always_inline]] inline bool Apply(Word l, Word r, Word &t, Word *&v, int &flag) {
-  if constexpr (VsmOpIsCompare(OP)) {
-    flag = VsmExecCompare(OP, l, r);
-    t = *--v;
-    return true;
-  } else {
-    return VsmExecCalc(OP, l, r, t);
-  }
-}
-
-}  // namespace
-
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
-  // The value stack: `t` is its top, the values below it lie under `v`;
-  // one word of room below the first keeps a pop of the last in bounds.
-  Word values[VSM_REGION_DEPTH + 2];
-  Word *v = values + 1;
-  Word t = 0;
   int line = Vsm.line;  // as the instructions run so far leave it
   int lineIn = line;    // as the block was entered with
-  int flag = 0;
   Word limit = 0;
   int under = 0;
   const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
@@ -471,59 +488,42 @@ enterAt:
 dispatch:
   switch (u->op) {
 #endif
-    VSM_UOP_LABEL(NUM) {
-      *v++ = t;
-      t = u->k;
-      VSM_UOP_NEXT();
-    }
-    VSM_UOP_LABEL(VAR) {
-      *v++ = t;
-      t = *u->p;
+#define A (*u->p[0])
+#define B (*u->p[1])
+#define D (*u->p[2])
+    VSM_UOP_LABEL(MOV) {
+      D = A;
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(ELEM) {
-      t = t < u->k2 ? u->p[t] : Vsm.workBuf[ADR_ERR];
+      const Word i = B;
+      D = i < u->size ? u->p[0][i] : Vsm.workBuf[ADR_ERR];
       VSM_UOP_NEXT();
     }
-#define VSM_UOP_OPERATOR_CASES(o)                                  \
-  VSM_UOP_LABEL(o##_S) {                                           \
-    const Word r = t;                                              \
-    const Word l = *--v;                                           \
-    if (!Apply<OP_##o>(l, r, t, v, flag)) goto fail;               \
-    VSM_UOP_NEXT();                                                \
-  }                                                                \
-  VSM_UOP_LABEL(o##_K) {                                           \
-    if (!Apply<OP_##o>(t, u->k, t, v, flag)) goto fail;            \
-    VSM_UOP_NEXT();                                                \
-  }                                                                \
-  VSM_UOP_LABEL(o##_V) {                                           \
-    if (!Apply<OP_##o>(t, *u->p, t, v, flag)) goto fail;           \
-    VSM_UOP_NEXT();                                                \
+#define Y(o)                                            \
+  VSM_UOP_LABEL(o) {                                    \
+    Word result;                                        \
+    if (!VsmExecCalc(OP_##o, A, B, result)) goto fail;  \
+    D = result;                                         \
+    VSM_UOP_NEXT();                                     \
   }
-    VSM_UOP_OPERATORS(VSM_UOP_OPERATOR_CASES)
-#undef VSM_UOP_OPERATOR_CASES
-    VSM_UOP_LABEL(DIVP_K) {
-      const int l = static_cast<std::int16_t>(t);
-      t = static_cast<Word>((l < 0 ? l + u->k - 1 : l) >> u->k2);
+    VSM_UOP_CALCS(Y)
+#undef Y
+    VSM_UOP_LABEL(DIVP) {
+      const int l = static_cast<std::int16_t>(A);
+      D = static_cast<Word>((l < 0 ? l + (1 << u->k) - 1 : l) >> u->k);
       VSM_UOP_NEXT();
     }
-    VSM_UOP_LABEL(MODP_K) {
-      const int l = static_cast<std::int16_t>(t);
-      const int q = (l < 0 ? l + u->k - 1 : l) >> u->k2;
-      t = static_cast<Word>(l - q * u->k);
-      VSM_UOP_NEXT();
-    }
-    VSM_UOP_LABEL(STORE) {
-      *u->p = t;
-      t = *--v;
+    VSM_UOP_LABEL(MODP) {
+      const int l = static_cast<std::int16_t>(A);
+      const int q = (l < 0 ? l + (1 << u->k) - 1 : l) >> u->k;
+      D = static_cast<Word>(l - q * (1 << u->k));
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(ASTORE) {
-      const Word value = t;
-      const Word index = *--v;
-      t = *--v;
-      if (index >= u->k2) goto fail;
-      u->p[index] = value;
+      const Word i = B;
+      if (i >= u->size) goto fail;
+      u->p[0][i] = D;
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(TO) {
@@ -531,35 +531,34 @@ dispatch:
       blk = u->to;
       goto link;
     }
-    VSM_UOP_LABEL(IF) {
-      Vsm.flag = flag;
-      if (flag == 1) {
-        pc = u->k;
-        blk = u->to;
-      } else {
-        pc = u->k2;
-        blk = u->to2;
-      }
-      goto link;
-    }
+#define Y(o)                                             \
+  VSM_UOP_LABEL(IF_##o) {                                \
+    const int flag = VsmExecCompare(OP_##o, A, B);       \
+    Vsm.flag = flag;                                     \
+    if (flag == 1) {                                     \
+      pc = u->k;                                         \
+      blk = u->to;                                       \
+    } else {                                             \
+      pc = u->k2;                                        \
+      blk = u->to2;                                      \
+    }                                                    \
+    goto link;                                           \
+  }
+    VSM_UOP_CMPS(Y)
+#undef Y
     VSM_UOP_LABEL(FORINIT) {
-      *u->p = t;
-      t = *--v;
+      D = A;
       sp[0] = u->k2;
       sp[1] = TYPE_NUM;
-      sp[2] = static_cast<Word>(u->p - Vsm.workBuf);
+      sp[2] = static_cast<Word>(u->p[2] - Vsm.workBuf);
       sp[3] = TYPE_NUM;
       sp += 4;
       pc = u->k2;
       blk = u->to;
       goto link;
     }
-    VSM_UOP_LABEL(FORTEST_K) {
-      limit = u->k;
-      goto forTest;
-    }
-    VSM_UOP_LABEL(FORTEST_V) {
-      limit = *u->p;  // read anew before every pass
+    VSM_UOP_LABEL(FORTEST) {
+      limit = A;  // read anew before every pass
       goto forTest;
     }
     VSM_UOP_LABEL(NEXT) {
@@ -574,11 +573,10 @@ dispatch:
       // stack no higher than where this block started.
       if (R.at[pc] >= 0) {
         blk = &R.block[R.at[pc]];
-        const VsmUopCode test = blk->first->op;
-        if ((test == VSM_UOP_FORTEST_K || test == VSM_UOP_FORTEST_V) && left >= blk->need) {
+        if (blk->first->op == VSM_UOP_FORTEST && left >= blk->need) {
           left -= blk->need;
           u = blk->first;
-          if (var > (test == VSM_UOP_FORTEST_K ? u->k : *u->p)) {
+          if (var > A) {
             sp -= 6;
             pc = u->k2;
             blk = u->to2;
@@ -659,6 +657,9 @@ leave:
   return VsmRegionOut{sp, pc + under, left};
 }
 
+#undef A
+#undef B
+#undef D
 #undef VSM_UOP_LABEL
 #undef VSM_UOP_GO
 #undef VSM_UOP_NEXT

@@ -29,48 +29,41 @@
 
 #include "vsm_record.h"
 
-// The operators the micro-operations compute, each in three forms: with
-// both operands on the value stack (_S), with a number (_K) or a scalar
-// (_V) as its right operand.
-#define VSM_UOP_OPERATORS(Y) \
-  Y(GT) Y(GE) Y(LT) Y(LE) Y(NE) Y(EQ) Y(PLUS) Y(MINUS) Y(MULT) Y(DIV) Y(MOD)
+// The operators the micro-operations compute: arithmetic into a value,
+// comparisons into the flag of an IF.
+#define VSM_UOP_CALCS(Y) Y(PLUS) Y(MINUS) Y(MULT) Y(DIV) Y(MOD)
+#define VSM_UOP_CMPS(Y) Y(GT) Y(GE) Y(LT) Y(LE) Y(NE) Y(EQ)
 
-// The micro-operations: the one table.
-//   X(NAME, pops, pushes, ref, operator, what it does)
-// pops and pushes count values of the value stack; ref is what `p` points
-// at: NONE, SCALAR (the value word of the scalar named `k`) or ARRAY (the
-// first element of the array named `k`, whose size `k2` then holds);
-// operator is the machine operator
-// that it computes, 0 for none. The rows from TO on end a block.
+// The micro-operations: the one table. Each works on up to three operands,
+// A, B and D, each a word: a number kept in the micro-operation, the value
+// word of a scalar, or a value of the region's own (the values of an
+// expression that its statement computes on the way).
+//   X(NAME, reads, writes, operator, what it does)
+// reads and writes count the operands read and written; operator is the
+// machine operator it computes, 0 for none. The rows from TO on end a
+// block: they transfer control.
 // clang-format off
-#define VSM_UOP_OPERATOR_ROWS(o)                                                               \
-  X(o##_S, 2, !VsmOpIsCompare(OP_##o), NONE, OP_##o, "L op R, both popped")                    \
-  X(o##_K, 1, !VsmOpIsCompare(OP_##o), NONE, OP_##o, "L op k, L popped")                       \
-  X(o##_V, 1, !VsmOpIsCompare(OP_##o), SCALAR, OP_##o, "L op the scalar, L popped")
-#define VSM_UOPS(X)                                                                             \
-  X(NUM, 0, 1, NONE, 0, "pushes k")                                                             \
-  X(VAR, 0, 1, SCALAR, 0, "pushes the scalar")                                                  \
-  X(ELEM, 1, 1, ARRAY, 0, "the element at the index popped, the scratch word outside")         \
-  VSM_UOP_OPERATORS(VSM_UOP_OPERATOR_ROWS)                                                      \
-  X(DIVP_K, 1, 1, NONE, OP_DIV, "L / 2^k2, signed, rounded toward zero (k = 2^k2)")             \
-  X(MODP_K, 1, 1, NONE, OP_MOD, "L MOD 2^k2, signed, the sign of L (k = 2^k2)")                 \
-  X(STORE, 1, 0, SCALAR, 0, "stores the value popped in the scalar")                           \
-  X(ASTORE, 2, 0, ARRAY, 0, "stores the value popped at the index popped; stops outside")      \
-  X(TO, 0, 0, NONE, 0, "goes on at k (the next block, GOTO, ELSE's jump)")                      \
-  X(IF, 0, 0, NONE, 0, "sets the flag from the comparison; goes on at k when it is 1, else k2")\
-  X(FORINIT, 1, 0, SCALAR, 0, "stores the start popped, opens the loop frame; goes on at k")   \
-  X(FORTEST_K, 0, 0, NONE, 0, "the FOR limit test against k: leaves to k2 or marks, to the body")\
-  X(FORTEST_V, 0, 0, SCALAR, 0, "the FOR limit test against the scalar")                       \
-  X(NEXT, 0, 0, NONE, 0, "steps the loop on top; goes on at its limit test")                   \
-  X(GOSUB, 0, 0, NONE, 0, "pushes the frame returning to k2; goes on at k")                    \
-  X(RETURN, 0, 0, NONE, 0, "pops the frame on top; goes on at its return point")               \
-  X(EXIT, 0, 0, NONE, 0, "leaves the region at k")
+#define VSM_UOP_CALC_ROW(o) X(o, 2, 1, OP_##o, "D = A op B; stops on a division by zero")
+#define VSM_UOP_CMP_ROW(o) X(IF_##o, 2, 0, OP_##o, "IF A op B: the flag, then k when it is 1, else k2")
+#define VSM_UOPS(X)                                                                              \
+  X(MOV, 1, 1, 0, "D = A")                                                                       \
+  X(ELEM, 1, 1, 0, "D = element B of array A, the scratch word outside it")                     \
+  VSM_UOP_CALCS(VSM_UOP_CALC_ROW)                                                                \
+  X(DIVP, 1, 1, OP_DIV, "D = A / 2^k, signed, rounded toward zero")                              \
+  X(MODP, 1, 1, OP_MOD, "D = A MOD 2^k, signed, with the sign of A")                             \
+  X(ASTORE, 2, 0, 0, "element B of array A = D; stops outside the array")                        \
+  X(TO, 0, 0, 0, "goes on at k (the next block, GOTO, ELSE's jump)")                             \
+  VSM_UOP_CMPS(VSM_UOP_CMP_ROW)                                                                  \
+  X(FORINIT, 1, 1, 0, "D = A, the loop frame opened; goes on at k2")                             \
+  X(FORTEST, 1, 0, 0, "the FOR limit test against A: leaves to k2, or marks and goes to the body")\
+  X(NEXT, 0, 0, 0, "steps the loop on top; goes on at its limit test")                          \
+  X(GOSUB, 0, 0, 0, "pushes the frame returning to k2; goes on at k")                           \
+  X(RETURN, 0, 0, 0, "pops the frame on top; goes on at its return point")                      \
+  X(EXIT, 0, 0, 0, "leaves the region at k")
 // clang-format on
 
-enum VsmUopRef { VSM_UREF_NONE, VSM_UREF_SCALAR, VSM_UREF_ARRAY };
-
 enum VsmUopCode : std::uint8_t {
-#define X(name, pops, pushes, ref, op, what) VSM_UOP_##name,
+#define X(name, reads, writes, op, what) VSM_UOP_##name,
   VSM_UOPS(X)
 #undef X
       VSM_UOP_COUNT
@@ -78,35 +71,47 @@ enum VsmUopCode : std::uint8_t {
 
 struct VsmUopInfo {
   const char *name;
-  int pops;
-  int pushes;
-  VsmUopRef ref;
+  int reads;
+  int writes;
   Word op;
   const char *what;
 };
 
 inline constexpr VsmUopInfo VsmUopTable[VSM_UOP_COUNT] = {
-#define X(name, pops, pushes, ref, op, what) {#name, pops, pushes, VSM_UREF_##ref, op, what},
+#define X(name, reads, writes, op, what) {#name, reads, writes, op, what},
     VSM_UOPS(X)
 #undef X
 };
 
 struct VsmBlock;
 
-// One micro-operation. `k` is a number, a name (the work address the
-// reference resolves) or a code index; `k2` a second code index; `to` and
-// `to2` the entries at those two code indices (nullptr for none); `stmt`
-// the statement it belongs to, in the region's table of statements.
+// The kinds of an operand.
+enum VsmUopRef : std::uint8_t {
+  VSM_UREF_NONE,    // unused
+  VSM_UREF_NUM,     // the number n[i], kept in the micro-operation
+  VSM_UREF_SCALAR,  // the scalar named n[i]
+  VSM_UREF_ARRAY,   // the array named n[i]: p[i] is its first element
+  VSM_UREF_VALUE,   // value n[i] of an expression
+};
+
+// One micro-operation: operands A, B and D (i = 0, 1, 2), each of kind
+// ref[i] with its number or name in n[i] and its word at p[i] (nullptr for
+// a name not found yet); `size` the size of array A once found; `k` and
+// `k2` code indices or a shift, `to` and `to2` the entries at those two
+// code indices (nullptr for none); `stmt` the statement it belongs to, in
+// the region's table of statements.
 struct VsmUop {
   VsmUopCode op;
+  VsmUopRef ref[3];
+  std::int16_t stmt;
+  Word n[3];
+  Word size;
   Word k;
   Word k2;
-  std::int16_t stmt;
-  Word *p;  // the scalar's value word or the array's entry, once resolved
+  Word *p[3];
   const VsmBlock *to;
   const VsmBlock *to2;
 };
-static_assert(sizeof(VsmUop) == 32 || sizeof(void *) != 8);
 
 // A statement: its first instruction, the instructions of its run of
 // statements that come before it, and the line start that comes last
@@ -151,6 +156,7 @@ struct VsmRegionTables {
   int stmtCnt;
   VsmRegionStmt stmt[VSM_REGION_STMTS];
   std::int16_t at[VSM_CODE_SIZE + 1];  // the block starting at each code index, -1 for none
+  Word value[VSM_REGION_DEPTH];        // the values of an expression, by depth
 };
 extern VsmRegionTables VsmRegions;
 
