@@ -325,6 +325,7 @@ bool BuildRun(int b) {
     R.at[blk.pc] = static_cast<std::int16_t>(kept++);
   }
   R.blockCnt = kept;
+  if (kept > blocks) R.uop[R.uopCnt - 1].room = R.block[kept - 1].growth;
   return true;
 }
 
@@ -390,10 +391,18 @@ void VsmRegionBuild() {
   const auto entry = [](int pc) -> const VsmBlock * {
     return R.at[pc] >= 0 ? &R.block[R.at[pc]] : nullptr;
   };
+  // A jump that leaves the stack as it is need not test the room again
+  // for an entry that needs no more than the block it ends.
+  const auto near = [](const VsmUop &u, const VsmBlock *to) {
+    return to != nullptr && to->growth <= u.room;
+  };
   for (int i = 0; i < R.uopCnt; i++) {
     VsmUop &u = R.uop[i];
     switch (u.op) {
       case VSM_UOP_TO:
+        u.to = entry(u.k);
+        u.near = near(u, u.to);
+        break;
       case VSM_UOP_GOSUB:
       case VSM_UOP_FORINIT:
         u.to = entry(u.op == VSM_UOP_FORINIT ? u.k2 : u.k);
@@ -403,6 +412,7 @@ void VsmRegionBuild() {
 #undef Y
         u.to = entry(u.k);
         u.to2 = entry(u.k2);
+        u.near = static_cast<std::uint8_t>(near(u, u.to) | near(u, u.to2) << 1);
         break;
       case VSM_UOP_FORTEST:
         u.to = entry(R.stmt[u.stmt].pc + 4);
@@ -436,6 +446,7 @@ void VsmRegionBuild() {
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   int line = Vsm.line;  // as the instructions run so far leave it
   int lineIn = line;    // as the block was entered with
+  int flag = Vsm.flag;  // written back when the region is left
   Word limit = 0;
   int under = 0;
   const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
@@ -470,6 +481,7 @@ enterAt:
       reinterpret_cast<std::uintptr_t>(guard)) {
     goto decline;
   }
+enterRoomed:
   left -= blk->need;
   if (left < 0) {
     left += blk->need;
@@ -529,18 +541,20 @@ dispatch:
     VSM_UOP_LABEL(TO) {
       pc = u->k;
       blk = u->to;
+      if (u->near) goto enterRoomed;
       goto link;
     }
 #define Y(o)                                             \
   VSM_UOP_LABEL(IF_##o) {                                \
-    const int flag = VsmExecCompare(OP_##o, A, B);       \
-    Vsm.flag = flag;                                     \
+    flag = VsmExecCompare(OP_##o, A, B);                 \
     if (flag == 1) {                                     \
       pc = u->k;                                         \
       blk = u->to;                                       \
+      if (u->near & 1) goto enterRoomed;                 \
     } else {                                             \
       pc = u->k2;                                        \
       blk = u->to2;                                      \
+      if (u->near & 2) goto enterRoomed;                 \
     }                                                    \
     goto link;                                           \
   }
@@ -654,6 +668,7 @@ decline:
   under = VSM_REGION_UNDER;
 leave:
   Vsm.line = static_cast<std::int16_t>(line);
+  Vsm.flag = flag;
   return VsmRegionOut{sp, pc + under, left};
 }
 

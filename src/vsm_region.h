@@ -108,6 +108,8 @@ struct VsmUop {
   Word size;
   Word k;
   Word k2;
+  std::int16_t room;  // a transfer's: the least room the blocks that end with it test
+  std::uint8_t near;  // bit i: the entry at to (i = 0) or to2 needs no more room than that
   Word *p[3];
   const VsmBlock *to;
   const VsmBlock *to2;
