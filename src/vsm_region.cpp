@@ -127,7 +127,7 @@ Parsed ParseStatement(int first) {
     if (d == 0 && (op == OP_PUSHNUM || op == OP_PUSHVAR) && next(after) == OP_FOR) {
       const Word target = code[after + 1];
       if (target > cnt) return fail();
-      Put(Emit(VSM_UOP_FORTEST, 0, target), 0,
+      Put(Emit(VSM_UOP_FORTEST, static_cast<Word>(after + 2), target), 0,
           Operand{op == OP_PUSHNUM ? VSM_UREF_NUM : VSM_UREF_SCALAR, arg});
       return Parsed{2, after + 2, most > 1 ? most : 1, true};
     }
@@ -415,7 +415,7 @@ void VsmRegionBuild() {
         u.near = static_cast<std::uint8_t>(near(u, u.to) | near(u, u.to2) << 1);
         break;
       case VSM_UOP_FORTEST:
-        u.to = entry(R.stmt[u.stmt].pc + 4);
+        u.to = entry(u.k);
         u.to2 = entry(u.k2);
         break;
       default:
@@ -447,7 +447,14 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   int line = Vsm.line;  // as the instructions run so far leave it
   int lineIn = line;    // as the block was entered with
   int flag = Vsm.flag;  // written back when the region is left
+  // The top of the stack when the loop frame on top is the one that the
+  // FOR test loopTest tested last and returns to (nullptr for none). Only
+  // pops can make it wrong, and each of them forgets it when it pops
+  // below it.
+  Word *loopSp = nullptr;
+  const VsmBlock *loopTest = nullptr;
   Word limit = 0;
+  Word var = 0;  // a loop's variable after NEXT
   int under = 0;
   const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
   const VsmUop *u = nullptr;
@@ -576,11 +583,19 @@ dispatch:
       goto forTest;
     }
     VSM_UOP_LABEL(NEXT) {
+      // The loop just tested: its frame and its test are known.
+      if (sp == loopSp && left >= loopTest->need) {
+        var = ++Vsm.workBuf[sp[-4]];
+        blk = loopTest;
+        left -= blk->need;
+        u = blk->first;
+        goto forNext;
+      }
       if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM ||
           sp[-5] != TYPE_NUM || sp[-4] >= VSM_WORK_SIZE || sp[-6] >= codeCnt) {
         goto fail;
       }
-      const Word var = ++Vsm.workBuf[sp[-4]];
+      var = ++Vsm.workBuf[sp[-4]];
       pc = sp[-6];
       // The limit test it returns to, when that is a FOR test of the
       // region with room to run: the frame is the one just tested, the
@@ -590,18 +605,23 @@ dispatch:
         if (blk->first->op == VSM_UOP_FORTEST && left >= blk->need) {
           left -= blk->need;
           u = blk->first;
+          loopSp = sp;
+          loopTest = blk;
+        forNext:
           if (var > A) {
             sp -= 6;
+            loopSp = nullptr;
             pc = u->k2;
             blk = u->to2;
           } else {
-            pc = R.stmt[u->stmt].pc + 4;
+            pc = u->k;
             blk = u->to;
           }
           goto link;
         }
       }
       sp -= 2;
+      if (loopSp > sp) loopSp = nullptr;
       goto enter;
     }
     VSM_UOP_LABEL(GOSUB) {
@@ -621,6 +641,7 @@ dispatch:
       }
       pc = sp[-4];
       sp -= 4;
+      if (loopSp > sp) loopSp = nullptr;
       goto enter;
     }
     VSM_UOP_LABEL(EXIT) {
@@ -644,13 +665,19 @@ forTest:
   }
   if (Vsm.workBuf[sp[-2]] > limit) {
     sp -= 4;
+    if (loopSp > sp) loopSp = nullptr;
     pc = u->k2;
     blk = u->to2;
   } else {
     sp[0] = 0;
     sp[1] = TYPE_FOR;
     sp += 2;
-    pc = R.stmt[u->stmt].pc + 4;
+    // The frame of this test, returning to it: its NEXT may skip the tests.
+    if (blk->first == u && sp[-6] == blk->pc) {
+      loopSp = sp;
+      loopTest = blk;
+    }
+    pc = u->k;
     blk = u->to;
   }
 link:
