@@ -46,6 +46,7 @@ bool Start[VSM_CODE_SIZE + 1];
 int Len(Word op) { return 1 + VsmOpOperandCnt(op); }
 
 bool IsTerminal(VsmUopCode op) { return op >= VSM_UOP_TO; }
+static_assert(VSM_UOP_TO > VSM_UOP_ASTORE && VSM_UOP_EXIT == VSM_UOP_COUNT - 1);
 
 // The instruction at pc, when one starts there that the statement at
 // `first` may run on into (not a place where control arrives).
@@ -459,6 +460,7 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
   const VsmUop *u = nullptr;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  R.runs++;
 
 #if VSM_THREADED
   static const void *const jump[VSM_UOP_COUNT] = {

@@ -151,6 +151,7 @@ inline constexpr int VSM_REGION_BLOCKS = VSM_CODE_SIZE;
 inline constexpr int VSM_REGION_STMTS = VSM_CODE_SIZE;
 inline constexpr int VSM_REGION_DEPTH = 60;  // values an expression may hold at once
 struct VsmRegionTables {
+  unsigned runs;  // the calls of VsmRegionRun, for the tests
   int uopCnt;
   VsmUop uop[VSM_REGION_UOPS];
   int blockCnt;
