@@ -235,6 +235,12 @@ Parsed ParseStatement(int first) {
         Put(*u, 2, stack[d - 1]);
         break;
       }
+      case OP_GOTO: {
+        // A computed GOTO.
+        if (d != 1) return fail();
+        Put(Emit(VSM_UOP_GOTO, 0, 0), 0, stack[0]);
+        return Parsed{n, after, most, true};
+      }
       case OP_JMP:
         if (d != 0 || arg > cnt) return fail();
         Emit(VSM_UOP_TO, arg, 0);
@@ -583,6 +589,12 @@ dispatch:
     VSM_UOP_LABEL(FORTEST) {
       limit = A;  // read anew before every pass
       goto forTest;
+    }
+    VSM_UOP_LABEL(GOTO) {
+      const VsmAdr *target = VsmAdrFind(A);
+      if (target == nullptr) goto fail;
+      pc = target->pc;
+      goto enter;
     }
     VSM_UOP_LABEL(NEXT) {
       // The loop just tested: its frame and its test are known.

@@ -56,6 +56,7 @@
   VSM_UOP_CMPS(VSM_UOP_CMP_ROW)                                                                  \
   X(FORINIT, 1, 1, 0, "D = A, the loop frame opened; goes on at k2")                             \
   X(FORTEST, 1, 0, 0, "the FOR limit test against A: leaves to k2, or marks and goes to the body")\
+  X(GOTO, 1, 0, 0, "goes on at line A; stops when it is not in the table")                      \
   X(NEXT, 0, 0, 0, "steps the loop on top; goes on at its limit test")                          \
   X(GOSUB, 0, 0, 0, "pushes the frame returning to k2; goes on at k")                           \
   X(RETURN, 0, 0, 0, "pops the frame on top; goes on at its return point")                      \

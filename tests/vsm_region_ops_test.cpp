@@ -141,6 +141,7 @@ const RowProgram RowPrograms[] = {
     {"MODP", "100 X = A MOD 8 : Y = A MOD 2 : Z = (A * 5) MOD 16384"},
     {"ASTORE", "100 R(I) = A * 2 : R(B MOD 4) = C"},
     {"TO", "100 GOTO 110\n105 X = 99\n110 X = X + 1"},
+    {"GOTO", "100 GOTO 100 + (B MOD 2) * 10 + 5\n105 X = 99\n110 X = X + 1\n115 Y = 5"},
     {"IF_GT", "100 IF A {1} B THEN X = 1 ELSE X = 2"},
     {"IF_GE", "100 IF A {1} B THEN X = 1 ELSE X = 2"},
     {"IF_LT", "100 IF A {1} B THEN X = 1 ELSE X = 2"},
@@ -296,6 +297,8 @@ TEST_F(VsmRegionOpsTest, GuardsLengthsAndLateNames) {
       "100 FOR P = 1 TO 6 : IF P = 3 THEN DIM S(5)\n110 IF P > 3 THEN S(P MOD 4) = P\n"
       "120 X = X + S(P MOD 4) : NEXT",
       "100 FOR P = 1 TO 6 : FOR Q = P TO L : X = X + Q : NEXT : L = L + 1 : NEXT",
+      "100 FOR P = 1 TO 4 : X = X + P\n110 GOTO 110 + P * 10 + (P / 3) * 5\n"
+      "120 X = X + 1 : GOTO 140\n130 X = X * 2\n140 NEXT\n150 PRINT X",
   };
   for (const char *body : bodies) {
     for (int shift = 0; shift < 60; shift++) {
