@@ -95,6 +95,7 @@ void ExpectChunks(const std::string &source, const std::vector<std::vector<std::
       ASSERT_EQ(ran, want);
     }
     at += static_cast<std::size_t>(ran);
+    ASSERT_LE(at, plain.size()) << "a call says it ran more slices than the program took";
     const std::vector<std::string> fast = Snapshot();
     ASSERT_EQ(plain[at - 1], fast) << "after slice " << at << " (a call of " << want
                                    << "), differing:" << Differing(plain[at - 1], fast);
