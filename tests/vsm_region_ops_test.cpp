@@ -291,6 +291,8 @@ TEST_F(VsmRegionOpsTest, GuardsLengthsAndLateNames) {
   const char *bodies[] = {
       "100 X = (A + (B * (X + (A - (B + (X MOD 7)))))) MOD 1000 : GOSUB 100",
       "100 X = X + 1 : Y = (X + (Y * (X + (Y - 1)))) MOD 100 : IF X < 30 THEN GOSUB 100\n110 RETURN",
+      "100 X = X + 1 : IF X > 0 THEN Y = (X + (Y * (X + (Y - (X + 1))))) MOD 100\n"
+      "110 IF X < 30 THEN GOSUB 100\n120 RETURN",
       "100 FOR P = 1 TO 4\n110 X1 = P + 1 : X2 = X1 * 2 : X3 = X2 - P : X4 = X3 + 1 : X5 = X4 * 3 : "
       "X6 = X5 + 1 : X7 = X6 - 2 : X8 = X7 * 2 : X9 = X8 + X1 : Y1 = X9 - X2 : Y2 = Y1 + X3 : "
       "Y3 = Y2 * 2 : Y4 = Y3 - X4 : Y5 = Y4 + X5\n120 NEXT",
