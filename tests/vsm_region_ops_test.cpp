@@ -157,27 +157,34 @@ const RowProgram RowPrograms[] = {
     {"EXIT", "100 X = A - B : PRINT X"},
 };
 
-// The row program with value set v around it.
-std::string RowSource(const RowProgram &p, int v) {
-  const VsmSnippetValues &s = VsmSnippetValueSets[v];
-  const int row = [&] {
-    for (int i = 0; i < VSM_UOP_COUNT; i++) {
-      if (std::string(VsmUopTable[i].name) == p.row) return i;
-    }
-    return -1;
-  }();
-  std::string lines = p.lines;
-  if (row >= 0) lines = VsmSnippetFill(lines, VsmUopTable[row].op, 0);
-  return std::string("70 DIM R(4)\n71 A = ") + s.a + " : B = " + s.b + " : C = " + s.c +
-         " : I = " + s.i + "\n72 R(0) = A : R(1) = B : R(2) = C : R(3) = A + B\n" +
-         "73 FOR P = 1 TO 2\n" + lines + "\n180 NEXT\n190 PRINT X, Y, Z, J, R(0), R(1), R(2), R(3)";
-}
-
 int RowIndex(const char *name) {
   for (int i = 0; i < VSM_UOP_COUNT; i++) {
     if (std::string(VsmUopTable[i].name) == name) return i;
   }
   return -1;
+}
+
+// The row program with value set v around it.
+std::string RowSource(const RowProgram &p, int v) {
+  const VsmSnippetValues &s = VsmSnippetValueSets[v];
+  const int row = RowIndex(p.row);
+  std::string source = "70 DIM R(4)\n71 A = ";
+  for (const char *part : {s.a, " : B = ", s.b, " : C = ", s.c, " : I = ", s.i,
+                           "\n72 R(0) = A : R(1) = B : R(2) = C : R(3) = A + B\n73 FOR P = 1 TO 2\n"}) {
+    source += part;
+  }
+  // The operator in place of {1}, which a program holds once at most.
+  const std::string lines = p.lines;
+  const std::size_t at = lines.find("{1}");
+  if (at == std::string::npos || row < 0) {
+    source += lines;
+  } else {
+    source += lines.substr(0, at);
+    source += VsmSnippetOp(VsmUopTable[row].op);
+    source += lines.substr(at + 3);
+  }
+  static const std::string tail = "\n180 NEXT\n190 PRINT X, Y, Z, J, R(0), R(1), R(2), R(3)";
+  return source + tail;
 }
 
 // Every row of the table has its program, and the program's code holds it
