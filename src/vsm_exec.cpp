@@ -31,6 +31,10 @@
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
+// A region's block whose names are not all known needs more instructions
+// than any run has.
+static_assert(VSM_EXEC_SLICES_MAX * VSM_SLICE < VSM_REGION_PENDING);
+
 namespace {
 
 // The instructions that call a host service, which may set the flag that

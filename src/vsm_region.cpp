@@ -6,7 +6,6 @@
 
 #include "check.h"
 #include "vsm_base.h"
-#include "vsm_exec.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
@@ -31,8 +30,6 @@ VSM_UOP_CALCS(Y)
 VSM_UOP_CMPS(Y)
 #undef Y
 static_assert(VSM_UOP_COUNT <= 256);
-// A block whose names are not all known needs more than any run has.
-static_assert(VSM_EXEC_SLICES_MAX * VSM_SLICE < VSM_REGION_PENDING);
 
 namespace {
 
