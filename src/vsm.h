@@ -12,6 +12,7 @@
 //   vsm_stack.h   the typed operand stack
 //   vsm_decode.h  VsmReset and the decoder of the stream of steps
 //   vsm_plain.h   the plain loop, the definition of a slice
+//   vsm_region.h  the regions: blocks of micro-operations the fast loop enters
 //   vsm_exec.h    the fast loop
 //   vsm_dump.h    the dumps
 //   vsm_list.h    the listing, instructions, stack and texts as a person reads them
@@ -24,5 +25,6 @@
 #include "vsm_list.h"
 #include "vsm_plain.h"
 #include "vsm_record.h"
+#include "vsm_region.h"
 #include "vsm_stack.h"
 #include "vsm_tables.h"

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "vsm_record.h"
+#include "vsm_region.h"
 #include "vsm_steps.h"
 #include "vsm_tables.h"
 
@@ -105,4 +106,5 @@ void VsmStepDecode() {
     step.growth = static_cast<std::uint8_t>(VsmStepGrowth(best));
   }
   Vsm.steps[cnt] = VsmStep{VSM_STEP_END_OF_CODE, VSM_STEP_END_OF_CODE, 0, 0, 0, 0, 0, {}, {}};
+  VsmRegionBuild();
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "vsm_record.h"
+#include "vsm_region.h"
 #include "vsm_steps.h"
 
 // Appends `text` at out[len], keeping room for the terminator; returns the new
@@ -80,6 +81,27 @@ int VsmDumpSteps(char *out, int size) {
     }
     std::snprintf(line, sizeof line, "%d %s %d\n", i, name, step.count);
     len = VsmDumpPut(out, size, len, line);
+  }
+  return len;
+}
+
+int VsmDumpRegions(char *out, int size) {
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  int len = 0;
+  char line[64];
+  const VsmRegionTables &r = VsmRegions;
+  for (int e = 0; e < r.blockCnt && len < size - 1; e++) {
+    const VsmBlock &blk = r.block[e];
+    std::snprintf(line, sizeof line, "%d %d %d", blk.pc, blk.count,
+                  blk.growth / static_cast<int>(2 * sizeof(Word)));
+    len = VsmDumpPut(out, size, len, line);
+    for (const VsmUop *u = blk.first;; u++) {
+      std::snprintf(line, sizeof line, " %s", VsmUopTable[u->op].name);
+      len = VsmDumpPut(out, size, len, line);
+      if (u->op >= VSM_UOP_TO) break;
+    }
+    len = VsmDumpPut(out, size, len, "\n");
   }
   return len;
 }

@@ -26,6 +26,11 @@
 // ("2 PUSHNUM+PUSHVAR+VAR 3"), "ILLEGAL" for a word that is no opcode and
 // "END-OF-CODE" where the run ends (count 0).
 
+// VsmDumpRegions: one line per entry of a region (vsm_region.h), in table
+// order: "<pc> <count> <growth> <micro-operations>\n", the micro-operations
+// from the entry to the end of its block by name ("12 5 2 PLUS TO").
+
 int VsmDumpCode(char *out, int size);
+int VsmDumpRegions(char *out, int size);
 int VsmDumpSteps(char *out, int size);
 int VsmDumpAdr(char *out, int size);

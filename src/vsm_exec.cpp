@@ -8,6 +8,7 @@
 #include "vsm_base.h"
 #include "vsm_bodies.h"
 #include "vsm_record.h"
+#include "vsm_region.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
 
@@ -29,6 +30,10 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
+
+// A region's block whose names are not all known needs more instructions
+// than any run has.
+static_assert(VSM_EXEC_SLICES_MAX * VSM_SLICE < VSM_REGION_PENDING);
 
 namespace {
 
@@ -88,6 +93,8 @@ int VsmExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
 #undef VSM_OPCODE_LABEL
       &&op_END_OF_CODE,
       &&op_RESOLVE,
+      &&op_REGION,
+      &&op_UNDER,
 #define VSM_STEP_LABEL(l, fam, o1, o2, body) &&step_##l##fam##o1##o2,
       VSM_STEP_ROWS(VSM_STEP_LABEL)
 #undef VSM_STEP_LABEL
@@ -174,6 +181,36 @@ dispatch:
       VSM_OTHER_LABEL(RESOLVE)
       if (VsmStepResolve(*step)) step->handler = step->combined;
       VSM_DISPATCH(step->handler == VSM_STEP_RESOLVE ? step->single : step->handler);
+
+      // A block of a region: the region runs from it as far as it can, and
+      // the fast loop goes on where it left, with the step there when the
+      // region declined to run it.
+      VSM_OTHER_LABEL(REGION) {
+        const VsmRegionOut out = VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
+        cpu.sp = out.sp;
+        left = out.left;
+        const bool under = out.pc >= VSM_REGION_UNDER;
+        cpu.pc = under ? out.pc - VSM_REGION_UNDER : out.pc;
+        if (cpu.sp >= cpu.guard) {
+          go = left > 0 ? VSM_GO_GUARD : VSM_GO_ON;
+          goto stop;
+        }
+        if (static_cast<unsigned>(cpu.pc) > codeCnt) {
+          go = left > 0 ? VSM_GO_CODE_END : VSM_GO_ON;
+          goto stop;
+        }
+        step = steps + cpu.pc;
+        if (under) VSM_DISPATCH(VSM_STEP_UNDER);
+        VSM_DISPATCH(step->handler);
+      }
+
+      // The step at a region's entry: its combined step, resolved here as
+      // VSM_STEP_RESOLVE would, or its base instruction.
+      VSM_OTHER_LABEL(UNDER)
+      if (step->combined != 0 && (step->pending == 0 || VsmStepResolve(*step))) {
+        VSM_DISPATCH(step->combined);
+      }
+      VSM_DISPATCH(step->single);
 
 #define VSM_BASE_CASE(num, name, ...)                                                   \
   VSM_BASE_LABEL(name) {                                                                \

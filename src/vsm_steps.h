@@ -121,6 +121,8 @@ enum : std::uint8_t {
   VSM_STEP_ILLEGAL = 0,
   VSM_STEP_END_OF_CODE = VSM_OP_COUNT + 1,
   VSM_STEP_RESOLVE,  // a combined step that names a scalar or array not yet found
+  VSM_STEP_REGION,   // the first instruction of a block of a region (vsm_region.h)
+  VSM_STEP_UNDER,    // never stored: runs the step that a region entry stands for
 #define VSM_STEP_ENUM(l, fam, o1, o2, body) VSM_STEP_##l##fam##o1##o2,
   VSM_STEP_ROWS(VSM_STEP_ENUM)
 #undef VSM_STEP_ENUM
@@ -200,11 +202,11 @@ inline constexpr VsmStepInfo VsmStepTable[] = {
 };
 // clang-format on
 inline constexpr int VSM_STEP_COUNT = sizeof VsmStepTable / sizeof VsmStepTable[0];
-inline constexpr int VSM_STEP_FIRST = VSM_STEP_RESOLVE + 1;  // the first combined step
+inline constexpr int VSM_STEP_FIRST = VSM_STEP_UNDER + 1;  // the first combined step
 static_assert(VSM_STEP_FIRST + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
 // The handler byte's room for more rows.
 inline constexpr int VSM_STEP_ROOM = 256 - VSM_STEP_HANDLERS;
-static_assert(VSM_STEP_COUNT == 168 && VSM_STEP_ROOM == 50);
+static_assert(VSM_STEP_COUNT == 168 && VSM_STEP_ROOM == 48);
 
 // Where family instruction t of row k starts (t counted without the line
 // start; t == the family's count: the word after the step), its operand's

@@ -152,7 +152,7 @@ TEST(VsmRowsTableTest, Names) {
   std::string all;
   for (int k = 0; k < VSM_STEP_COUNT; k++) all += std::string(VsmStepTable[k].name) + " ";
   EXPECT_EQ(all, names);
-  EXPECT_EQ(VSM_STEP_ROOM, 50);  // handlers still free in the byte
+  EXPECT_EQ(VSM_STEP_ROOM, 48);  // handlers still free in the byte
 }
 
 // The value sets tell apart every two operators of a kind, both on the

@@ -1,0 +1,186 @@
+// Regions: the straight-line statements and the jumps between them,
+// compiled when the run starts into small programs of micro-operations on
+// values, and run by a function of their own that the fast loop enters at
+// a block's first instruction.
+//
+// A block is the code from one place where control may arrive (a line
+// start, a jump target, the instruction after a jump) up to the next such
+// place, the first control transfer, or the first instruction it does not
+// know (PRINT, DIM, RND, END, a computed GOTO, ...). Its statements are
+// assignments to scalars and elements of expressions made of numbers,
+// scalars, elements (to any nesting) and the eleven operators; they are
+// computed on a value stack of the region's own, not on the machine's
+// typed stack. A block ends in a transfer that links it to the next block:
+// the next instruction, GOTO and GOSUB of a line in the table, the jumps
+// of IF and ELSE, NEXT, the FOR limit test, FOR's start and RETURN; or it
+// exits to the fast loop.
+//
+// Exactness: a block runs only when the run has room for all of its
+// instructions, the stack for its growth, and every scalar and array it
+// names exists; the machine's state at its end is what its instructions
+// one by one leave, `line` included (written when the region is left). A
+// statement that would stop (a division by zero, an element store outside
+// the array, a frame of the wrong kind) is not started: the region returns
+// at its first instruction, and the fast loop runs the step there, which
+// stops exactly.
+#pragma once
+
+#include <cstdint>
+
+#include "vsm_record.h"
+
+// The operators the micro-operations compute: arithmetic into a value,
+// comparisons into the flag of an IF.
+#define VSM_UOP_CALCS(Y) Y(PLUS) Y(MINUS) Y(MULT) Y(DIV) Y(MOD)
+#define VSM_UOP_CMPS(Y) Y(GT) Y(GE) Y(LT) Y(LE) Y(NE) Y(EQ)
+
+// The micro-operations: the one table. Each works on up to three operands,
+// A, B and D, each a word: a number kept in the micro-operation, the value
+// word of a scalar, or a value of the region's own (the values of an
+// expression that its statement computes on the way).
+//   X(NAME, reads, writes, operator, what it does)
+// reads and writes count the operands read and written; operator is the
+// machine operator it computes, 0 for none. The rows from TO on end a
+// block: they transfer control.
+// clang-format off
+#define VSM_UOP_CALC_ROW(o) X(o, 2, 1, OP_##o, "D = A op B; stops on a division by zero")
+#define VSM_UOP_CMP_ROW(o) X(IF_##o, 2, 0, OP_##o, "IF A op B: the flag, then k when it is 1, else k2")
+#define VSM_UOPS(X)                                                                              \
+  X(MOV, 1, 1, 0, "D = A")                                                                       \
+  X(ELEM, 1, 1, 0, "D = element B of array A, the scratch word outside it")                     \
+  VSM_UOP_CALCS(VSM_UOP_CALC_ROW)                                                                \
+  X(DIVP, 1, 1, OP_DIV, "D = A / 2^k, signed, rounded toward zero")                              \
+  X(MODP, 1, 1, OP_MOD, "D = A MOD 2^k, signed, with the sign of A")                             \
+  X(ASTORE, 2, 0, 0, "element B of array A = D; stops outside the array")                        \
+  X(TO, 0, 0, 0, "goes on at k (the next block, GOTO, ELSE's jump)")                             \
+  VSM_UOP_CMPS(VSM_UOP_CMP_ROW)                                                                  \
+  X(FORINIT, 1, 1, 0, "D = A, the loop frame opened; goes on at k2")                             \
+  X(FORTEST, 1, 0, 0, "the FOR limit test against A: leaves to k2, or marks and goes to the body")\
+  X(GOTO, 1, 0, 0, "goes on at line A; stops when it is not in the table")                      \
+  X(NEXT, 0, 0, 0, "steps the loop on top; goes on at its limit test")                          \
+  X(GOSUB, 0, 0, 0, "pushes the frame returning to k2; goes on at k")                           \
+  X(RETURN, 0, 0, 0, "pops the frame on top; goes on at its return point")                      \
+  X(EXIT, 0, 0, 0, "leaves the region at k")
+// clang-format on
+
+enum VsmUopCode : std::uint8_t {
+#define X(name, reads, writes, op, what) VSM_UOP_##name,
+  VSM_UOPS(X)
+#undef X
+      VSM_UOP_COUNT
+};
+
+struct VsmUopInfo {
+  const char *name;
+  int reads;
+  int writes;
+  Word op;
+  const char *what;
+};
+
+inline constexpr VsmUopInfo VsmUopTable[VSM_UOP_COUNT] = {
+#define X(name, reads, writes, op, what) {#name, reads, writes, op, what},
+    VSM_UOPS(X)
+#undef X
+};
+
+struct VsmBlock;
+
+// The kinds of an operand.
+enum VsmUopRef : std::uint8_t {
+  VSM_UREF_NONE,    // unused
+  VSM_UREF_NUM,     // the number n[i], kept in the micro-operation
+  VSM_UREF_SCALAR,  // the scalar named n[i]
+  VSM_UREF_ARRAY,   // the array named n[i]: p[i] is its first element
+  VSM_UREF_VALUE,   // value n[i] of an expression
+};
+
+// One micro-operation: operands A, B and D (i = 0, 1, 2), each of kind
+// ref[i] with its number or name in n[i] and its word at p[i] (nullptr for
+// a name not found yet); `size` the size of array A once found; `k` and
+// `k2` code indices or a shift, `to` and `to2` the entries at those two
+// code indices (nullptr for none); `stmt` the statement it belongs to, in
+// the region's table of statements.
+struct VsmUop {
+  VsmUopCode op;
+  VsmUopRef ref[3];
+  std::int16_t stmt;
+  Word n[3];
+  Word size;
+  Word k;
+  Word k2;
+  std::int16_t room;  // a transfer's: the least room the blocks that end with it test
+  std::uint8_t near;  // bit i: the entry at to (i = 0) or to2 needs no more room than that
+  Word *p[3];
+  const VsmBlock *to;
+  const VsmBlock *to2;
+};
+
+// A statement: its first instruction, the instructions of its run of
+// statements that come before it, and the line start that comes last
+// before it in the run (-1 for none, `lineDone` being where it is).
+struct VsmRegionStmt {
+  std::int16_t pc;
+  std::int16_t done;
+  std::int16_t lineDone;
+  std::int32_t line;
+};
+
+// A run of statements, compiled into consecutive micro-operations, goes
+// from one place where control arrives to its first transfer; it may be
+// entered at every place where control arrives in it. An entry: its code
+// index, the instructions from it to the run's end (`need`: the same, or
+// more than any run has while a name of it is not known to exist), the
+// most entries the machine's stack grows by before one of them starts,
+// its first micro-operation, the instructions of the run before it, and
+// the line the run leaves (-1: the one it was entered with).
+struct alignas(32) VsmBlock {
+  const VsmUop *first;
+  std::int32_t need;
+  std::int32_t line;
+  std::int32_t count;
+  std::int16_t growth;  // in bytes of the stack: those of two words per entry
+  std::int16_t pc;
+  std::int16_t done;
+};
+static_assert(sizeof(VsmBlock) == 32 || sizeof(void *) != 8);
+inline constexpr std::int32_t VSM_REGION_PENDING = 1 << 30;
+
+// The tables, made by VsmRegionBuild, with their counts in use.
+inline constexpr int VSM_REGION_UOPS = 2 * VSM_CODE_SIZE;
+inline constexpr int VSM_REGION_BLOCKS = VSM_CODE_SIZE;
+inline constexpr int VSM_REGION_STMTS = VSM_CODE_SIZE;
+inline constexpr int VSM_REGION_DEPTH = 60;  // values an expression may hold at once
+struct VsmRegionTables {
+  unsigned runs;  // the calls of VsmRegionRun, for the tests
+  int uopCnt;
+  VsmUop uop[VSM_REGION_UOPS];
+  int blockCnt;
+  VsmBlock block[VSM_REGION_BLOCKS];
+  int stmtCnt;
+  VsmRegionStmt stmt[VSM_REGION_STMTS];
+  std::int16_t at[VSM_CODE_SIZE + 1];  // the block starting at each code index, -1 for none
+  Word value[VSM_REGION_DEPTH];        // the values of an expression, by depth
+};
+extern VsmRegionTables VsmRegions;
+
+// Whether VsmStepDecode builds regions (on by default; the tests of the
+// combined steps alone turn it off).
+extern bool VsmRegionsOn;
+
+// Builds the regions of the decoded code and marks their entries in the
+// stream (handler VSM_STEP_REGION); called by VsmStepDecode.
+void VsmRegionBuild();
+
+// What a run of the region left: the stack top, the code index to go on
+// at, the instructions left, and whether the step at pc must run in place
+// of the region there (it declined to, or a statement there would stop).
+struct VsmRegionOut {
+  Word *sp;
+  std::int32_t pc;
+  std::int32_t left;
+};
+inline constexpr std::int32_t VSM_REGION_UNDER = 0x10000;  // added to pc
+
+// Runs the region from the block at pc, `left` instructions at the most.
+VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard);
