@@ -39,19 +39,25 @@ inline void VsmChunkLoad(const std::string &source) {
   ASSERT_TRUE(VsmChunkCompile(source, text)) << source;
 }
 
-// The record as a program left it after compiling, kept to be put back for
-// each of its runs: faster than compiling it anew (the compiler and the
-// decoder are not what the runs test).
+// The record and the regions as a program left them after compiling, kept
+// to be put back for each of its runs: faster than compiling it anew (the
+// compiler and the decoder are not what the runs test). The regions change
+// as they run (a block's names are looked for until all exist), so they are
+// put back with the record.
 inline VsmRecord VsmChunkCompiled;
+inline VsmRegionTables VsmChunkCompiledRegions;
 static_assert(std::is_trivially_copyable_v<VsmRecord>);
+static_assert(std::is_trivially_copyable_v<VsmRegionTables>);
 
 inline void VsmChunkKeep(const std::string &source) {
   VsmChunkLoad(source);
   std::memcpy(static_cast<void *>(&VsmChunkCompiled), &Vsm, sizeof Vsm);
+  std::memcpy(static_cast<void *>(&VsmChunkCompiledRegions), &VsmRegions, sizeof VsmRegions);
 }
 
 inline void VsmChunkPutBack() {
   std::memcpy(static_cast<void *>(&Vsm), &VsmChunkCompiled, sizeof Vsm);
+  std::memcpy(static_cast<void *>(&VsmRegions), &VsmChunkCompiledRegions, sizeof VsmRegions);
 }
 
 // What a slice leaves behind: the output so far and every compared field
