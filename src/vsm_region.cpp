@@ -329,7 +329,6 @@ bool BuildRun(int b) {
     R.at[blk.pc] = static_cast<std::int16_t>(kept++);
   }
   R.blockCnt = kept;
-  if (kept > blocks) R.uop[R.uopCnt - 1].room = R.block[kept - 1].growth;
   return true;
 }
 
@@ -366,6 +365,7 @@ void VsmRegionBuild() {
   R.uopCnt = 0;
   R.blockCnt = 0;
   R.stmtCnt = 0;
+  R.growth = 0;
   const int cnt = Vsm.codeCnt;
   for (int i = 0; i <= cnt; i++) {
     R.at[i] = -1;
@@ -391,21 +391,22 @@ void VsmRegionBuild() {
     if (!Bound[pc] || !Start[pc] || R.at[pc] >= 0) continue;
     BuildRun(pc);
   }
-  // The transfers to a constant place go straight to the entry there.
+  // The transfers to a constant place go straight to the entry there, or
+  // to the block that leaves the region there.
   const auto entry = [](int pc) -> const VsmBlock * {
-    return R.at[pc] >= 0 ? &R.block[R.at[pc]] : nullptr;
-  };
-  // A jump that leaves the stack as it is need not test the room again
-  // for an entry that needs no more than the block it ends.
-  const auto near = [](const VsmUop &u, const VsmBlock *to) {
-    return to != nullptr && to->growth <= u.room;
+    if (R.at[pc] >= 0) return &R.block[R.at[pc]];
+    VsmUop &exit = R.outUop[pc];
+    exit = VsmUop{};
+    exit.op = VSM_UOP_EXIT;
+    exit.k = static_cast<Word>(pc);
+    R.out[pc] = VsmBlock{&exit, 0, -1, 0, 0, static_cast<std::int16_t>(pc), 0};
+    return &R.out[pc];
   };
   for (int i = 0; i < R.uopCnt; i++) {
     VsmUop &u = R.uop[i];
     switch (u.op) {
       case VSM_UOP_TO:
         u.to = entry(u.k);
-        u.near = near(u, u.to);
         break;
       case VSM_UOP_GOSUB:
       case VSM_UOP_FORINIT:
@@ -416,7 +417,6 @@ void VsmRegionBuild() {
 #undef Y
         u.to = entry(u.k);
         u.to2 = entry(u.k2);
-        u.near = static_cast<std::uint8_t>(near(u, u.to) | near(u, u.to2) << 1);
         break;
       case VSM_UOP_FORTEST:
         u.to = entry(u.k);
@@ -427,6 +427,7 @@ void VsmRegionBuild() {
     }
   }
   for (int e = 0; e < R.blockCnt; e++) {
+    if (R.block[e].growth > R.growth) R.growth = R.block[e].growth;
     Resolve(R.block[e]);
     Vsm.steps[R.block[e].pc].handler = VSM_STEP_REGION;
   }
@@ -463,6 +464,11 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
   const VsmUop *u = nullptr;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
+  // The stack has room for every block while its top lies below `top`, the
+  // heights compared as addresses (VsmCpuHasRoom). Only the transfers that
+  // push test it, and the region is left after a push that reaches it.
+  const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
+  const auto full = [top](const Word *at) { return reinterpret_cast<std::uintptr_t>(at) >= top; };
   R.runs++;
 
 #if VSM_THREADED
@@ -483,17 +489,13 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
     VSM_UOP_GO();      \
   } while (0)
 
+  if (full(sp)) goto decline;
+
   // A block: the run from an entry to its end, when all of it may run.
 enter:
   if (R.at[pc] < 0) goto leave;
   blk = &R.block[R.at[pc]];
 enterAt:
-  // The stack's room, the heights compared as addresses (VsmCpuHasRoom).
-  if (reinterpret_cast<std::uintptr_t>(sp) + static_cast<unsigned>(blk->growth) >=
-      reinterpret_cast<std::uintptr_t>(guard)) {
-    goto decline;
-  }
-enterRoomed:
   left -= blk->need;
   if (left < 0) {
     left += blk->need;
@@ -553,8 +555,7 @@ dispatch:
     VSM_UOP_LABEL(TO) {
       pc = u->k;
       blk = u->to;
-      if (u->near) goto enterRoomed;
-      goto link;
+      goto enterAt;
     }
 #define Y(o)                                             \
   VSM_UOP_LABEL(IF_##o) {                                \
@@ -562,13 +563,11 @@ dispatch:
     if (flag == 1) {                                     \
       pc = u->k;                                         \
       blk = u->to;                                       \
-      if (u->near & 1) goto enterRoomed;                 \
     } else {                                             \
       pc = u->k2;                                        \
       blk = u->to2;                                      \
-      if (u->near & 2) goto enterRoomed;                 \
     }                                                    \
-    goto link;                                           \
+    goto enterAt;                                        \
   }
     VSM_UOP_CMPS(Y)
 #undef Y
@@ -581,7 +580,7 @@ dispatch:
       sp += 4;
       pc = u->k2;
       blk = u->to;
-      goto link;
+      goto pushed;
     }
     VSM_UOP_LABEL(FORTEST) {
       limit = A;  // read anew before every pass
@@ -628,7 +627,7 @@ dispatch:
             pc = u->k;
             blk = u->to;
           }
-          goto link;
+          goto enterAt;
         }
       }
       sp -= 2;
@@ -643,7 +642,7 @@ dispatch:
       sp += 4;
       pc = u->k;
       blk = u->to;
-      goto link;
+      goto pushed;
     }
     VSM_UOP_LABEL(RETURN) {
       if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
@@ -690,10 +689,13 @@ forTest:
     }
     pc = u->k;
     blk = u->to;
+    goto pushed;
   }
-link:
-  if (blk != nullptr) goto enterAt;
-  goto leave;
+  goto enterAt;
+  // After a push: on while the stack has room for every block.
+pushed:
+  if (full(sp)) goto leave;
+  goto enterAt;
 
   // The statement of u would stop: none of it has run.
 fail : {

@@ -16,9 +16,9 @@
 // exits to the fast loop.
 //
 // Exactness: a block runs only when the run has room for all of its
-// instructions, the stack for its growth, and every scalar and array it
-// names exists; the machine's state at its end is what its instructions
-// one by one leave, `line` included (written when the region is left). A
+// instructions, the stack for the growth of the block that grows it most,
+// and every scalar and array it names exists; the machine's state at its
+// end is what its instructions one by one leave, `line` included (written when the region is left). A
 // statement that would stop (a division by zero, an element store outside
 // the array, a frame of the wrong kind) is not started: the region returns
 // at its first instruction, and the fast loop runs the step there, which
@@ -99,7 +99,7 @@ enum VsmUopRef : std::uint8_t {
 // ref[i] with its number or name in n[i] and its word at p[i] (nullptr for
 // a name not found yet); `size` the size of array A once found; `k` and
 // `k2` code indices or a shift, `to` and `to2` the entries at those two
-// code indices (nullptr for none); `stmt` the statement it belongs to, in
+// code indices (a block of the table `out` where none starts); `stmt` the statement it belongs to, in
 // the region's table of statements.
 struct VsmUop {
   VsmUopCode op;
@@ -109,8 +109,6 @@ struct VsmUop {
   Word size;
   Word k;
   Word k2;
-  std::int16_t room;  // a transfer's: the least room the blocks that end with it test
-  std::uint8_t near;  // bit i: the entry at to (i = 0) or to2 needs no more room than that
   Word *p[3];
   const VsmBlock *to;
   const VsmBlock *to2;
@@ -153,6 +151,7 @@ inline constexpr int VSM_REGION_STMTS = VSM_CODE_SIZE;
 inline constexpr int VSM_REGION_DEPTH = 60;  // values an expression may hold at once
 struct VsmRegionTables {
   unsigned runs;  // the calls of VsmRegionRun, for the tests
+  int growth;     // the most a block grows the stack by, in bytes
   int uopCnt;
   VsmUop uop[VSM_REGION_UOPS];
   int blockCnt;
@@ -160,6 +159,10 @@ struct VsmRegionTables {
   int stmtCnt;
   VsmRegionStmt stmt[VSM_REGION_STMTS];
   std::int16_t at[VSM_CODE_SIZE + 1];  // the block starting at each code index, -1 for none
+  // For a code index where no block starts, the empty block that leaves
+  // the region there: the transfers to it need not test for none.
+  VsmBlock out[VSM_CODE_SIZE + 1];
+  VsmUop outUop[VSM_CODE_SIZE + 1];
   Word value[VSM_REGION_DEPTH];        // the values of an expression, by depth
 };
 extern VsmRegionTables VsmRegions;
