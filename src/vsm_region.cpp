@@ -431,7 +431,10 @@ void VsmRegionBuild() {
     Resolve(R.block[e]);
     Vsm.steps[R.block[e].pc].handler = VSM_STEP_REGION;
   }
+  VsmRegionThread();
 }
+
+void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
 
 // ---------------------------------------------------------------------------
 // The runner.
@@ -469,7 +472,6 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   // push test it, and the region is left after a push that reaches it.
   const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
   const auto full = [top](const Word *at) { return reinterpret_cast<std::uintptr_t>(at) >= top; };
-  R.runs++;
 
 #if VSM_THREADED
   static const void *const jump[VSM_UOP_COUNT] = {
@@ -477,12 +479,19 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
       VSM_UOPS(X)
 #undef X
   };
+  if (sp == nullptr) {
+    for (int i = 0; i < R.uopCnt; i++) R.uop[i].go = jump[R.uop[i].op];
+    for (VsmUop &exit : R.outUop) exit.go = jump[VSM_UOP_EXIT];
+    return VsmRegionOut{};
+  }
 #define VSM_UOP_LABEL(name) u_##name:
-#define VSM_UOP_GO() goto *jump[u->op]
+#define VSM_UOP_GO() goto *u->go
 #else
+  if (sp == nullptr) return VsmRegionOut{};
 #define VSM_UOP_LABEL(name) case VSM_UOP_##name:
 #define VSM_UOP_GO() goto dispatch
 #endif
+  R.runs++;
 #define VSM_UOP_NEXT() \
   do {                 \
     u++;               \

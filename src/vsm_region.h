@@ -110,6 +110,7 @@ struct VsmUop {
   Word k;
   Word k2;
   Word *p[3];
+  const void *go;  // the runner's code for op, where its dispatch is threaded
   const VsmBlock *to;
   const VsmBlock *to2;
 };
@@ -186,4 +187,10 @@ struct VsmRegionOut {
 inline constexpr std::int32_t VSM_REGION_UNDER = 0x10000;  // added to pc
 
 // Runs the region from the block at pc, `left` instructions at the most.
+// Called with no stack, it only writes the place of each micro-operation's
+// code into the tables: VsmRegionThread.
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard);
+
+// Writes into every micro-operation the place of the runner's code for its
+// op (`go`); VsmRegionBuild calls it, and so must what changes an op.
+void VsmRegionThread();

@@ -240,6 +240,7 @@ TEST_F(VsmRegionOpsTest, OperatorsAreTheRegionsOwn) {
           }
         }
         ASSERT_EQ(found, 1);
+        VsmRegionThread();
         const unsigned runs = VsmRegions.runs;
         while (!VsmIsExecEnd()) VsmExecSlices(100, &NoFlag);
         ASSERT_GT(VsmRegions.runs, runs);
