@@ -464,7 +464,9 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   Word limit = 0;
   Word var = 0;  // a loop's variable after NEXT
   int under = 0;
-  const VsmBlock *blk = nullptr;  // the entry at pc, then the block running
+  // The entry at pc, then the block running. A transfer to a block moves
+  // blk alone: pc is set from it where the region is left.
+  const VsmBlock *blk = nullptr;
   const VsmUop *u = nullptr;
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   // The stack has room for every block while its top lies below `top`, the
@@ -510,6 +512,7 @@ enterAt:
     left += blk->need;
     if (blk->need != VSM_REGION_PENDING || !Resolve(R.block[blk - R.block]) ||
         left < blk->need) {
+      pc = blk->pc;
       goto decline;
     }
     left -= blk->need;
@@ -562,7 +565,6 @@ dispatch:
       VSM_UOP_NEXT();
     }
     VSM_UOP_LABEL(TO) {
-      pc = u->k;
       blk = u->to;
       goto enterAt;
     }
@@ -570,10 +572,8 @@ dispatch:
   VSM_UOP_LABEL(IF_##o) {                                \
     flag = VsmExecCompare(OP_##o, A, B);                 \
     if (flag == 1) {                                     \
-      pc = u->k;                                         \
       blk = u->to;                                       \
     } else {                                             \
-      pc = u->k2;                                        \
       blk = u->to2;                                      \
     }                                                    \
     goto enterAt;                                        \
@@ -587,7 +587,6 @@ dispatch:
       sp[2] = static_cast<Word>(u->p[2] - Vsm.workBuf);
       sp[3] = TYPE_NUM;
       sp += 4;
-      pc = u->k2;
       blk = u->to;
       goto pushed;
     }
@@ -630,10 +629,8 @@ dispatch:
           if (var > A) {
             sp -= 6;
             loopSp = nullptr;
-            pc = u->k2;
             blk = u->to2;
           } else {
-            pc = u->k;
             blk = u->to;
           }
           goto enterAt;
@@ -649,7 +646,6 @@ dispatch:
       sp[2] = 0;
       sp[3] = TYPE_GOSUB;
       sp += 4;
-      pc = u->k;
       blk = u->to;
       goto pushed;
     }
@@ -685,7 +681,6 @@ forTest:
   if (Vsm.workBuf[sp[-2]] > limit) {
     sp -= 4;
     if (loopSp > sp) loopSp = nullptr;
-    pc = u->k2;
     blk = u->to2;
   } else {
     sp[0] = 0;
@@ -696,14 +691,16 @@ forTest:
       loopSp = sp;
       loopTest = blk;
     }
-    pc = u->k;
     blk = u->to;
     goto pushed;
   }
   goto enterAt;
   // After a push: on while the stack has room for every block.
 pushed:
-  if (full(sp)) goto leave;
+  if (full(sp)) {
+    pc = blk->pc;
+    goto leave;
+  }
   goto enterAt;
 
   // The statement of u would stop: none of it has run.
