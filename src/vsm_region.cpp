@@ -391,17 +391,17 @@ void VsmRegionBuild() {
     if (!Bound[pc] || !Start[pc] || R.at[pc] >= 0) continue;
     BuildRun(pc);
   }
-  // The transfers to a constant place go straight to the entry there, or
-  // to the block that leaves the region there.
-  const auto entry = [](int pc) -> const VsmBlock * {
-    if (R.at[pc] >= 0) return &R.block[R.at[pc]];
+  // Every code index has its entry, or the block that leaves the region
+  // there; the transfers to a constant place go straight to it.
+  for (int pc = 0; pc <= cnt; pc++) {
     VsmUop &exit = R.outUop[pc];
     exit = VsmUop{};
     exit.op = VSM_UOP_EXIT;
     exit.k = static_cast<Word>(pc);
     R.out[pc] = VsmBlock{&exit, 0, -1, 0, 0, static_cast<std::int16_t>(pc), 0};
-    return &R.out[pc];
-  };
+    R.entry[pc] = R.at[pc] >= 0 ? &R.block[R.at[pc]] : &R.out[pc];
+  }
+  const auto entry = [](int pc) { return R.entry[pc]; };
   for (int i = 0; i < R.uopCnt; i++) {
     VsmUop &u = R.uop[i];
     switch (u.op) {
@@ -461,6 +461,7 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   // below it.
   Word *loopSp = nullptr;
   const VsmBlock *loopTest = nullptr;
+  Word *loopVar = nullptr;  // the value word of that loop's variable
   Word limit = 0;
   Word var = 0;  // a loop's variable after NEXT
   int under = 0;
@@ -504,8 +505,7 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
 
   // A block: the run from an entry to its end, when all of it may run.
 enter:
-  if (R.at[pc] < 0) goto leave;
-  blk = &R.block[R.at[pc]];
+  blk = R.entry[pc];
 enterAt:
   left -= blk->need;
   if (left < 0) {
@@ -603,7 +603,7 @@ dispatch:
     VSM_UOP_LABEL(NEXT) {
       // The loop just tested: its frame and its test are known.
       if (sp == loopSp && left >= loopTest->need) {
-        var = ++Vsm.workBuf[sp[-4]];
+        var = ++*loopVar;
         blk = loopTest;
         left -= blk->need;
         u = blk->first;
@@ -618,27 +618,26 @@ dispatch:
       // The limit test it returns to, when that is a FOR test of the
       // region with room to run: the frame is the one just tested, the
       // stack no higher than where this block started.
-      if (R.at[pc] >= 0) {
-        blk = &R.block[R.at[pc]];
-        if (blk->first->op == VSM_UOP_FORTEST && left >= blk->need) {
-          left -= blk->need;
-          u = blk->first;
-          loopSp = sp;
-          loopTest = blk;
-        forNext:
-          if (var > A) {
-            sp -= 6;
-            loopSp = nullptr;
-            blk = u->to2;
-          } else {
-            blk = u->to;
-          }
-          goto enterAt;
+      blk = R.entry[pc];
+      if (blk->first->op == VSM_UOP_FORTEST && left >= blk->need) {
+        left -= blk->need;
+        u = blk->first;
+        loopSp = sp;
+        loopTest = blk;
+        loopVar = &Vsm.workBuf[sp[-4]];
+      forNext:
+        if (var > A) {
+          sp -= 6;
+          loopSp = nullptr;
+          blk = u->to2;
+        } else {
+          blk = u->to;
         }
+        goto enterAt;
       }
       sp -= 2;
       if (loopSp > sp) loopSp = nullptr;
-      goto enter;
+      goto enterAt;
     }
     VSM_UOP_LABEL(GOSUB) {
       sp[0] = u->k2;
@@ -690,6 +689,7 @@ forTest:
     if (blk->first == u && sp[-6] == blk->pc) {
       loopSp = sp;
       loopTest = blk;
+      loopVar = &Vsm.workBuf[sp[-4]];
     }
     blk = u->to;
     goto pushed;

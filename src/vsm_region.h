@@ -161,9 +161,11 @@ struct VsmRegionTables {
   VsmRegionStmt stmt[VSM_REGION_STMTS];
   std::int16_t at[VSM_CODE_SIZE + 1];  // the block starting at each code index, -1 for none
   // For a code index where no block starts, the empty block that leaves
-  // the region there: the transfers to it need not test for none.
+  // the region there; and the block entered at each code index, one of
+  // those or the entry there, so that no transfer tests for none.
   VsmBlock out[VSM_CODE_SIZE + 1];
   VsmUop outUop[VSM_CODE_SIZE + 1];
+  const VsmBlock *entry[VSM_CODE_SIZE + 1];
   Word value[VSM_REGION_DEPTH];        // the values of an expression, by depth
 };
 extern VsmRegionTables VsmRegions;
