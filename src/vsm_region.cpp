@@ -458,7 +458,10 @@ VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   // The top of the stack when the loop frame on top is the one that the
   // FOR test loopTest tested last and returns to (nullptr for none). Only
   // pops can make it wrong, and each of them forgets it when it pops
-  // below it.
+  // below it. While it is set, the entry below it is that frame's marker
+  // and nothing under it has changed: so a pop that first finds two
+  // numbers or a number and a GOSUB marker on top (RETURN, the FOR test's
+  // exit) never pops below it.
   Word *loopSp = nullptr;
   const VsmBlock *loopTest = nullptr;
   Word *loopVar = nullptr;  // the value word of that loop's variable
@@ -655,7 +658,6 @@ dispatch:
       }
       pc = sp[-4];
       sp -= 4;
-      if (loopSp > sp) loopSp = nullptr;
       goto enter;
     }
     VSM_UOP_LABEL(EXIT) {
@@ -679,7 +681,6 @@ forTest:
   }
   if (Vsm.workBuf[sp[-2]] > limit) {
     sp -= 4;
-    if (loopSp > sp) loopSp = nullptr;
     blk = u->to2;
   } else {
     sp[0] = 0;
