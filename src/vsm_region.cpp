@@ -451,7 +451,9 @@ void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
-VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
+// Never inlined: the places of its code that it writes for the micro-operations
+// are those of this one copy.
+[[gnu::noinline]] VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
   int line = Vsm.line;  // as the instructions run so far leave it
   int lineIn = line;    // as the block was entered with
   int flag = Vsm.flag;  // written back when the region is left
