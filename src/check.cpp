@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "console.h"
+int (*BasicAssertBefore)() = nullptr;
 
 void BasicAssertFail(const char *cond, const char *file, int line) {
-  BasicConsoleFlush();
+  if (BasicAssertBefore != nullptr) BasicAssertBefore();
   std::fprintf(stderr, "%s:%d: Assertion `%s' failed.\n", file, line, cond);
   std::abort();
 }

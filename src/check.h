@@ -5,5 +5,9 @@
 
 [[noreturn]] void BasicAssertFail(const char *cond, const char *file, int line);
 
+// What a failed check runs before its report, when set: the console host
+// sets its flush there, so that the printed output comes first.
+extern int (*BasicAssertBefore)();
+
 #define BASIC_ASSERT(cond) \
   ((cond) ? static_cast<void>(0) : BasicAssertFail(#cond, __FILE__, __LINE__))

@@ -113,6 +113,10 @@ int BasicConsoleFlush() {
   return BasicConsole.err;
 }
 
+// A failed check writes what the console holds before its report.
+[[maybe_unused]] static const bool BasicConsoleBeforeSet =
+    (BasicAssertBefore = BasicConsoleFlush, true);
+
 void BasicConsoleLineSet(int on) {
   BasicConsole.line = on;
   BasicConsole.end = on ? 0 : BASIC_CONSOLE_SIZE;

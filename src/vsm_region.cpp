@@ -478,7 +478,8 @@ void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
   // The stack has room for every block while its top lies below `top`, the
   // heights compared as addresses (VsmCpuHasRoom). Only the transfers that
   // push test it, and the region is left after a push that reaches it.
-  const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
+  const std::uintptr_t top =
+      reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
   const auto full = [top](const Word *at) { return reinterpret_cast<std::uintptr_t>(at) >= top; };
 
 #if VSM_THREADED

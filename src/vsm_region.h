@@ -18,11 +18,11 @@
 // Exactness: a block runs only when the run has room for all of its
 // instructions, the stack for the growth of the block that grows it most,
 // and every scalar and array it names exists; the machine's state at its
-// end is what its instructions one by one leave, `line` included (written when the region is left). A
-// statement that would stop (a division by zero, an element store outside
-// the array, a frame of the wrong kind) is not started: the region returns
-// at its first instruction, and the fast loop runs the step there, which
-// stops exactly.
+// end is what its instructions one by one leave, `line` included (written
+// when the region is left). A statement that would stop (a division by
+// zero, an element store outside the array, a frame of the wrong kind) is
+// not started: the region returns at its first instruction, and the fast
+// loop runs the step there, which stops exactly.
 #pragma once
 
 #include <cstdint>
@@ -99,8 +99,8 @@ enum VsmUopRef : std::uint8_t {
 // ref[i] with its number or name in n[i] and its word at p[i] (nullptr for
 // a name not found yet); `size` the size of array A once found; `k` and
 // `k2` code indices or a shift, `to` and `to2` the entries at those two
-// code indices (a block of the table `out` where none starts); `stmt` the statement it belongs to, in
-// the region's table of statements.
+// code indices (a block of the table `out` where none starts); `stmt` the
+// statement it belongs to, in the region's table of statements.
 struct VsmUop {
   VsmUopCode op;
   VsmUopRef ref[3];
