@@ -33,6 +33,17 @@
 #define VSM_BODY [[gnu::always_inline]] inline
 #endif
 
+// How the fast loop and the region runner dispatch: with GNU C++ through
+// tables of labels (threaded), otherwise by a plain switch. -DVSM_THREADED=0
+// selects the switch on any compiler.
+#ifndef VSM_THREADED
+#ifdef __GNUC__
+#define VSM_THREADED 1
+#else
+#define VSM_THREADED 0
+#endif
+#endif
+
 #ifndef VSM_COUNT
 #define VSM_COUNT 0
 #endif

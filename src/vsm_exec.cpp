@@ -16,16 +16,9 @@
 // The fast loop: with GNU C++, each step ends by fetching the next and
 // jumping through a table of labels (one indirect jump per step site, which
 // branch predictors follow far better than the single jump of a switch);
-// otherwise a plain switch. -DVSM_THREADED=0 selects the switch on any
-// compiler. Before each step: the three table guards; a pc outside the code
-// ends the run, and the end of the code is a step of its own.
-#ifndef VSM_THREADED
-#ifdef __GNUC__
-#define VSM_THREADED 1
-#else
-#define VSM_THREADED 0
-#endif
-#endif
+// otherwise a plain switch (VSM_THREADED, vsm_base.h). Before each step:
+// the three table guards; a pc outside the code ends the run, and the end
+// of the code is a step of its own.
 #if VSM_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"

@@ -439,13 +439,6 @@ void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
 // ---------------------------------------------------------------------------
 // The runner.
 
-#ifndef VSM_THREADED
-#ifdef __GNUC__
-#define VSM_THREADED 1
-#else
-#define VSM_THREADED 0
-#endif
-#endif
 #if VSM_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
