@@ -1,7 +1,8 @@
 // Differential fuzz target: compiles each input as the program entry does
 // and runs it twice, slice after slice, once with the plain loop
 // (VsmExecPlain, the base instructions one at a time) and once with the
-// fast loop (VsmExec, the decoded stream with its combined steps). After
+// fast loop (VsmExec, the decoded stream with its combined steps, with or
+// without the regions, as the input's hash decides). After
 // every slice the two runs must agree on the output so far and on every
 // field of the machine record but the decoded stream (the list in
 // tests/vsm_fields.h, which the differential test compares too). A
@@ -10,7 +11,9 @@
 // The corpus is seeded with programs that reach every row of the table of
 // combined steps (tests/vsm_snippets.h), with operand values that tell its
 // operators apart, and with the programs of straight runs, loops and calls
-// and their stops (tests/vsm_regions.h).
+// and their stops (tests/vsm_regions.h); fuzz/run.sh adds the program
+// tests, among them the stops in line 0 reached again by GOTO, GOSUB and
+// RETURN (tests/programs/runtime/line0_*.bas).
 //
 // Both runs start from BasicInit, so they draw the same random numbers as
 // long as they call RND alike.
@@ -121,7 +124,8 @@ VsmRecord FuzzFastRecord;
   FuzzRun(text, true, slice + 1, nullptr, &FuzzPlainRecord);
   const std::string plainOut = TextHostOut;
   FuzzRun(text, false, slice + 1, nullptr, &FuzzFastRecord);
-  std::fprintf(stderr, "fuzz_diff: the loops differ after slice %d\n", slice + 1);
+  std::fprintf(stderr, "fuzz_diff: the loops differ after slice %d (regions %s)\n", slice + 1,
+               VsmRegionsOn ? "on" : "off");
   if (plainOut != TextHostOut) {
     std::fprintf(stderr, "  output: plain \"%s\"\n          fast  \"%s\"\n", plainOut.c_str(),
                  TextHostOut.c_str());
@@ -184,6 +188,12 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');
+  // The regions on or off, chunk size and phase from the input, so that
+  // the corpus covers them all: without the regions the fast loop runs the
+  // combined steps that the regions otherwise take over.
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
+  VsmRegionsOn = (h >> 31) == 0;
   std::vector<FuzzState> plain;
   FuzzRun(text, true, FUZZ_SLICES, &plain, nullptr);
   const std::string plainOut = TextHostOut;
@@ -196,9 +206,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
   }
   if (plain.size() != fast.size() || plainOut != TextHostOut) FuzzReport(text, static_cast<int>(n));
-  // Chunk size and phase from the input, so that the corpus covers them all.
-  std::uint32_t h = 2166136261u;
-  for (std::size_t i = 0; i < size; i++) h = (h ^ data[i]) * 16777619u;
   const int chunk = 1 + static_cast<int>(h % 17);
   FuzzChunks(text, plain, chunk, static_cast<int>((h / 17) % static_cast<std::uint32_t>(chunk)));
   return 0;

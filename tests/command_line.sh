@@ -285,11 +285,14 @@ case_signal_while_loading() {
 
 # While a program runs, what it printed shows up in a pipe soon: here the
 # first line arrives while the program still loops.
+# The output is flushed every 50 ms while the program runs: its first line
+# reaches a pipe within 300 ms, though the program never ends and its 100
+# lines fill no buffer.
 case_periodic_flush() {
   exec 3< <(exec timeout -s KILL 20 "$basic" counted.bas)
   local pid=$! line=""
-  IFS= read -r -t 10 -u 3 line
-  expect "first line before the program ends" "1 " "$line"
+  IFS= read -r -t 0.3 -u 3 line
+  expect "first line within 300 ms, before the program ends" "1 " "$line"
   kill -TERM $pid
   exec 3<&-
 }
@@ -345,25 +348,29 @@ case_long_output() {
 # On a terminal every line is written when it ends, also one that a line
 # feed in a text ends: traced, each printed line comes before the trace of
 # the instructions after it.
+# It is standard output that decides: also with standard input elsewhere
+# (the redirection inside the command that script runs reaches basic).
 case_terminal() {
   command -v script >/dev/null || { echo "no script: skipped"; return; }
   printf '10 PRINT 1\n20 PRINT "a\nb", 2\n30 PRINT 3\n' >lines.bas
-  script -qec "$basic --trace lines.bas" /dev/null </dev/null | tr -d '\r' >out.txt
-  local one adr20 two push2
-  one=$(grep -n -m1 -x '1 ' out.txt | cut -d: -f1)
-  adr20=$(grep -n -m1 'ADR 20' out.txt | cut -d: -f1)
-  two=$(grep -n -m1 -x '"a' out.txt | cut -d: -f1)
-  push2=$(grep -n -m1 'PUSHNUM 2' out.txt | cut -d: -f1)
-  if [ -z "$one" ] || [ -z "$adr20" ] || [ "$one" -ge "$adr20" ]; then
-    echo "FAIL $case: the first line is not written before line 20 runs:"
-    cat out.txt
-    fail=1
-  fi
-  if [ -z "$two" ] || [ -z "$push2" ] || [ "$two" -ge "$push2" ]; then
-    echo "FAIL $case: the line feed in a text does not write the line at once:"
-    cat out.txt
-    fail=1
-  fi
+  local input one adr20 two push2
+  for input in "" "</dev/null"; do
+    script -qec "$basic --trace lines.bas $input" /dev/null </dev/null | tr -d '\r' >out.txt
+    one=$(grep -n -m1 -x '1 ' out.txt | cut -d: -f1)
+    adr20=$(grep -n -m1 'ADR 20' out.txt | cut -d: -f1)
+    two=$(grep -n -m1 -x '"a' out.txt | cut -d: -f1)
+    push2=$(grep -n -m1 'PUSHNUM 2' out.txt | cut -d: -f1)
+    if [ -z "$one" ] || [ -z "$adr20" ] || [ "$one" -ge "$adr20" ]; then
+      echo "FAIL $case: the first line is not written before line 20 runs (input '$input'):"
+      cat out.txt
+      fail=1
+    fi
+    if [ -z "$two" ] || [ -z "$push2" ] || [ "$two" -ge "$push2" ]; then
+      echo "FAIL $case: the line feed in a text does not write the line at once (input '$input'):"
+      cat out.txt
+      fail=1
+    fi
+  done
 }
 
 # Output that can't be written is an error: status 1 and a word on standard

@@ -227,6 +227,20 @@ chmod 600 private.png
 "$draw" --size 4x3 prog.bas private.png >out.txt 2>err.txt || failed "a 0600 picture: status $?"
 [ "$(stat -c %a private.png)" = 600 ] || failed "a 0600 picture comes back $(stat -c %a private.png)"
 "$compare" private.png fresh.png >/dev/null || failed "the 0600 picture was not replaced"
+# A new picture, with no old file to keep the mode of, gets the mode that
+# the umask leaves of 0666, as any new file; for a GIF too, where basic-draw
+# writes them.
+for mask in 022:644 002:664; do
+  for ext in png gif; do
+    if [ $ext = gif ] && ! "$draw" --size 4x3 prog.bas probe.gif >/dev/null 2>&1; then continue; fi
+    rm -f "new.$ext" probe.gif
+    (umask "${mask%%:*}" && "$draw" --size 4x3 prog.bas "new.$ext" >out.txt 2>err.txt) ||
+      failed "a new .$ext under umask ${mask%%:*}: status $?"
+    [ "$(stat -c %a "new.$ext")" = "${mask#*:}" ] ||
+      failed "a new .$ext under umask ${mask%%:*} comes out $(stat -c %a "new.$ext"), not ${mask#*:}"
+    rm -f "new.$ext"
+  done
+done
 # A symbolic link stays a link; the file it leads to (through a second
 # link, in another folder) is replaced, and a link to no file yet creates
 # that file.

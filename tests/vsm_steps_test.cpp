@@ -224,11 +224,32 @@ TEST(VsmStepsFieldsTest, CoverTheRecord) {
 // ---------------------------------------------------------------------------
 // The fast loop against the plain one.
 
-class VsmStepsDiffTest : public testing::Test {
+// Each comparison runs twice: with the regions, which the fast loop enters
+// wherever they hold, and without them, so that the steps' own paths (the
+// ones the regions take over in a shipped build) are proven as well.
+class VsmRegionsSwitch : public testing::WithParamInterface<bool> {
  protected:
-  void SetUp() override { BasicHost = TextHost; }
-  void TearDown() override { BasicHost = BasicConsoleHost; }
+  void RegionsSet() { VsmRegionsOn = GetParam(); }
+  static void RegionsReset() { VsmRegionsOn = true; }
 };
+
+std::string RegionsName(const testing::TestParamInfo<bool> &info) {
+  return info.param ? "regions" : "steps";
+}
+
+class VsmStepsDiffTest : public testing::Test, public VsmRegionsSwitch {
+ protected:
+  void SetUp() override {
+    BasicHost = TextHost;
+    RegionsSet();
+  }
+  void TearDown() override {
+    BasicHost = BasicConsoleHost;
+    RegionsReset();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, VsmStepsDiffTest, testing::Bool(), RegionsName);
 
 // Runs whatever `load` sets up with one of the loops, at most `limit`
 // slices, and returns the state after each slice.
@@ -258,7 +279,7 @@ void ExpectSameSlices(Load load, int limit = 100000) {
 // Every family of steps, each shifted by 0 to 9 extra line starts across
 // the slice boundaries, and run both with its scalars created on the way
 // (the steps resolve them) and with them there from the start.
-TEST_F(VsmStepsDiffTest, FamiliesAcrossSliceBoundaries) {
+TEST_P(VsmStepsDiffTest, FamiliesAcrossSliceBoundaries) {
   const char *bodies[] = {
       "X = Y + 1 : Y = X * 3 - Y : Z = Y / 7 : W = Z MOD 5",
       "IF X < 3 THEN Y = 1 ELSE Y = 2",
@@ -291,7 +312,7 @@ TEST_F(VsmStepsDiffTest, FamiliesAcrossSliceBoundaries) {
 // The runs that stop inside a combined step: a division by zero in each
 // place of an expression, an element store outside its array, a stack that
 // fills while a statement runs, a RETURN or NEXT on the wrong frame.
-TEST_F(VsmStepsDiffTest, StopsInsideSteps) {
+TEST_P(VsmStepsDiffTest, StopsInsideSteps) {
   const char *programs[] = {
       "10 Z = 0\n20 X = Y / Z",
       "10 Z = 0\n20 X = 5 : X = X MOD Z",
@@ -313,6 +334,8 @@ TEST_F(VsmStepsDiffTest, StopsInsideSteps) {
       "10 FOR I = 1 TO 65535 : NEXT : PRINT I",
       "10 FOR I = 1 TO N : NEXT : PRINT I",
       "10 GOTO 20 + 1\n21 PRINT 21",
+      // Line 0 reached again by GOTO, and stopping there.
+      "0 X = X + 1 : PRINT 5 / (2 - X)\n1 GOTO 0",
   };
   for (const char *program : programs) {
     SCOPED_TRACE(program);
@@ -321,7 +344,7 @@ TEST_F(VsmStepsDiffTest, StopsInsideSteps) {
 }
 
 // Deep recursion fills the stack in every phase of a statement.
-TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
+TEST_P(VsmStepsDiffTest, StackFillsInEveryPhase) {
   for (int pad = 0; pad < 6; pad++) {
     SCOPED_TRACE(pad);
     std::string source = "10 X = 0\n";
@@ -349,7 +372,7 @@ TEST_F(VsmStepsDiffTest, StackFillsInEveryPhase) {
 
 // Registration fills the variable table and the work buffer in the middle
 // of combined steps.
-TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
+TEST_P(VsmStepsDiffTest, TablesFillWhileStepsRun) {
   // 220 scalars read in sums: the variable table holds 200.
   std::string source;
   char line[64];
@@ -377,13 +400,25 @@ TEST_F(VsmStepsDiffTest, TablesFillWhileStepsRun) {
 // every call must be the plain loop's state after as many slices as the
 // call says it ran.
 
-class VsmChunksDiffTest : public VsmChunkHostTest {};
+class VsmChunksDiffTest : public VsmChunkHostTest, public VsmRegionsSwitch {
+ protected:
+  void SetUp() override {
+    VsmChunkHostTest::SetUp();
+    RegionsSet();
+  }
+  void TearDown() override {
+    VsmChunkHostTest::TearDown();
+    RegionsReset();
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Loops, VsmChunksDiffTest, testing::Bool(), RegionsName);
 
 // The stops: an error inside a combined step, END, a guard, the end of the
 // code, a stop without a report; each shifted by 0 to 59 line starts, so
 // that it comes at every place in a slice, also in a step that runs across
 // a boundary of slices.
-TEST_F(VsmChunksDiffTest, StopsAtEveryOffset) {
+TEST_P(VsmChunksDiffTest, StopsAtEveryOffset) {
   const char *bodies[] = {
       "100 FOR I = 1 TO 5 : X = X + I * 3 : Y = (X + 1) MOD 7 : NEXT\n110 X = Y + 100 / Z",
       "100 FOR I = 1 TO 6 : X = 100 / (4 - I) : NEXT",
@@ -409,7 +444,7 @@ TEST_F(VsmChunksDiffTest, StopsAtEveryOffset) {
 
 // A host service that sets the flag ends the call with the slice it runs
 // in: after each of the first prints and drawings, at every offset.
-TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
+TEST_P(VsmChunksDiffTest, FlagEndsTheSlice) {
   const char *bodies[] = {
       "100 FOR I = 1 TO 9 : X = X + I * 3 : PRINT X : NEXT",
       "100 FOR I = 1 TO 6 : CLS 1 : PSET (I, I), 2 : X = X + I : LINE (0, 0)-(I, I), 3 : CIRCLE (I, 2), 3, 4 : NEXT",
@@ -428,7 +463,7 @@ TEST_F(VsmChunksDiffTest, FlagEndsTheSlice) {
 }
 
 // A flag set before the call ends it after its first slice.
-TEST_F(VsmChunksDiffTest, FlagSetBeforeTheCall) {
+TEST_P(VsmChunksDiffTest, FlagSetBeforeTheCall) {
   const auto load = [] { VsmChunkLoad("10 FOR I = 1 TO 500 : X = X + I : NEXT"); };
   const VsmChunkPlainRun plain = VsmChunkPlainSlices(load, 3000, 0);
   ASSERT_GT(plain.states.size(), 5u);
@@ -440,7 +475,7 @@ TEST_F(VsmChunksDiffTest, FlagSetBeforeTheCall) {
 }
 
 // Every program test and every benchmark at its S size, slice by slice.
-TEST_F(VsmStepsDiffTest, ProgramsAndBenchmarks) {
+TEST_P(VsmStepsDiffTest, ProgramsAndBenchmarks) {
   namespace fs = std::filesystem;
   const fs::path benchDir = BASIC_SOURCE_DIR "/bench/programs";
   // A benchmark holds the placeholder {REPS} once, in the place of its repeat
