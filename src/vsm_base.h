@@ -35,7 +35,8 @@
 
 // How the fast loop and the region runner dispatch: with GNU C++ through
 // tables of labels (threaded), otherwise by a plain switch. -DVSM_THREADED=0
-// selects the switch on any compiler.
+// (the build's option BASIC_VSM_THREADED=OFF) selects the switch on any
+// compiler.
 #ifndef VSM_THREADED
 #ifdef __GNUC__
 #define VSM_THREADED 1

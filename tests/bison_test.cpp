@@ -152,7 +152,14 @@ TEST_F(Compile, WorkedExampleWithoutTheNext) {
 // ---------------------------------------------------------------------------
 // The code of single constructs.
 
+// Parameterised cases are named by their own name field.
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case> &info) {
+  return info.param.name;
+}
+
 struct CodeCase {
+  const char *name;  // the test's name
   const char *source;
   const char *code;
 };
@@ -169,69 +176,71 @@ INSTANTIATE_TEST_SUITE_P(
     Statements, CompileCode,
     ::testing::Values(
         // Operator rank and left associativity come from the layered rules.
-        CodeCase{"10 X = 8 - 3 - 2\n",
+        CodeCase{"minus_left_assoc", "10 X = 8 - 3 - 2\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 8\n4 OP_PUSHNUM 3\n6 OP_MINUS\n7 OP_PUSHNUM 2\n"
                  "9 OP_MINUS\n10 OP_PUSHVAR 0\n12 OP_VAR\n"},
-        CodeCase{"10 X = 7 MOD 4 * 2 / 1\n",
+        CodeCase{"mod_mult_div_left", "10 X = 7 MOD 4 * 2 / 1\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 7\n4 OP_PUSHNUM 4\n6 OP_MOD\n7 OP_PUSHNUM 2\n"
                  "9 OP_MULT\n10 OP_PUSHNUM 1\n12 OP_DIV\n13 OP_PUSHVAR 0\n15 OP_VAR\n"},
-        CodeCase{"10 X = (2 + 3) * 4\n",
+        CodeCase{"parentheses", "10 X = (2 + 3) * 4\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 2\n4 OP_PUSHNUM 3\n6 OP_PLUS\n7 OP_PUSHNUM 4\n"
                  "9 OP_MULT\n10 OP_PUSHVAR 0\n12 OP_VAR\n"},
         // The value's names are interned before the target's.
-        CodeCase{"10 X = RND(6) + A(Y)\n",
+        CodeCase{"names_value_before_target", "10 X = RND(6) + A(Y)\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 6\n4 OP_RND\n5 OP_PUSHVAR 0\n7 OP_PUSHARRAY 3\n"
                  "9 OP_PLUS\n10 OP_PUSHVAR 6\n12 OP_VAR\n"},
         // The index comes before the value.
-        CodeCase{"10 A(2) = 7\n",
+        CodeCase{"element_store", "10 A(2) = 7\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 2\n4 OP_PUSHNUM 7\n6 OP_PUSHARRAY 0\n8 OP_ARRAY\n"},
-        CodeCase{"10 DIM A(3), B(4)\n",
+        CodeCase{"dim_two", "10 DIM A(3), B(4)\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 3\n4 OP_PUSHARRAY 0\n6 OP_DIM\n7 OP_PUSHNUM 4\n"
                  "9 OP_PUSHARRAY 3\n11 OP_DIM\n"},
         // One line feed after the last item only; the string keeps its quotes.
-        CodeCase{"10 PRINT \"HI\", 1\n",
+        CodeCase{"print_string_and_number", "10 PRINT \"HI\", 1\n",
                  "0 OP_ADR 10\n2 OP_PUSHSTR 0\n4 OP_PRINT\n5 OP_PUSHNUM 1\n7 OP_PRINT\n"
                  "8 OP_PRINTLF\n"},
-        CodeCase{"10 LINE (1, 2)-(3, 4), 5\n",
+        CodeCase{"line", "10 LINE (1, 2)-(3, 4), 5\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_PUSHNUM 3\n8 OP_PUSHNUM 4\n"
                  "10 OP_PUSHNUM 5\n12 OP_LINE\n"},
-        CodeCase{"10 PSET (1, 2), 3 : CIRCLE (1, 2), 3, 4 : CLS 0\n",
+        CodeCase{"pset_circle_cls", "10 PSET (1, 2), 3 : CIRCLE (1, 2), 3, 4 : CLS 0\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_PUSHNUM 3\n8 OP_PSET\n"
                  "9 OP_PUSHNUM 1\n11 OP_PUSHNUM 2\n13 OP_PUSHNUM 3\n15 OP_PUSHNUM 4\n"
                  "17 OP_CIRCLE\n18 OP_PUSHNUM 0\n20 OP_CLS\n"},
-        CodeCase{"10 GOTO 10 * 2 : GOSUB 30 : RETURN : END\n",
+        CodeCase{"goto_gosub_return_end", "10 GOTO 10 * 2 : GOSUB 30 : RETURN : END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 10\n4 OP_PUSHNUM 2\n6 OP_MULT\n7 OP_GOTO\n"
                  "8 OP_PUSHNUM 30\n10 OP_GOSUB\n11 OP_RETURN\n12 OP_END\n"},
         // Keywords ignore case, names keep it.
-        CodeCase{"10 x = 1 : Print X\n",
+        CodeCase{"keyword_case", "10 x = 1 : Print X\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHVAR 0\n6 OP_VAR\n7 OP_PUSHVAR 3\n"
                  "9 OP_PRINT\n10 OP_PRINTLF\n"},
         // Numbers and line numbers are taken modulo 65536.
-        CodeCase{"65546 X = 70000 + 99999999999999999999\n",
+        CodeCase{"numbers_wrap", "65546 X = 70000 + 99999999999999999999\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 4464\n4 OP_PUSHNUM 65535\n6 OP_PLUS\n"
                  "7 OP_PUSHVAR 0\n9 OP_VAR\n"},
         // Everything after REM is skipped unscanned, quotes and colons too.
-        CodeCase{"10 PRINT 1 : REM X : PRINT 2 \"A:B\n20 REM \"\n",
-                 "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PRINT\n5 OP_PRINTLF\n6 OP_ADR 20\n"}));
+        CodeCase{"rem_skips_rest", "10 PRINT 1 : REM X : PRINT 2 \"A:B\n20 REM \"\n",
+                 "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PRINT\n5 OP_PRINTLF\n6 OP_ADR 20\n"}),
+    CaseName<CodeCase>);
 
 // The comparison of a condition is its last instruction; at THEN follows
 // the jump over the THEN part.
 INSTANTIATE_TEST_SUITE_P(
     Conditions, CompileCode,
     ::testing::Values(
-        CodeCase{"10 IF 1 > 2 THEN END\n",
+        CodeCase{"gt", "10 IF 1 > 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_GT\n7 OP_BEQ 10\n9 OP_END\n"},
-        CodeCase{"10 IF 1 >= 2 THEN END\n",
+        CodeCase{"ge", "10 IF 1 >= 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_GE\n7 OP_BEQ 10\n9 OP_END\n"},
-        CodeCase{"10 IF 1 < 2 THEN END\n",
+        CodeCase{"lt", "10 IF 1 < 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_LT\n7 OP_BEQ 10\n9 OP_END\n"},
-        CodeCase{"10 IF 1 <= 2 THEN END\n",
+        CodeCase{"le", "10 IF 1 <= 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_LE\n7 OP_BEQ 10\n9 OP_END\n"},
-        CodeCase{"10 IF 1 <> 2 THEN END\n",
+        CodeCase{"ne", "10 IF 1 <> 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 2\n6 OP_NE\n7 OP_BEQ 10\n9 OP_END\n"},
-        CodeCase{"10 IF 1 + 1 = 2 THEN END\n",
+        CodeCase{"eq_of_sum", "10 IF 1 + 1 = 2 THEN END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 1\n6 OP_PLUS\n7 OP_PUSHNUM 2\n"
-                 "9 OP_EQ\n10 OP_BEQ 13\n12 OP_END\n"}));
+                 "9 OP_EQ\n10 OP_BEQ 13\n12 OP_END\n"}),
+    CaseName<CodeCase>);
 
 // IF and FOR entries share one stack: each closing action takes the newest
 // entry, whatever construct pushed it.
@@ -239,35 +248,37 @@ INSTANTIATE_TEST_SUITE_P(
     JumpStack, CompileCode,
     ::testing::Values(
         // THEN and ELSE parts run to the end of the line, colons included.
-        CodeCase{"10 IF A > 1 THEN X = 1 : Y = 2 ELSE X = 2 : Y = 3\n",
+        CodeCase{"then_else_colons", "10 IF A > 1 THEN X = 1 : Y = 2 ELSE X = 2 : Y = 3\n",
                  "0 OP_ADR 10\n2 OP_PUSHVAR 0\n4 OP_PUSHNUM 1\n6 OP_GT\n7 OP_BEQ 21\n"
                  "9 OP_PUSHNUM 1\n11 OP_PUSHVAR 3\n13 OP_VAR\n14 OP_PUSHNUM 2\n16 OP_PUSHVAR 6\n"
                  "18 OP_VAR\n19 OP_JMP 31\n21 OP_PUSHNUM 2\n23 OP_PUSHVAR 3\n25 OP_VAR\n"
                  "26 OP_PUSHNUM 3\n28 OP_PUSHVAR 6\n30 OP_VAR\n"},
         // The first ELSE belongs to the inner IF, the second to the outer.
-        CodeCase{"10 IF A = 1 THEN IF B = 2 THEN PRINT 1 ELSE PRINT 2 ELSE PRINT 3\n",
+        CodeCase{"else_pairs_inner_if", "10 IF A = 1 THEN IF B = 2 THEN PRINT 1 ELSE PRINT 2 ELSE PRINT 3\n",
                  "0 OP_ADR 10\n2 OP_PUSHVAR 0\n4 OP_PUSHNUM 1\n6 OP_EQ\n7 OP_BEQ 28\n"
                  "9 OP_PUSHVAR 3\n11 OP_PUSHNUM 2\n13 OP_EQ\n14 OP_BEQ 22\n16 OP_PUSHNUM 1\n"
                  "18 OP_PRINT\n19 OP_PRINTLF\n20 OP_JMP 26\n22 OP_PUSHNUM 2\n24 OP_PRINT\n"
                  "25 OP_PRINTLF\n26 OP_JMP 32\n28 OP_PUSHNUM 3\n30 OP_PRINT\n31 OP_PRINTLF\n"},
         // The NEXT belongs to the THEN part: it takes the IF's entry, and the
         // end of the IF takes the FOR's; both lead past the NEXT.
-        CodeCase{"10 FOR I = 1 TO 3 : IF I = 2 THEN PRINT I : NEXT\n",
+        CodeCase{"next_in_then_part", "10 FOR I = 1 TO 3 : IF I = 2 THEN PRINT I : NEXT\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHVAR 0\n6 OP_FORINIT\n7 OP_PUSHNUM 3\n"
                  "9 OP_FOR 23\n11 OP_PUSHVAR 0\n13 OP_PUSHNUM 2\n15 OP_EQ\n16 OP_BEQ 23\n"
                  "18 OP_PUSHVAR 0\n20 OP_PRINT\n21 OP_PRINTLF\n22 OP_NEXT\n"},
         // A FOR in a THEN part with its NEXT on a later line: the end of the
         // IF takes the FOR's entry (exit to line 20), the NEXT the IF's.
-        CodeCase{"10 IF 1 = 1 THEN FOR I = 1 TO 3\n20 PRINT I\n30 NEXT\n40 END\n",
+        CodeCase{"for_in_then_part", "10 IF 1 = 1 THEN FOR I = 1 TO 3\n20 PRINT I\n30 NEXT\n40 END\n",
                  "0 OP_ADR 10\n2 OP_PUSHNUM 1\n4 OP_PUSHNUM 1\n6 OP_EQ\n7 OP_BEQ 27\n"
                  "9 OP_PUSHNUM 1\n11 OP_PUSHVAR 0\n13 OP_FORINIT\n14 OP_PUSHNUM 3\n16 OP_FOR 18\n"
                  "18 OP_ADR 20\n20 OP_PUSHVAR 0\n22 OP_PRINT\n23 OP_PRINTLF\n24 OP_ADR 30\n"
-                 "26 OP_NEXT\n27 OP_ADR 40\n29 OP_END\n"}));
+                 "26 OP_NEXT\n27 OP_ADR 40\n29 OP_END\n"}),
+    CaseName<CodeCase>);
 
 // ---------------------------------------------------------------------------
 // Reports: exactly one message, naming the last accepted line.
 
 struct ErrorCase {
+  const char *name;  // the test's name
   const char *source;
   const char *out;
 };
@@ -283,59 +294,61 @@ INSTANTIATE_TEST_SUITE_P(
     SyntaxErrors, CompileError,
     ::testing::Values(
         // Line structure.
-        ErrorCase{"", "syntax error in 0 "}, ErrorCase{"END\n", "syntax error in 0 "},
-        ErrorCase{"10 END", "syntax error in 10 "}, ErrorCase{"10\n", "syntax error in 10 "},
-        ErrorCase{"10 END\nEND\n", "syntax error in 10 "},
-        ErrorCase{"10 END\n20 REM", "syntax error in 20 "},
-        ErrorCase{"10 END :\n", "syntax error in 10 "},
-        ErrorCase{"10 END\n20 X = 1.5\n", "syntax error in 20 "},
+        ErrorCase{"empty", "", "syntax error in 0 "}, ErrorCase{"no_line_number", "END\n", "syntax error in 0 "},
+        ErrorCase{"no_line_feed", "10 END", "syntax error in 10 "}, ErrorCase{"number_alone", "10\n", "syntax error in 10 "},
+        ErrorCase{"statement_without_number", "10 END\nEND\n", "syntax error in 10 "},
+        ErrorCase{"rem_without_line_feed", "10 END\n20 REM", "syntax error in 20 "},
+        ErrorCase{"colon_at_end", "10 END :\n", "syntax error in 10 "},
+        ErrorCase{"fraction", "10 END\n20 X = 1.5\n", "syntax error in 20 "},
         // Expressions and PRINT.
-        ErrorCase{"10 X = -1\n", "syntax error in 10 "},
-        ErrorCase{"10 PRINT\n", "syntax error in 10 "},
-        ErrorCase{"10 PRINT 1,\n", "syntax error in 10 "},
-        ErrorCase{"10 PRINT 1; 2\n", "syntax error in 10 "},
-        ErrorCase{"10 PRINT \"A\" + 1\n", "syntax error in 10 "},
-        ErrorCase{"10 X = Y = 1\n", "syntax error in 10 "},
-        ErrorCase{"10 X = NOT 1\n", "syntax error in 10 "},
-        ErrorCase{"10 X = 1 OR 2\n", "syntax error in 10 "},
-        ErrorCase{"10 X = RND 1\n", "syntax error in 10 "},
+        ErrorCase{"unary_minus", "10 X = -1\n", "syntax error in 10 "},
+        ErrorCase{"print_nothing", "10 PRINT\n", "syntax error in 10 "},
+        ErrorCase{"print_trailing_comma", "10 PRINT 1,\n", "syntax error in 10 "},
+        ErrorCase{"print_semicolon", "10 PRINT 1; 2\n", "syntax error in 10 "},
+        ErrorCase{"string_in_sum", "10 PRINT \"A\" + 1\n", "syntax error in 10 "},
+        ErrorCase{"assignment_chain", "10 X = Y = 1\n", "syntax error in 10 "},
+        ErrorCase{"not", "10 X = NOT 1\n", "syntax error in 10 "},
+        ErrorCase{"or", "10 X = 1 OR 2\n", "syntax error in 10 "},
+        ErrorCase{"rnd_without_parentheses", "10 X = RND 1\n", "syntax error in 10 "},
         // Conditions.
-        ErrorCase{"10 IF A > B > C THEN END\n", "syntax error in 10 "},
-        ErrorCase{"10 IF A AND B THEN END\n", "syntax error in 10 "},
-        ErrorCase{"10 IF (A > 1) THEN END\n", "syntax error in 10 "},
-        ErrorCase{"10 IF A THEN END\n", "syntax error in 10 "},
-        ErrorCase{"10 IF A > 1 THEN 100\n", "syntax error in 10 "},
-        ErrorCase{"10 IF A > 1 THEN\n", "syntax error in 10 "},
-        ErrorCase{"10 IF A > 1 THEN END ELSE RETURN ELSE END\n", "syntax error in 10 "},
+        ErrorCase{"comparison_chain", "10 IF A > B > C THEN END\n", "syntax error in 10 "},
+        ErrorCase{"and", "10 IF A AND B THEN END\n", "syntax error in 10 "},
+        ErrorCase{"condition_in_parentheses", "10 IF (A > 1) THEN END\n", "syntax error in 10 "},
+        ErrorCase{"condition_without_comparison", "10 IF A THEN END\n", "syntax error in 10 "},
+        ErrorCase{"then_line_number", "10 IF A > 1 THEN 100\n", "syntax error in 10 "},
+        ErrorCase{"then_nothing", "10 IF A > 1 THEN\n", "syntax error in 10 "},
+        ErrorCase{"two_elses", "10 IF A > 1 THEN END ELSE RETURN ELSE END\n", "syntax error in 10 "},
         // Statements.
-        ErrorCase{"10 CLS\n", "syntax error in 10 "}, ErrorCase{"10 GOTO\n", "syntax error in 10 "},
-        ErrorCase{"10 DIM A\n", "syntax error in 10 "},
-        ErrorCase{"10 FOR A(1) = 1 TO 3\n", "syntax error in 10 "},
-        ErrorCase{"10 FOR I = 1 TO 3 STEP 1\n", "syntax error in 10 "},
-        ErrorCase{"10 FOR I = 1 TO 3 : NEXT I\n", "syntax error in 10 "},
+        ErrorCase{"cls_without_colour", "10 CLS\n", "syntax error in 10 "}, ErrorCase{"goto_without_target", "10 GOTO\n", "syntax error in 10 "},
+        ErrorCase{"dim_without_size", "10 DIM A\n", "syntax error in 10 "},
+        ErrorCase{"for_element", "10 FOR A(1) = 1 TO 3\n", "syntax error in 10 "},
+        ErrorCase{"for_step", "10 FOR I = 1 TO 3 STEP 1\n", "syntax error in 10 "},
+        ErrorCase{"for_next_with_name", "10 FOR I = 1 TO 3 : NEXT I\n", "syntax error in 10 "},
         // A name of 63 characters, which the token pool refuses.
-        ErrorCase{"10 END\n20 X = 1\n30 "
+        ErrorCase{"name_of_63", "10 END\n20 X = 1\n30 "
                   "A23456789012345678901234567890123456789012345678901234567890123 = 1\n",
-                  "syntax error in 30 "}));
+                  "syntax error in 30 "}),
+    CaseName<ErrorCase>);
 
 INSTANTIATE_TEST_SUITE_P(ActionErrors, CompileError,
                          ::testing::Values(
                              // NEXT is reduced before whatever follows it is read.
-                             ErrorCase{"10 NEXT\n", "JmpBuf Empty! in 10 "},
-                             ErrorCase{"10 NEXT I\n", "JmpBuf Empty! in 10 "},
-                             ErrorCase{"10 NEXT 5\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_alone", "10 NEXT\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_with_name", "10 NEXT I\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_with_number", "10 NEXT 5\n", "JmpBuf Empty! in 10 "},
                              // NEXT takes the IF's entry; the end of the IF, the ELSE or the end of
                              // the ELSE part then finds the stack empty.
-                             ErrorCase{"10 IF 1 = 1 THEN NEXT\n", "JmpBuf Empty! in 10 "},
-                             ErrorCase{"10 IF 1 = 1 THEN NEXT ELSE END\n", "JmpBuf Empty! in 10 "},
-                             ErrorCase{"10 IF 1 = 1 THEN END ELSE NEXT\n", "JmpBuf Empty! in 10 "},
-                             ErrorCase{
+                             ErrorCase{"next_in_then", "10 IF 1 = 1 THEN NEXT\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_in_then_before_else", "10 IF 1 = 1 THEN NEXT ELSE END\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_in_else", "10 IF 1 = 1 THEN END ELSE NEXT\n", "JmpBuf Empty! in 10 "},
+                             ErrorCase{"next_in_then_closes_for", 
                                  "10 FOR I = 1 TO 3\n20 IF I = 2 THEN NEXT\n30 PRINT I\n40 NEXT\n",
                                  "JmpBuf Empty! in 40 "},
                              // Line numbers may repeat but not go down; the report names the
                              // previous line.
-                             ErrorCase{"20 END\n10 END\n", "adrCnt Err! in 20 "},
-                             ErrorCase{"10 END\n20 END\n20 END\n19 END\n", "adrCnt Err! in 20 "}));
+                             ErrorCase{"line_goes_down", "20 END\n10 END\n", "adrCnt Err! in 20 "},
+                             ErrorCase{"line_goes_down_after_repeat", "10 END\n20 END\n20 END\n19 END\n", "adrCnt Err! in 20 "}),
+    CaseName<ErrorCase>);
 
 // In «10 FOR I = 1 TO 3», «20 IF I = 2 THEN NEXT» both placeholders lead to
 // line 30, and the NEXT of line 40 is still emitted before its report.
@@ -366,24 +379,35 @@ TEST_F(Compile, ReportsAnErrorAtTheLineStartBeforeRegisteringTheLine) {
 // ---------------------------------------------------------------------------
 // Texts that compile.
 
-class CompileOk : public Compile, public ::testing::WithParamInterface<const char *> {};
+struct OkCase {
+  const char *name;  // the test's name
+  const char *source;
+};
+
+class CompileOk : public Compile, public ::testing::WithParamInterface<OkCase> {};
 
 TEST_P(CompileOk, Accepts) {
-  EXPECT_EQ(Parse(GetParam()), 0);
+  EXPECT_EQ(Parse(GetParam().source), 0);
   EXPECT_EQ(out_, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Sources, CompileOk,
-    ::testing::Values("\n", "0 END\n", "65535 END\n", "10 END\n\n\n20 END\n",
-                      "10 END\r\n20 END\r\n", "10\tEND \r\n",
-                      // End of input at the start of a line ends the program.
-                      "10 END\n!20 PRINT X\n", "10 END\n.5\n",
-                      "10 PRINTX = 1 : GOTO100 = 2 : REMARK = 3\n", "10 X=1:Y=2:PRINT X,Y,\"S\"\n",
-                      "10 IF A <> B THEN IF C < D THEN X = 1 : Y = 2 ELSE Z = 3\n",
-                      "10 FOR I = 1 TO 3 : FOR J = I TO 3 : PRINT I, J : NEXT : NEXT\n",
-                      "10 FOR I = 1 TO 3\n20 PRINT I\n", "10 GOSUB 20\n20 RETURN\n",
-                      "10 PRINT \"A\nB\", \"\"\n", "10 REM\n20 REM \" : \"\n"));
+    ::testing::Values(
+        OkCase{"blank_line", "\n"}, OkCase{"line_0", "0 END\n"}, OkCase{"line_65535", "65535 END\n"},
+        OkCase{"blank_lines_between", "10 END\n\n\n20 END\n"},
+        OkCase{"crlf", "10 END\r\n20 END\r\n"}, OkCase{"tab_and_cr", "10\tEND \r\n"},
+        // End of input at the start of a line ends the program.
+        OkCase{"ends_at_bang", "10 END\n!20 PRINT X\n"}, OkCase{"ends_at_dot", "10 END\n.5\n"},
+        OkCase{"names_that_begin_as_keywords", "10 PRINTX = 1 : GOTO100 = 2 : REMARK = 3\n"},
+        OkCase{"no_blanks", "10 X=1:Y=2:PRINT X,Y,\"S\"\n"},
+        OkCase{"nested_if_else", "10 IF A <> B THEN IF C < D THEN X = 1 : Y = 2 ELSE Z = 3\n"},
+        OkCase{"nested_for", "10 FOR I = 1 TO 3 : FOR J = I TO 3 : PRINT I, J : NEXT : NEXT\n"},
+        OkCase{"for_without_next", "10 FOR I = 1 TO 3\n20 PRINT I\n"},
+        OkCase{"gosub_return", "10 GOSUB 20\n20 RETURN\n"},
+        OkCase{"string_over_rows", "10 PRINT \"A\nB\", \"\"\n"},
+        OkCase{"rem_quote_colon", "10 REM\n20 REM \" : \"\n"}),
+    CaseName<OkCase>);
 
 // A zero byte at the start of a line ends the program text there.
 TEST_F(Compile, ZeroByteEndsTheProgram) {

@@ -64,7 +64,10 @@ class ConsoleLineTest : public testing::TestWithParam<int> {
   void TearDown() override { BasicConsoleLineSet(0); }
 };
 
-INSTANTIATE_TEST_SUITE_P(LineFeedsFlush, ConsoleLineTest, testing::Values(0, 1));
+INSTANTIATE_TEST_SUITE_P(LineFeedsFlush, ConsoleLineTest, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int> &info) {
+                           return info.param ? "line_feeds_flush" : "buffered";
+                         });
 
 TEST_P(ConsoleLineTest, ItemsAtTheBufferEnd) {
   struct Item {
