@@ -194,7 +194,8 @@ done
 # A signal while a large picture is written abandons the write at once:
 # the old picture stays byte for byte, no temporary file is left, and the
 # process ends by the signal. The program's output is flushed before the
-# picture is written, so its arrival says that the write has begun.
+# picture is written, so its arrival says that the write has begun: the
+# signal goes at once, well within the seconds that the write takes.
 printf '10 PSET (3, 3), 7\n20 PRINT "DONE"\n' >quick.bas
 rm -f out.txt
 "$draw" --size 1024x1024 --scale 16 quick.bas old.png >out.txt 2>err.txt &
@@ -202,7 +203,6 @@ pid=$!
 end=$((SECONDS + 10))
 until [ "$(cat out.txt 2>/dev/null)" = '"DONE" ' ] || [ $SECONDS -ge $end ]; do sleep 0.01; done
 [ "$(cat out.txt)" = '"DONE" ' ] || failed "large write: the output came not before the picture: '$(cat out.txt)'"
-sleep 0.2
 kill -TERM $pid 2>/dev/null || failed "large write: the process ended before the signal"
 sent=$(date +%s%N)
 wait $pid

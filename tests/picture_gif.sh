@@ -135,7 +135,6 @@ printf '10 PSET (3, 3), 7 : CLS 1 : PSET (5, 5), 2\n20 PRINT "DONE"\n' >quick.ba
 pid=$!
 end=$((SECONDS + 10))
 until [ "$(cat out.txt 2>/dev/null)" = '"DONE" ' ] || [ $SECONDS -ge $end ]; do sleep 0.01; done
-sleep 0.2
 kill -TERM $pid 2>/dev/null || failed "large frame: the process ended before the signal"
 sent=$(date +%s%N)
 wait $pid
