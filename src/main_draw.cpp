@@ -116,8 +116,7 @@ static int MainDrawFormatFind(const char *text, bool anyCase) {
 // case; 0 for neither.
 static int MainDrawFormatOfName(const char *path) {
   const char *dot = std::strrchr(path, '.');
-  if (dot == nullptr || std::strchr(dot, '/') != nullptr) return 0;
-  return MainDrawFormatFind(dot + 1, true);
+  return dot != nullptr ? MainDrawFormatFind(dot + 1, true) : 0;
 }
 
 // 1 when the picture would go where the program's output goes: "-",
