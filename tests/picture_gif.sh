@@ -98,11 +98,13 @@ done
 rm -rf frames/* frames5 four.gif
 
 # The last frame is the picture that a PNG of the same run shows, also
-# after a stop at either limit; a PNG knows the --frames limit too.
+# after a stop at either limit; a PNG knows the --frames limit too. The
+# canvas is wide enough for every pixel that these runs draw: the frames
+# that end after the limit in its slice move the pixel on.
 for run in "--frames 25 endless.bas" "--slices 7 endless.bas" "five.bas"; do
   read -r -a args <<<"$run"
-  "$draw" --size 16x2 "${args[@]}" last.gif >/dev/null 2>&1
-  "$draw" --size 16x2 "${args[@]}" last.png >/dev/null 2>&1
+  "$draw" --size 64x2 "${args[@]}" last.gif >/dev/null 2>&1
+  "$draw" --size 64x2 "${args[@]}" last.png >/dev/null 2>&1
   report=$("$compare" last.gif last.png) || failed "$run: $report"
 done
 rm -f last.gif last.png
