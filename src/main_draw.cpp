@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <iterator>  // std::size
 
 #include "basic.h"
 #include "host.h"
@@ -63,7 +64,8 @@ static const char MAIN_DRAW_HELP[] =
 constexpr int MAIN_DRAW_PNG = 1;
 constexpr int MAIN_DRAW_GIF = 2;
 constexpr const char *MAIN_DRAW_FORMATS[] = {nullptr, "png", "gif"};
-constexpr int MAIN_DRAW_FORMAT_CNT = 3;
+constexpr int MAIN_DRAW_FORMAT_CNT = static_cast<int>(std::size(MAIN_DRAW_FORMATS));
+static_assert(MAIN_DRAW_FORMAT_CNT == 3 && MAIN_DRAW_GIF == MAIN_DRAW_FORMAT_CNT - 1, "formats");
 
 struct MainDrawOptions {
   int width = RASTER_WIDTH, height = RASTER_HEIGHT;
