@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "basic.h"
+#include "basic_version.h"
 #include "console.h"
 
 namespace {
@@ -62,13 +63,19 @@ long MainSlices = -1;
 // asks for (MainRunStop), so that the run loop tests one flag per slice.
 volatile std::sig_atomic_t MainAttention = 0;
 // The stop the host asked for, as MainEnd tells it: after MainStopCnt
-// MainStopUnit ("frame"); nullptr while none was asked.
+// MainStopUnit ("frame"), in line MainStopLine; nullptr while none was
+// asked.
 long MainStopCnt = 0;
 const char *MainStopUnit = nullptr;
+int MainStopLine = 0;
 
 // A file to remove before a signal ends the process (the picture's
 // temporary file), or nullptr.
 const char *volatile MainSignalRemove = nullptr;
+
+// The file that the result is being written to after the run, which a
+// signal names instead of the line; nullptr while the program runs.
+const char *MainSignalWriting = nullptr;
 
 // The monotonic clock in nanoseconds; safe in a signal handler.
 long long MainClockGetNs() {
@@ -138,7 +145,11 @@ namespace {
   if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
   // A closed standard error must not end the process by SIGPIPE instead.
   std::signal(SIGPIPE, SIG_IGN);
-  std::fprintf(stderr, "%s: interrupted in line %d\n", MainProgram, BasicGetLine());
+  if (MainSignalWriting != nullptr) {
+    std::fprintf(stderr, "%s: interrupted while writing %s\n", MainProgram, MainSignalWriting);
+  } else {
+    std::fprintf(stderr, "%s: interrupted in line %d\n", MainProgram, BasicGetLine());
+  }
   std::signal(sig, SIG_DFL);
   std::raise(sig);
   std::_Exit(128 + sig);  // only if the signal is blocked
@@ -338,7 +349,7 @@ int MainEnd(int status) {
     const long cnt = MainStopUnit != nullptr ? MainStopCnt : MainSlices;
     std::fprintf(stderr, "%s: stopped after %ld %s%s, in line %d\n", MainProgram, cnt,
                  MainStopUnit != nullptr ? MainStopUnit : "slice", cnt == 1 ? "" : "s",
-                 BasicGetLine());
+                 MainStopUnit != nullptr ? MainStopLine : BasicGetLine());
     status = 4;
   }
   if (MainWriteErr != 0) {
@@ -349,13 +360,16 @@ int MainEnd(int status) {
   return status;
 }
 
-void MainRunStop(long count, const char *unit) {
+void MainRunStop(long count, const char *unit, int line) {
   MainStopCnt = count;
   MainStopUnit = unit;
+  MainStopLine = line;
   MainAttention = 1;
 }
 
 void MainRemoveOnSignal(const char *path) { MainSignalRemove = path; }
+
+void MainSignalWritingSet(const char *path) { MainSignalWriting = path; }
 
 const volatile std::sig_atomic_t *MainSignalFlag() { return &MainSignal; }
 
@@ -363,4 +377,29 @@ void MainSignalCheck() {
   if (MainSignal != 0) MainSignalEnd();
 }
 
-void MainPrintVersion() { std::printf("%s %s\n", MainProgram, BASIC_VERSION); }
+void MainPrintVersion() { std::printf("%s %s\n", MainProgram, BASIC_VERSION_TEXT); }
+
+int MainCountRead(const char *text, const char *end, long *out) {
+  if (end == nullptr) end = text + std::strlen(text);
+  if (text == end) return 0;
+  long v = 0;
+  bool large = false;
+  for (const char *p = text; p < end; p++) {
+    if (*p < '0' || *p > '9') return 0;
+    const int digit = *p - '0';
+    // Exact: v * 10 + digit > MAIN_COUNT_MAX, without overflowing.
+    if (large || v > (MAIN_COUNT_MAX - digit) / 10) {
+      large = true;
+    } else {
+      v = v * 10 + digit;
+    }
+  }
+  if (large) return MAIN_COUNT_LARGE;
+  *out = v;
+  return 1;
+}
+
+void MainCountLargePrint(const char *option, const char *value) {
+  std::fprintf(stderr, "%s: %s: '%s' is too large (at most %ld)\n", MainProgram, option, value,
+               MAIN_COUNT_MAX);
+}

@@ -3,6 +3,7 @@
 // the process the way a shell expects.
 #pragma once
 
+#include <climits>
 #include <csignal>
 #include <cstddef>
 
@@ -49,11 +50,12 @@ int MainRun(long maxSlices);
 
 // Asks the run loop to stop at the end of the slice being run, as at the
 // slice limit: MainRun returns -1 if the program is still running then,
-// and MainEnd tells the stop as "stopped after COUNT UNITs, in line L"
-// ("stopped after 5 frames", "1 frame"). For a host service that runs
-// within a slice; called before MainRun, it stops the run after its first
-// slice.
-void MainRunStop(long count, const char *unit);
+// and MainEnd tells the stop as "stopped after COUNT UNITs, in line LINE"
+// ("stopped after 5 frames", "1 frame"), LINE being where the host service
+// found the reason to stop (the line being run then), not where the slice
+// ended. For a host service that runs within a slice; called before
+// MainRun, it stops the run after its first slice.
+void MainRunStop(long count, const char *unit, int line);
 
 // Ends a run: flushes standard output; after a compile error prints its
 // location on standard error ("prog.bas:1:10: syntax error in 10: ...",
@@ -72,11 +74,33 @@ void MainSignalsCatch();
 // Removes `path` (nullptr: nothing) before a caught signal, SIGPIPE
 // included, ends the process; the path must stay valid.
 void MainRemoveOnSignal(const char *path);
+// From now on the program is no longer run but its result written to
+// `path` (nullptr: the program again): a caught signal then says
+// "PROGRAM: interrupted while writing PATH" instead of the line. The path
+// must stay valid.
+void MainSignalWritingSet(const char *path);
 // The flag that a caught signal sets (0 while none came), for work after
 // the run that must stop soon when one comes; MainSignalCheck then ends
 // the process as MainRun describes.
 const volatile std::sig_atomic_t *MainSignalFlag();
 void MainSignalCheck();
 
-// Prints "PROGRAM VERSION" and a line feed to standard output.
+// Prints "PROGRAM VERSION" and a line feed to standard output, VERSION
+// being the project's version and, when the build knew it, the commit it
+// was built from: "basic 1.1.0 (2aecda1)", "-dirty" added to the commit
+// when the tree differed from it.
 void MainPrintVersion();
+
+// A count on the command line (--slices N): decimal digits only, up to
+// `end` (the end of the text when null). Returns 1 with its value in
+// `*out`; 0 when it is no such number (empty, a sign, another character);
+// MAIN_COUNT_LARGE when it is one but above MAIN_COUNT_MAX, which is
+// never rounded or cut.
+inline constexpr long MAIN_COUNT_MAX = LONG_MAX;
+inline constexpr int MAIN_COUNT_LARGE = -1;
+int MainCountRead(const char *text, const char *end, long *out);
+
+// Says on standard error that the count of `option` is above the most:
+// "PROGRAM: --slices: '99999999999999999999' is too large (at most
+// 9223372036854775807)".
+void MainCountLargePrint(const char *option, const char *value);

@@ -1,6 +1,5 @@
 // The console program `basic [options] FILE`: loads the file, compiles it
 // and runs it on the console host.
-#include <climits>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -27,32 +26,40 @@ constexpr const char MAIN_BASIC_HELP[] =
     "               standard error\n"
     "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
     "               on untraced\n"
-    "  --help       this text\n"
+    "  -h, --help   this text\n"
     "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
     "FILE can't be read, 2 the program did not compile, 3 it stopped on a\n"
     "run-time error, 4 it stopped at the --slices limit. The manual: man basic.\n";
 
 // A wrong command line: "err argc" on standard output as always, the
-// problem (if any is named) and the usage line on standard error.
+// problem (if any is named, with the value if there is one) and the usage
+// line on standard error. Returns the exit status, 1.
 int MainBasicFail(const char *what, const char *value) {
   std::printf("err argc");
-  if (what != nullptr) std::fprintf(stderr, "basic: %s '%s'\n", what, value);
+  if (what != nullptr && value != nullptr) {
+    std::fprintf(stderr, "basic: %s '%s'\n", what, value);
+  } else if (what != nullptr) {
+    std::fprintf(stderr, "basic: %s\n", what);
+  }
   std::fputs(MAIN_BASIC_USAGE, stderr);
   return 1;
 }
 
-// A decimal number from `least` up, digits only; 1 when it is one.
-int MainBasicCountRead(const char *text, long least, long *out) {
+// Reads the count `value` of `option` into `*out`, from `least` up.
+// Returns 0, or the exit status of a wrong command line (MainBasicFail
+// with `wants`, or the bound for a count that is too large).
+int MainBasicCountGet(const char *option, const char *value, long least, const char *wants,
+                      long *out) {
   long v = 0;
-  if (*text == '\0') return 0;
-  for (const char *p = text; *p != '\0'; p++) {
-    if (*p < '0' || *p > '9' || v > (LONG_MAX - 9) / 10) return 0;
-    v = v * 10 + (*p - '0');
+  const int read = MainCountRead(value, nullptr, &v);
+  if (read == MAIN_COUNT_LARGE) {
+    MainCountLargePrint(option, value);
+    return MainBasicFail(nullptr, nullptr);
   }
-  if (v < least) return 0;
+  if (read == 0 || v < least) return MainBasicFail(wants, value);
   *out = v;
-  return 1;
+  return 0;
 }
 
 // The value of the option `arg` ("--name VALUE" or "--name=VALUE", `len`
@@ -100,6 +107,8 @@ int main(int argc, char **argv) {
   bool trace = false;
   bool traceLimit = false;
   long slices = -1;
+  // The first of --code and --trace, neither of which goes with --check.
+  const char *checkWith = nullptr;
   int k = 1;
   for (; k < argc; k++) {
     const char *arg = argv[k];
@@ -108,7 +117,7 @@ int main(int argc, char **argv) {
       break;
     }
     if (arg[0] != '-' || arg[1] == '\0') break;  // FILE, or - for standard input
-    if (std::strcmp(arg, "--help") == 0) {
+    if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
       std::fputs(MAIN_BASIC_USAGE, stdout);
       std::fputs(MAIN_BASIC_HELP, stdout);
       return MainEnd(0);
@@ -121,28 +130,34 @@ int main(int argc, char **argv) {
       check = true;
     } else if (std::strcmp(arg, "--code") == 0) {
       code = true;
+      if (checkWith == nullptr) checkWith = arg;
     } else if (std::strcmp(arg, "--steps") == 0) {
       steps = true;
     } else if (std::strcmp(arg, "--trace") == 0) {
       trace = true;
+      if (checkWith == nullptr) checkWith = arg;
     } else if (MainBasicIsOption(arg, "--slices")) {
       const char *value = MainBasicValue(argc, argv, &k, 8);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
-      if (!MainBasicCountRead(value, 1, &slices)) {
-        return MainBasicFail("--slices wants a number from 1 up:", value);
-      }
+      const int fail =
+          MainBasicCountGet("--slices", value, 1, "--slices wants a number from 1 up:", &slices);
+      if (fail != 0) return fail;
     } else if (MainBasicIsOption(arg, "--trace-limit")) {
       const char *value = MainBasicValue(argc, argv, &k, 13);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
-      if (!MainBasicCountRead(value, 0, &MainTraceLimit)) {
-        return MainBasicFail("--trace-limit wants a number from 0 up:", value);
-      }
+      const int fail = MainBasicCountGet("--trace-limit", value, 0,
+                                         "--trace-limit wants a number from 0 up:", &MainTraceLimit);
+      if (fail != 0) return fail;
       traceLimit = true;
     } else {
       return MainBasicFail("unknown option", arg);
     }
   }
+  if (argc == k) return MainBasicFail("no FILE given (use - to read standard input)", nullptr);
   if (argc - k != 1) return MainBasicFail(nullptr, nullptr);
+  if (check && checkWith != nullptr) {
+    return MainBasicFail("--check runs nothing, so this can't go with it:", checkWith);
+  }
   if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
   if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
   if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");

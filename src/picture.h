@@ -2,6 +2,7 @@
 // rasteriser's canvas, which it writes as a PNG picture after the run.
 #pragma once
 
+#include <climits>
 #include <csignal>
 #include <cstddef>
 
@@ -13,6 +14,15 @@ extern const BasicHostRecord BasicPictureHost;
 
 inline constexpr int PICTURE_SCALE_MAX = 16;  // --scale of basic-draw
 
+// The room for a reason of the functions below: a reason that errno tells
+// is "PART: text", PART being the part of the path that failed ("out:
+// Permission denied" for a folder out that can't be written,
+// "out/house.png: File too large"), at most a path long.
+inline constexpr std::size_t PICTURE_WHY_SIZE = PATH_MAX + 256;
+
+// PictureOpen's result for an existing file that is no picture.
+inline constexpr int PICTURE_NOT_PICTURE = -1;
+
 // The picture file, in two steps around the run, so that a path that can't
 // be written is refused before the program runs and a run that fails
 // leaves whatever is at the path as it was.
@@ -20,7 +30,10 @@ inline constexpr int PICTURE_SCALE_MAX = 16;  // --scale of basic-draw
 // PictureOpen, before the run, settles where the picture goes:
 //   - a new name or an existing regular file: a temporary file is created
 //     beside it now, written after the run and renamed over it, with the
-//     old file's permission bits;
+//     old file's permission bits. An existing file that is not empty and
+//     does not begin as a PNG or GIF picture does is never replaced: it
+//     may be anything (a program, notes), and PICTURE_NOT_PICTURE is
+//     returned without a reason;
 //   - a symbolic link: the same for the file it leads to, fully resolved,
 //     so that the link stays a link;
 //   - an existing file of another kind (a character device, a FIFO): it is
@@ -28,7 +41,9 @@ inline constexpr int PICTURE_SCALE_MAX = 16;  // --scale of basic-draw
 //     and written in place; now only its write permission is tested. A
 //     socket, which can't be opened, is refused now.
 // Returns 1, or 0 with the reason in `why` (at most whySize - 1
-// characters).
+// characters), PART naming the file itself or the first folder on the way
+// to it that is missing, no folder or can't be searched, or the folder
+// that the temporary file can't be made in.
 int PictureOpen(const char *path, char *why, std::size_t whySize);
 
 // The temporary file that PictureOpen created, or nullptr.
@@ -54,6 +69,10 @@ void PictureDrop();
 // file descriptor, or -1 with the reason in `why` when no spool file can be
 // made.
 int PictureStreamGet(char *why, std::size_t whySize);
+
+// The PART that names PictureStreamGet's file when a write to it fails: the
+// picture's target, or the folder of the spool file.
+const char *PictureStreamNameGet();
 
 // After the run, with everything written to PictureStreamGet's file: puts
 // the picture in place as PictureWrite does (synced and renamed over the

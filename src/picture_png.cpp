@@ -25,6 +25,9 @@
 static_assert(PICTURE_SCALE_MAX >= 1 && PICTURE_SCALE_MAX <= 64, "scale");
 
 inline constexpr int PICTURE_PATH_SIZE = PATH_MAX + 32;  // room for the temporary suffix
+static_assert(PICTURE_WHY_SIZE > PICTURE_PATH_SIZE + 64, "a reason names a path");
+// Where the spool file of a target written in place is made (tmpfile).
+inline constexpr const char PICTURE_SPOOL_FOLDER[] = P_tmpdir;
 // How long a FIFO without a reader is waited for between two looks at the
 // stop flag.
 inline constexpr long PICTURE_FIFO_WAIT_NS = 10'000'000;
@@ -155,9 +158,81 @@ static int PictureLinkResolve(const char *path, char *out, std::size_t size) {
   return 0;
 }
 
-static int PictureFail(char *why, std::size_t whySize) {
-  std::snprintf(why, whySize, "%s", std::strerror(errno));
+// A failure told by errno, as "PART: reason", PART being the part of the
+// picture's path that failed. Returns 0.
+static int PictureFail(const char *part, char *why, std::size_t whySize) {
+  std::snprintf(why, whySize, "%s: %s", part, std::strerror(errno));
   return 0;
+}
+
+// The same for `path` that can't be reached or made: when the way to it is
+// at fault (a folder missing, a file where a folder should be, a folder
+// that can't be searched, a loop of links), PART is the first folder on
+// the way that is; else `part`.
+static int PictureFailOnWay(const char *path, const char *part, char *why, std::size_t whySize) {
+  const int err = errno;
+  if (err == ENOENT || err == ENOTDIR || err == EACCES || err == ELOOP) {
+    for (const char *slash = std::strchr(path + 1, '/'); slash != nullptr;
+         slash = std::strchr(slash + 1, '/')) {
+      if (slash[-1] == '/') continue;  // a//b
+      char folder[PICTURE_PATH_SIZE];
+      std::snprintf(folder, sizeof folder, "%.*s", static_cast<int>(slash - path), path);
+      struct stat st {};
+      if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) || access(folder, X_OK) != 0) {
+        errno = err;
+        return PictureFail(folder, why, whySize);
+      }
+    }
+  }
+  errno = err;
+  return PictureFail(part, why, whySize);
+}
+
+// The folder that `path` names a file in: "out" for "out/house.png", "."
+// for "house.png", "/" for "/house.png".
+static void PictureFolderGet(const char *path, char *out, std::size_t size) {
+  const char *end = std::strrchr(path, '/');
+  if (end == nullptr) {
+    std::snprintf(out, size, ".");
+    return;
+  }
+  while (end > path && end[-1] == '/') end--;
+  if (end == path) {
+    std::snprintf(out, size, "/");
+    return;
+  }
+  std::snprintf(out, size, "%.*s", static_cast<int>(end - path), path);
+}
+
+// The first bytes of a PNG picture and of the two kinds of GIF picture.
+constexpr unsigned char PICTURE_PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr unsigned char PICTURE_GIF87_SIGNATURE[] = {'G', 'I', 'F', '8', '7', 'a'};
+constexpr unsigned char PICTURE_GIF89_SIGNATURE[] = {'G', 'I', 'F', '8', '9', 'a'};
+
+// 1 when the regular file `path` (fully resolved), `size` bytes long, may be
+// replaced: it is empty or begins as a PNG or GIF picture does; 0 when it
+// doesn't, so that it is no picture; -1 with errno when it can't be read.
+static int PictureIsReplaceable(const char *path, off_t size) {
+  if (size == 0) return 1;
+  const int fd = open(path, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  unsigned char head[sizeof PICTURE_PNG_SIGNATURE];
+  ssize_t got;
+  do {
+    got = read(fd, head, sizeof head);
+  } while (got < 0 && errno == EINTR);
+  const int err = errno;
+  close(fd);
+  if (got < 0) {
+    errno = err;
+    return -1;
+  }
+  const auto begins = [&](const unsigned char *sig, std::size_t len) {
+    return static_cast<std::size_t>(got) >= len && std::memcmp(head, sig, len) == 0;
+  };
+  return begins(PICTURE_PNG_SIGNATURE, sizeof PICTURE_PNG_SIGNATURE) ||
+         begins(PICTURE_GIF87_SIGNATURE, sizeof PICTURE_GIF87_SIGNATURE) ||
+         begins(PICTURE_GIF89_SIGNATURE, sizeof PICTURE_GIF89_SIGNATURE);
 }
 
 int PictureOpen(const char *path, char *why, std::size_t whySize) {
@@ -166,43 +241,56 @@ int PictureOpen(const char *path, char *why, std::size_t whySize) {
   Picture.temp[0] = '\0';
   struct stat st {};
   bool exists = lstat(path, &st) == 0;
-  if (!exists && errno != ENOENT) return PictureFail(why, whySize);
+  if (!exists && errno != ENOENT) return PictureFailOnWay(path, path, why, whySize);
   if (std::strlen(path) >= sizeof Picture.target) {
     errno = ENAMETOOLONG;
-    return PictureFail(why, whySize);
+    return PictureFail(path, why, whySize);
   }
   std::snprintf(Picture.target, sizeof Picture.target, "%s", path);
   if (exists && S_ISLNK(st.st_mode)) {
     if (!PictureLinkResolve(path, Picture.target, sizeof Picture.target)) {
-      return PictureFail(why, whySize);
+      return PictureFailOnWay(path, path, why, whySize);
     }
     exists = stat(Picture.target, &st) == 0;
-    if (!exists && errno != ENOENT) return PictureFail(why, whySize);
+    if (!exists && errno != ENOENT) {
+      return PictureFailOnWay(Picture.target, Picture.target, why, whySize);
+    }
   }
   if (exists && S_ISDIR(st.st_mode)) {
     errno = EISDIR;
-    return PictureFail(why, whySize);
+    return PictureFail(Picture.target, why, whySize);
   }
   if (exists && S_ISSOCK(st.st_mode)) {
     errno = ENXIO;  // what opening it would say after the run
-    return PictureFail(why, whySize);
+    return PictureFail(Picture.target, why, whySize);
   }
   if (exists && !S_ISREG(st.st_mode)) {
     // Written in place after the run.
-    if (access(Picture.target, W_OK) != 0) return PictureFail(why, whySize);
+    if (access(Picture.target, W_OK) != 0) {
+      return PictureFailOnWay(Picture.target, Picture.target, why, whySize);
+    }
     return 1;
+  }
+  if (exists) {
+    const int replaceable = PictureIsReplaceable(Picture.target, st.st_size);
+    if (replaceable < 0) return PictureFailOnWay(Picture.target, Picture.target, why, whySize);
+    if (replaceable == 0) return PICTURE_NOT_PICTURE;
   }
   Picture.fd = PictureTempOpen(Picture.target, Picture.temp, sizeof Picture.temp);
   if (Picture.fd < 0) {
     Picture.temp[0] = '\0';
-    return PictureFail(why, whySize);
+    // The temporary file is made in the target's folder.
+    char folder[PICTURE_PATH_SIZE];
+    PictureFolderGet(Picture.target, folder, sizeof folder);
+    return PictureFailOnWay(Picture.target, errno == ENAMETOOLONG ? Picture.target : folder, why,
+                            whySize);
   }
   // The picture that replaces a file keeps its permission bits.
   if (exists && fchmod(Picture.fd, st.st_mode & 07777) != 0) {
     const int err = errno;
     PictureDrop();
     errno = err;
-    return PictureFail(why, whySize);
+    return PictureFail(Picture.target, why, whySize);
   }
   return 1;
 }
@@ -260,28 +348,32 @@ int PictureWrite(int scale, const volatile std::sig_atomic_t *stop, char *why,
   const int fd = inPlace ? PictureInPlaceOpen(stop) : Picture.fd;
   Picture.fd = -1;
   if (fd < 0) {
-    if (!Picture.stopped) PictureFail(why, whySize);
+    if (!Picture.stopped) PictureFailOnWay(Picture.target, Picture.target, why, whySize);
     PictureDrop();
     return 0;
   }
   std::FILE *fp = fdopen(fd, "wb");
   if (fp == nullptr) {
-    PictureFail(why, whySize);
+    PictureFail(Picture.target, why, whySize);
     close(fd);
     PictureDrop();
     return 0;
   }
   errno = 0;
   int ok = PicturePngEncode(fp, scale, stop);
-  if (!ok && !Picture.stopped) std::snprintf(why, whySize, "%s", Picture.reason);
-  if (ok && (std::fflush(fp) != 0 || (!inPlace && fsync(fd) != 0))) ok = PictureFail(why, whySize);
-  if (std::fclose(fp) != 0 && ok) ok = PictureFail(why, whySize);
+  if (!ok && !Picture.stopped) {
+    std::snprintf(why, whySize, "%s: %s", Picture.target, Picture.reason);
+  }
+  if (ok && (std::fflush(fp) != 0 || (!inPlace && fsync(fd) != 0))) {
+    ok = PictureFail(Picture.target, why, whySize);
+  }
+  if (std::fclose(fp) != 0 && ok) ok = PictureFail(Picture.target, why, whySize);
   if (ok && *stop != 0) {
     Picture.stopped = true;
     ok = 0;
   }
   if (ok && !inPlace && std::rename(Picture.temp, Picture.target) != 0) {
-    ok = PictureFail(why, whySize);
+    ok = PictureFail(Picture.target, why, whySize);
   }
   if (ok) Picture.temp[0] = '\0';
   PictureDrop();
@@ -293,10 +385,14 @@ int PictureStreamGet(char *why, std::size_t whySize) {
   if (Picture.fd >= 0) return Picture.fd;
   if (Picture.spool == nullptr) Picture.spool = std::tmpfile();
   if (Picture.spool == nullptr) {
-    PictureFail(why, whySize);
+    PictureFail(PICTURE_SPOOL_FOLDER, why, whySize);
     return -1;
   }
   return fileno(Picture.spool);
+}
+
+const char *PictureStreamNameGet() {
+  return Picture.spool != nullptr ? PICTURE_SPOOL_FOLDER : Picture.target;
 }
 
 // Copies the spool file into `fd` from its start; 1, or 0 with errno (0
@@ -328,17 +424,21 @@ int PictureStreamEnd(const volatile std::sig_atomic_t *stop, char *why, std::siz
   int ok = 1;
   if (Picture.spool != nullptr) {
     const int fd = PictureInPlaceOpen(stop);
-    if (fd < 0 || !PictureSpoolCopy(fd, stop)) ok = Picture.stopped ? 0 : PictureFail(why, whySize);
-    if (fd >= 0 && close(fd) != 0 && ok) ok = PictureFail(why, whySize);
+    if (fd < 0 || !PictureSpoolCopy(fd, stop)) {
+      ok = Picture.stopped ? 0 : PictureFailOnWay(Picture.target, Picture.target, why, whySize);
+    }
+    if (fd >= 0 && close(fd) != 0 && ok) ok = PictureFail(Picture.target, why, whySize);
   } else if (Picture.fd >= 0) {
-    if (fsync(Picture.fd) != 0) ok = PictureFail(why, whySize);
-    if (close(Picture.fd) != 0 && ok) ok = PictureFail(why, whySize);
+    if (fsync(Picture.fd) != 0) ok = PictureFail(Picture.target, why, whySize);
+    if (close(Picture.fd) != 0 && ok) ok = PictureFail(Picture.target, why, whySize);
     Picture.fd = -1;
     if (ok && *stop != 0) {
       Picture.stopped = true;
       ok = 0;
     }
-    if (ok && std::rename(Picture.temp, Picture.target) != 0) ok = PictureFail(why, whySize);
+    if (ok && std::rename(Picture.temp, Picture.target) != 0) {
+      ok = PictureFail(Picture.target, why, whySize);
+    }
     if (ok) Picture.temp[0] = '\0';
   } else {
     std::snprintf(why, whySize, "no picture file open");

@@ -65,3 +65,6 @@ extern RasterFrameRecord RasterFrame;
 
 // Copies the canvas in use into RasterFrame: a host's drawFrame service.
 void RasterFrameKeep();
+// Copies RasterFrame back into the canvas, which must have the same size:
+// the canvas as that frame ended, for a picture of it.
+void RasterFrameRestore();

@@ -389,7 +389,11 @@ case_write_error() {
 case_version() {
   local out
   out=$("$basic" --version)
-  expect "--version" "basic $version" "$out"
+  # The version, and the commit the build was made from when it knew it.
+  if ! grep -q -x -E "basic $version( \([0-9a-f]{7}(-dirty)?\))?" <<<"$out"; then
+    echo "FAIL $case: --version printed [$out]"
+    fail=1
+  fi
   "$basic" --version >/dev/null
   expect "status of --version" 0 $?
 }

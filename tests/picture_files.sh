@@ -18,9 +18,10 @@ failed() {
 }
 
 printf '10 CLS 1\n20 PSET (1, 1), 7\n30 PRINT "DRAWN"\n' >prog.bas
-printf 'an old picture\n' >old.png
+# An old picture: what it holds after the PNG signature does not matter.
+printf '\211PNG\r\n\032\n, the rest of an old picture\n' >old.png
 cp old.png keep.png
-usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] PROGRAM.bas PICTURE.png|.gif'
+usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--format png|gif] PROGRAM.bas PICTURE.png|.gif'
 
 # A wrong command line: status 1, nothing on standard output, one line
 # naming the problem and the usage line on standard error, no picture, and
@@ -40,7 +41,7 @@ wrong=(
   "--scale wants a number from 1 to 16: '17'|--scale 17 prog.bas old.png"
   "--scale wants a number from 1 to 16: '2.5'|--scale 2.5 prog.bas old.png"
   "--slices wants a number from 1 up: '0'|--slices 0 prog.bas old.png"
-  "--slices wants a number from 1 up: '99999999999999999999999'|--slices 99999999999999999999999 prog.bas old.png"
+  "--slices: '99999999999999999999999' is too large (at most 9223372036854775807)|--slices 99999999999999999999999 prog.bas old.png"
   "--delay wants milliseconds from 0 to 655350: '655351'|--delay 655351 prog.bas old.png"
   "--delay wants milliseconds from 0 to 655350: '-1'|--delay=-1 prog.bas old.png"
   "--delay wants milliseconds from 0 to 655350: '0.5'|--delay 0.5 prog.bas old.png"
@@ -52,6 +53,28 @@ wrong=(
   "one program and one picture, no more: 'third.png'|prog.bas old.png third.png"
   "the picture would replace the program: './prog.bas'|prog.bas ./prog.bas"
   "the picture can't go to standard output, which the program prints to: '-'|prog.bas -"
+  # Counts up to the largest number exactly; the bounded options name
+  # their bounds.
+  "--slices: '9223372036854775808' is too large (at most 9223372036854775807)|--slices=9223372036854775808 prog.bas old.png"
+  "--frames: '99999999999999999999' is too large (at most 9223372036854775807)|--frames 99999999999999999999 prog.bas old.png"
+  "--scale wants a number from 1 to 16: '99999999999999999999'|--scale 99999999999999999999 prog.bas old.png"
+  # The picture's name says its format, or --format does; standard output
+  # is the program's by any name.
+  "the picture's name must end in .png or .gif (or --format says which): 'old.jpg'|prog.bas old.jpg"
+  "the picture's name must end in .png or .gif (or --format says which): 'other.bas'|prog.bas other.bas"
+  "the picture's name must end in .png or .gif (or --format says which): 'old'|prog.bas old"
+  "the picture's name must end in .png or .gif (or --format says which): 'old.png.txt'|prog.bas old.png.txt"
+  "the picture's name must end in .png or .gif (or --format says which): 'dir.png/old'|prog.bas dir.png/old"
+  "the picture's name must end in .png or .gif (or --format says which): '.png/'|prog.bas .png/"
+  "the picture's name must end in .png or .gif (or --format says which): '/dev/null'|prog.bas /dev/null"
+  "--format wants png or gif: 'jpg'|--format jpg prog.bas old.png"
+  "--format wants png or gif: 'PNG'|--format=PNG prog.bas old.png"
+  "this option needs a value: '--format'|prog.bas old.png --format"
+  "this option goes with a GIF picture: '--delay'|--delay 100 prog.bas old.png"
+  "this option goes with a GIF picture: '--delay'|--format png --delay=20 prog.bas old.gif"
+  "the picture can't go to standard output, which the program prints to: '/dev/stdout'|prog.bas /dev/stdout"
+  "the picture can't go to standard output, which the program prints to: '/dev/stdout'|--format gif prog.bas /dev/stdout"
+  "the picture can't go to standard output, which the program prints to: 'out.txt'|--format png prog.bas out.txt"
 )
 for case in "${wrong[@]}"; do
   message=${case%%|*}
@@ -83,8 +106,123 @@ grep -q -- '--slices N' out.txt || failed "--help names no --slices"
 "$draw" --size 8x8 --version prog.bas >out.txt 2>err.txt
 status=$?
 [ "$status" = 0 ] || failed "--version: status $status"
-[ "$(cat out.txt)" = "basic-draw $version" ] || failed "--version printed '$(cat out.txt)'"
+# The version, and the commit the build was made from when it knew it.
+grep -q -x -E "basic-draw $version( \([0-9a-f]{7}(-dirty)?\))?" out.txt ||
+  failed "--version printed '$(cat out.txt)'"
 [ -e prog.png ] && failed "--version wrote a picture"
+
+# -h is --help.
+"$draw" -h >out.txt 2>err.txt
+status=$?
+[ "$status" = 0 ] && cmp -s out.txt <("$draw" --help) && [ ! -s err.txt ] ||
+  failed "-h: status $status, not the text of --help"
+
+# The format: the name's ending in any case, or --format whatever the name
+# (a device such as /dev/null has no ending to give).
+mkdir formats
+for run in "png|formats/UPPER.PNG" "gif|formats/Mixed.Gif" "gif|--format gif prog.bas formats/gif.png" \
+  "png|--format=png prog.bas formats/png.gif" "png|--format png prog.bas /dev/null"; do
+  want=${run%%|*}
+  read -r -a args <<<"${run#*|}"
+  [ "${#args[@]}" = 1 ] && args=(prog.bas "${args[0]}")
+  "$draw" --size 4x3 "${args[@]}" >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 0 ] && [ "$(cat out.txt)" = '"DRAWN" ' ] && [ ! -s err.txt ] ||
+    failed "${args[*]}: status $status, standard error '$(cat err.txt)'"
+done
+[ "$(head -c 4 formats/UPPER.PNG)" = $'\x89PNG' ] || failed "UPPER.PNG is no PNG"
+[ "$(head -c 6 formats/Mixed.Gif)" = GIF89a ] || failed "Mixed.Gif is no GIF"
+[ "$(head -c 6 formats/gif.png)" = GIF89a ] || failed "--format gif wrote no GIF"
+[ "$(head -c 4 formats/png.gif)" = $'\x89PNG' ] || failed "--format png wrote no PNG"
+rm -rf formats
+
+# A file that is not empty and does not begin as a PNG or GIF picture is
+# never replaced, whatever its name or --format says, nor through a link:
+# status 1 before the program runs, the file as it was. An empty file and
+# a picture of either kind are replaced.
+mkdir mine
+printf 'my notes\n' >mine/notes.png
+printf 'GIF' >mine/short.gif            # too short for a signature
+printf 'GIF88a and more\n' >mine/odd.gif # no such GIF
+printf '\211PNG\r\n\032' >mine/cut.png  # the signature less its last byte
+cp prog.bas mine/other.bas
+printf 'notes\n' >mine/notes.txt
+ln -s notes.txt mine/link.png
+cp -r mine kept
+for run in "mine/notes.png" "mine/short.gif" "mine/odd.gif" "mine/cut.png" \
+  "--format png prog.bas mine/other.bas" "mine/link.png"; do
+  read -r -a args <<<"$run"
+  [ "${#args[@]}" = 1 ] && args=(prog.bas "${args[0]}")
+  "$draw" --size 4x3 "${args[@]}" >out.txt 2>err.txt
+  status=$?
+  picture=${args[${#args[@]} - 1]}
+  [ "$status" = 1 ] || failed "not a picture, $run: status $status, expected 1"
+  [ -s out.txt ] && failed "not a picture, $run: the program ran"
+  [ "$(cat err.txt)" = "basic-draw: $picture: not a picture; refusing to replace it" ] ||
+    failed "not a picture, $run: standard error is '$(cat err.txt)'"
+done
+diff -r mine kept >/dev/null || failed "a file that is no picture changed: $(diff -r mine kept)"
+[ -L mine/link.png ] || failed "the link to the notes is no longer a link"
+: >mine/empty.png
+printf 'GIF87a, an old picture\n' >mine/old87.png
+cp old.png mine/png.gif
+for picture in empty.png old87.png png.gif; do
+  "$draw" --size 4x3 prog.bas "mine/$picture" >out.txt 2>err.txt ||
+    failed "replacing $picture: status $?, '$(cat err.txt)'"
+done
+[ "$(ls mine | tr '\n' ' ')" = "cut.png empty.png link.png notes.png notes.txt odd.gif old87.png other.bas png.gif short.gif " ] ||
+  failed "left among the files: $(ls mine)"
+rm -rf mine kept
+
+# A path that can't be written names the part that failed.
+# refused_path FOLDER TARGET PART [RUNNER...]: the picture TARGET, from
+# FOLDER, is refused before the run with PART and the reason.
+refused_path() {
+  local folder=$1 target=$2 part=$3 status
+  shift 3
+  (cd "$folder" && exec "$@" "$draw" prog.bas "$target" >"$tmp/out.txt" 2>"$tmp/err.txt")
+  status=$?
+  [ "$status" = 1 ] || failed "picture $target: status $status, expected 1"
+  [ -s out.txt ] && failed "picture $target: the program ran"
+  [ "$(cat err.txt)" = "basic-draw: can't write the picture '$target': $part" ] ||
+    failed "picture $target: standard error is '$(cat err.txt)'"
+}
+mkdir folder.png
+refused_path . no/such/folder/picture.png "no: No such file or directory"
+refused_path . folder.png/no/picture.png "folder.png/no: No such file or directory"
+refused_path . prog.bas/picture.png "prog.bas: Not a directory"
+refused_path . ./prog.bas/deeper/picture.png "./prog.bas: Not a directory"
+refused_path . folder.png "folder.png: Is a directory"
+rmdir folder.png
+# Permissions hold for everyone but root, so root runs these as nobody
+# (with setpriv), in a folder that nobody may enter.
+as_user=()
+if [ "$(id -u)" = 0 ]; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
+  "${as_user[@]}" true 2>/dev/null || as_user=(none)
+fi
+if [ "${as_user[0]:-}" = none ]; then
+  echo "running as root without setpriv: the cases of permissions skipped"
+else
+  mkdir -p rights/out rights/closed/inner
+  cp prog.bas old.png rights/
+  mv rights/old.png rights/locked.png
+  chmod 755 "$tmp" rights
+  chmod 644 rights/prog.bas
+  chmod 555 rights/out        # no new file in it
+  chmod 700 rights/closed     # not even a look inside, but for root
+  chmod 200 rights/locked.png # written, but not read, by its owner
+  [ "$(id -u)" = 0 ] && chown 65534 rights/locked.png
+  refused_path rights out/house.png "out: Permission denied" "${as_user[@]}"
+  refused_path rights closed/inner/house.png "closed: Permission denied" "${as_user[@]}"
+  refused_path rights locked.png "locked.png: Permission denied" "${as_user[@]}"
+  chmod 600 rights/locked.png
+  cmp -s rights/locked.png old.png || failed "the picture that can't be read changed"
+  [ "$(ls -A rights/out)" = "" ] || failed "left in the folder that can't be written: $(ls -A rights/out)"
+  chmod 700 "$tmp"
+  chmod -R u+rwx rights
+  rm -rf rights
+fi
 
 # A program that can't be read: as basic says it, with the cause on
 # standard error, status 1, no picture, the old one untouched.
@@ -116,7 +254,7 @@ unwritable=(
   "prog.bas/picture.png"
 )
 for target in "${unwritable[@]}"; do
-  "$draw" prog.bas "$target" >out.txt 2>err.txt
+  "$draw" --format png prog.bas "$target" >out.txt 2>err.txt
   status=$?
   [ "$status" = 1 ] || failed "picture $target: status $status, expected 1"
   [ -s out.txt ] && failed "picture $target: the program ran and printed '$(cat out.txt)'"
@@ -211,7 +349,7 @@ took=$((($(date +%s%N) - sent) / 1000000))
 [ "$status" = 143 ] || failed "large write: status $status, expected 143"
 [ "$took" -lt 1000 ] || failed "large write: the process took $took ms to end after SIGTERM"
 cmp -s old.png keep.png || failed "large write: the interrupted write changed the old picture"
-[ "$(cat err.txt)" = "basic-draw: interrupted in line 20" ] ||
+[ "$(cat err.txt)" = "basic-draw: interrupted while writing old.png" ] ||
   failed "large write: standard error is '$(cat err.txt)'"
 rm -f quick.bas
 
@@ -275,7 +413,7 @@ rm -f wrong.bas
 # A character device made here (never under /dev) stays a device, written
 # in place; skipped where mknod is refused or the mount forbids devices.
 if mknod null.dev c 1 3 2>/dev/null && : >null.dev 2>/dev/null; then
-  "$draw" --size 4x3 prog.bas null.dev >out.txt 2>err.txt || failed "a device: status $? $(cat err.txt)"
+  "$draw" --size 4x3 --format png prog.bas null.dev >out.txt 2>err.txt || failed "a device: status $? $(cat err.txt)"
   [ -c null.dev ] || failed "the device is no longer a character device"
   [ "$(ls | grep -c 'null.dev')" = 1 ] || failed "a device: files left: $(ls)"
   rm -f null.dev
@@ -290,7 +428,7 @@ if command -v python3 >/dev/null &&
   status=$?
   [ "$status" = 1 ] || failed "a socket: status $status, expected 1"
   [ -s out.txt ] && failed "a socket: the program ran"
-  [ "$(cat err.txt)" = "basic-draw: can't write the picture 'sock.png': No such device or address" ] ||
+  [ "$(cat err.txt)" = "basic-draw: can't write the picture 'sock.png': sock.png: No such device or address" ] ||
     failed "a socket: standard error is '$(cat err.txt)'"
   [ -S sock.png ] || failed "the socket is no longer a socket"
   rm -f sock.png

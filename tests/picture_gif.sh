@@ -19,7 +19,7 @@ failed() {
 }
 frames() { "$compare" --frames "$1" "$2" 2>&1 | tail -n 1; }
 
-printf 'an old animation\n' >old.gif
+printf 'GIF89a, the start of an old animation\n' >old.gif
 cp old.gif keep.gif
 mkdir frames
 
@@ -71,22 +71,40 @@ status=$?
   failed "--frames 1: status $status, standard error '$(cat err.txt)'"
 [ "$(frames one.gif frames)" = "1 frames" ] || failed "--frames 1: $(frames one.gif frames)"
 rm -f frames/*
-# A program that ends before the limit ends as it does. (With --frames 5
-# this one would stop, still running, at the end of the slice in which its
-# fourth frame ended.)
+# A program that ends before the limit ends as it does, also when its
+# last frame, the end of the run's, is the Nth; with one frame fewer it
+# stops at the end of the slice in which its fourth frame, ended by the CLS
+# in line 10, ended.
 printf '10 FOR I = 1 TO 5 : CLS 0 : PSET (I, 0), 7 : NEXT\n20 PRINT "FIVE"\n' >five.bas
-"$draw" --size 8x2 --frames 6 five.bas five.gif >out.txt 2>err.txt
+for limit in 6 5; do
+  "$draw" --size 8x2 --frames $limit five.bas five.gif >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 0 ] && [ ! -s err.txt ] && [ "$(cat out.txt)" = '"FIVE" ' ] ||
+    failed "five frames under --frames $limit: status $status, '$(cat err.txt)'"
+  [ "$(frames five.gif frames)" = "5 frames" ] || failed "five frames: $(frames five.gif frames)"
+  rm -f frames/*
+done
+"$draw" --size 8x2 --frames 4 five.bas four.gif >out.txt 2>err.txt
 status=$?
-[ "$status" = 0 ] && [ ! -s err.txt ] || failed "five frames under --frames 6: status $status, '$(cat err.txt)'"
-[ "$(frames five.gif frames)" = "5 frames" ] || failed "five frames: $(frames five.gif frames)"
-rm -f frames/*
+[ "$status" = 4 ] && [ "$(cat err.txt)" = "basic-draw: stopped after 4 frames, in line 10" ] ||
+  failed "five frames under --frames 4: status $status, standard error '$(cat err.txt)'"
+[ "$(frames four.gif frames)" = "4 frames" ] || failed "--frames 4: $(frames four.gif frames)"
+mkdir frames5
+"$compare" --frames five.gif frames5 >/dev/null
+for n in 1 2 3 4; do
+  "$compare" frames/frame-000$n.png frames5/frame-000$n.png >/dev/null ||
+    failed "frame $n under --frames 4 is not the run's frame $n"
+done
+rm -rf frames/* frames5 four.gif
 
 # The last frame is the picture that a PNG of the same run shows, also
-# after a stop at either limit; a PNG knows the --frames limit too.
+# after a stop at either limit; a PNG knows the --frames limit too. The
+# canvas is wide enough for every pixel that these runs draw: the frames
+# that end after the limit in its slice move the pixel on.
 for run in "--frames 25 endless.bas" "--slices 7 endless.bas" "five.bas"; do
   read -r -a args <<<"$run"
-  "$draw" --size 16x2 "${args[@]}" last.gif >/dev/null 2>&1
-  "$draw" --size 16x2 "${args[@]}" last.png >/dev/null 2>&1
+  "$draw" --size 64x2 "${args[@]}" last.gif >/dev/null 2>&1
+  "$draw" --size 64x2 "${args[@]}" last.png >/dev/null 2>&1
   report=$("$compare" last.gif last.png) || failed "$run: $report"
 done
 rm -f last.gif last.png
@@ -124,7 +142,7 @@ printf '10 FOR I = 1 TO 50 : CLS 0\n20 FOR J = 0 TO 99 : PSET (RND(256), RND(256
 )
 status=$?
 [ "$status" = 1 ] || failed "a write over the size limit: status $status, expected 1"
-[ "$(cat err.txt)" = "basic-draw: can't write the picture 'old.gif': File too large" ] ||
+[ "$(cat err.txt)" = "basic-draw: can't write the picture 'old.gif': old.gif: File too large" ] ||
   failed "a write over the size limit: standard error is '$(cat err.txt)'"
 cmp -s old.gif keep.gif || failed "a write over the size limit changed the old animation"
 
@@ -143,6 +161,8 @@ took=$((($(date +%s%N) - sent) / 1000000))
 [ "$status" = 143 ] || failed "large frame: status $status, expected 143"
 [ "$took" -lt 1000 ] || failed "large frame: the process took $took ms to end after SIGTERM"
 cmp -s old.gif keep.gif || failed "large frame: the interrupted write changed the old animation"
+[ "$(cat err.txt)" = "basic-draw: interrupted while writing old.gif" ] ||
+  failed "large frame: standard error is '$(cat err.txt)'"
 
 [ "$(ls old.gif* | tr '\n' ' ')" = "old.gif " ] || failed "left beside the animation: $(ls old.gif*)"
 
