@@ -3,6 +3,8 @@
 // - a table of tricky rows, each with the scope of every word;
 // - every keyword of the scanner's table (src/re2c.h) in any case is a
 //   keyword, and a keyword with a name character after it is a name;
+// - the manifest that makes editors/ a VS Code extension names this grammar
+//   and a language configuration whose words are the scanner's;
 // - the rows of the table, every example and every program test, word for
 //   word against the scanner (scan_words): the same words at the same
 //   places, of the same kinds, up to the place where the scanner ends the
@@ -14,7 +16,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { checks } from '../web/check.mjs';
 
 const [grammarPath, scanWords, re2cHeader, examplesDir, programsDir] = process.argv.slice(2);
@@ -369,6 +371,33 @@ const keywordRows = keywords.map((w) => `10 ${w} ${lower(w)} ${mixed(w)} ${w}X $
     if (isKeyword !== scoped) bad.push(`${t.word} ${t.scope}`);
   }
   check('every keyword in any case is a keyword, and with a name character after it a name', bad.length === 0, bad.join(', '));
+}
+
+// ---------------------------------------------------------------------------
+// The VS Code extension: editors/package.json.
+
+{
+  const dir = dirname(grammarPath);
+  const manifest = JSON.parse(readFileSync(join(dir, 'package.json'), 'utf8'));
+  const [language] = manifest.contributes.languages;
+  const [contributed] = manifest.contributes.grammars;
+  const raw = JSON.parse(readFileSync(grammarPath, 'utf8'));
+  check(
+    'the extension contributes this grammar for its language',
+    join(dir, contributed.path) === join(dir, basename(grammarPath)) &&
+      contributed.scopeName === raw.scopeName &&
+      contributed.language === language.id &&
+      language.extensions.join() === raw.fileTypes.map((t) => `.${t}`).join(),
+    JSON.stringify(manifest.contributes),
+  );
+  const configuration = JSON.parse(readFileSync(join(dir, language.configuration), 'utf8'));
+  const word = new RegExp(configuration.wordPattern, 'g');
+  const found = '30PRINT"A":A1.B_2=END.+_X'.match(word);
+  check(
+    "the language configuration's words are the scanner's",
+    JSON.stringify(found) === JSON.stringify(['30', 'PRINT', 'A', 'A1.B_2', 'END.', '_X']),
+    JSON.stringify(found),
+  );
 }
 
 // ---------------------------------------------------------------------------

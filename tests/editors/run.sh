@@ -6,6 +6,8 @@
 #   run.sh grammar SOURCE SCAN_WORDS   tests/editors/grammar.mjs: the TextMate
 #                                      grammar under vscode-textmate, against
 #                                      the scanner
+#   run.sh sublime SOURCE              the grammar for Sublime Text is made
+#                                      from the one for VS Code
 #   run.sh vim SOURCE BASIC            tests/editors/vim_test.vim in vim -es
 #   run.sh bash|zsh SOURCE BASIC BASIC_DRAW
 #                                      tests/editors/completion.sh: the shell's
@@ -28,6 +30,12 @@ case $step in
       skip "the grammar test's node packages are not installed (npm ci)"
     exec node "$here/grammar.mjs" "$source/editors/basic.tmLanguage.json" "$1" "$source/src/re2c.h" \
       "$source/examples" "$source/tests/programs"
+    ;;
+  sublime)
+    command -v python3 >/dev/null || skip "python3 is not installed"
+    python3 "$source/tools/tmlanguage_plist.py" --check "$source/editors/basic.tmLanguage.json" \
+      "$source/editors/basic.tmLanguage" || exit 1
+    echo "sublime: 1 passed, 0 failed"
     ;;
   vim)
     command -v vim >/dev/null || skip "vim is not installed (apt-get install vim)"
