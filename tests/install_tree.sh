@@ -29,14 +29,14 @@ for f in "${want[@]}"; do
 done
 # The editors' folder is the source's editors/ but for the completions,
 # which go where the shells look.
-editors=$(cd "$src/editors" && find . -path ./completion -prune -o -type f -print | sort)
-installed=$(cd "$tmp/share/basic/editors" 2>/dev/null && find . -type f | sort)
+editors=$(cd "$src/editors" && find . -path ./completion -prune -o -type f -printf '%P\n' | sort)
+installed=$(cd "$tmp/share/basic/editors" 2>/dev/null && find . -type f -printf '%P\n' | sort)
 if [ "$editors" != "$installed" ]; then
   echo "FAIL: share/basic/editors differs from editors/ (- source, + installed):"
   diff <(echo "$editors") <(echo "$installed") | grep '^[<>]' | sed 's/^</-/; s/^>/+/'
   fail=1
 fi
-for f in $editors; do
+for f in $installed; do
   cmp -s "$src/editors/$f" "$tmp/share/basic/editors/$f" || { echo "FAIL: share/basic/editors/$f differs"; fail=1; }
 done
 for f in "$tmp"/share/bash-completion/completions/*; do

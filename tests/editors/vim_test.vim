@@ -98,6 +98,17 @@ for [s:name, s:rows] in s:others
         \ s:errors . s:State())
 endfor
 
+" A buffer read again after its file changed dialect follows the new text.
+call s:Edit('changed.bas', ['10 PRINT 1'])
+let s:before = get(b:, 'basic_dialect', 0) && s:Group(1, 1) ==# 'basicLabel'
+let s:errors = s:Edit('changed.bas', ['10 INPUT A'])
+call s:Check('a buffer whose file turned into another BASIC is read again as that',
+      \ s:before && s:errors ==# '' && !get(b:, 'basic_dialect', 1) && s:Group(1, 1) !=# 'basicLabel'
+      \ && &l:makeprg ==# '', s:errors . s:State() . ' makeprg ' . &l:makeprg)
+let s:errors = s:Edit('changed.bas', ['10 PRINT 2'])
+call s:Check('and back again', s:errors ==# '' && get(b:, 'basic_dialect', 0) && s:Group(1, 1) ==# 'basicLabel',
+      \ s:errors . s:State())
+
 " ---------------------------------------------------------------------------
 " Colours.
 
