@@ -182,15 +182,17 @@ call s:Check('another BASIC gets no compiler', &l:makeprg ==# '', &l:makeprg)
 call s:Edit('fine.bas', ['10 PRINT 1'])
 
 " What basic writes for a warning, alone, after another warning's block
-" and glued to the report on standard output, with an error last.
+" and glued to the report on standard output, for a warning taken for an
+" error, and for an error last.
 call setqflist([], ' ', {'efm': &l:errorformat, 'lines': [
       \ 'p.bas:3:5: warning: X is read but never set', '   30 PRINT X', '            ^',
       \ 'syntax error in 40 p.bas:4:8: warning: line 90 does not exist', '   40 GOTO 90', '          ^',
+      \ 'p.bas:6:2: error: the program ends here', '   #', '   ^',
       \ 'p.bas:5:1: syntax error in 40: unexpected end of text', '   50', '   ^']})
 let s:got = map(filter(getqflist(), 'v:val.valid'),
       \ 'printf("%s:%d:%d:%s:%s", bufname(v:val.bufnr), v:val.lnum, v:val.col, v:val.type, v:val.text)')
 let s:want = ['p.bas:3:5:w:X is read but never set', 'p.bas:4:8:w:line 90 does not exist',
-      \ 'p.bas:5:1::syntax error in 40: unexpected end of text']
+      \ 'p.bas:6:2:e:the program ends here', 'p.bas:5:1::syntax error in 40: unexpected end of text']
 call s:Check('the error format takes warnings and errors, also after the report on standard output',
       \ s:got ==# s:want, string(s:got))
 

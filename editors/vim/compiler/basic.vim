@@ -6,6 +6,7 @@
 " basic writes the place of an error on standard error as
 "   PATH:ROW:COL: TEXT            a compile error
 "   PATH:ROW:COL: warning: TEXT   a warning
+"   PATH:ROW:COL: error: TEXT     a warning taken for an error (--strict)
 " each followed by the row and a caret under the place, which are left out.
 " The report on standard output ("syntax error in 20 ") has no line feed,
 " so :make, which reads both streams, may find it before the first PATH.
@@ -22,8 +23,10 @@ set cpo&vim
 CompilerSet makeprg=basic\ --check\ %:S
 CompilerSet errorformat=
       \%.%#\ in\ %*[0-9]\ %f:%l:%c:\ %tarning:\ %m,
+      \%.%#\ in\ %*[0-9]\ %f:%l:%c:\ %trror:\ %m,
       \%.%#\ in\ %*[0-9]\ %f:%l:%c:\ %m,
       \%f:%l:%c:\ %tarning:\ %m,
+      \%f:%l:%c:\ %trror:\ %m,
       \%f:%l:%c:\ %m,
       \%-G%.%#
 
