@@ -361,3 +361,107 @@ int BasicGetErrorText(char *out, int size) {
   BasicErrorCauseAdd(&t);
   return t.len;
 }
+
+// ---------------------------------------------------------------------------
+// Help on the machine and the language. The opcodes' texts are columns of
+// the machine's opcode table; the keywords are the scanner's, each with its
+// sentence here, in the scanner's order.
+
+namespace {
+
+struct BasicKeywordHelp {
+  int code;  // the keyword's token, as the scanner's table has it
+  const char *sentence;
+};
+
+constexpr BasicKeywordHelp BasicKeywordHelps[] = {
+    {TK_IF,
+     "IF a comparison THEN statements ELSE statements: runs the statements after THEN when the "
+     "comparison holds, else those after ELSE, if there are any"},
+    {TK_THEN,
+     "after the comparison of an IF: the statements after it, up to ELSE or the end of the line, "
+     "run when the comparison holds"},
+    {TK_GOTO, "GOTO n goes on at line n; n may be any expression"},
+    {TK_ELSE,
+     "after the THEN part of an IF: the statements after it, up to the end of the line, run when "
+     "the comparison does not hold"},
+    {TK_FOR,
+     "FOR V = a TO b ... NEXT runs the statements up to NEXT once for each value of V from a up "
+     "to b, in steps of 1"},
+    {TK_TO,
+     "FOR V = a TO b: the loop ends once V is above b (unsigned); b is computed again before "
+     "every pass"},
+    {TK_NEXT,
+     "ends the body of the innermost FOR loop: adds 1 to its variable and goes back to test the "
+     "limit"},
+    {TK_PRINT, "PRINT a, b, ... prints numbers and strings, each followed by a blank, then ends "
+               "the line"},
+    {TK_GOSUB, "GOSUB n calls the subroutine at line n; its RETURN comes back to just after the "
+               "GOSUB"},
+    {TK_RETURN, "ends a subroutine: goes back to just after the GOSUB that called it"},
+    {TK_CLS, "CLS c clears the screen in colour c"},
+    {TK_PSET, "PSET (x, y), c draws the point x, y in colour c"},
+    {TK_LINE, "LINE (x1, y1)-(x2, y2), c draws a line from x1, y1 to x2, y2 in colour c"},
+    {TK_CIRCLE, "CIRCLE (x, y), r, c draws a circle around x, y with radius r in colour c"},
+    {TK_DIM, "DIM A(n) creates the array A with the elements A(0) to A(n - 1), each 0"},
+    {TK_RND, "RND(n) is a random number from 0 to n - 1"},
+    {TK_REM, "REM starts a comment: the rest of the line is not read"},
+    {TK_END, "END stops the program"},
+    {TK_MOD, "a MOD b is the remainder of a divided by b; it has the sign of a"},
+    {TK_NOT,
+     "reserved, but no statement takes it: a condition is one comparison, so write the opposite "
+     "comparison instead (<> for =)"},
+    {TK_AND,
+     "reserved, but no statement takes it: a condition is one comparison, so put an IF in the "
+     "THEN part of another"},
+    {TK_OR,
+     "reserved, but no statement takes it: a condition is one comparison, so test each in an IF "
+     "of its own"},
+    {TK_XOR, "reserved, but no statement takes it: there are no logical operators"},
+};
+
+constexpr bool BasicKeywordHelpsMatch() {
+  if (sizeof BasicKeywordHelps / sizeof BasicKeywordHelps[0] != RE2C_KEYWORD_CNT) return false;
+  for (int k = 0; k < RE2C_KEYWORD_CNT; k++) {
+    if (BasicKeywordHelps[k].code != Re2cKeywords[k].code) return false;
+  }
+  return true;
+}
+static_assert(BasicKeywordHelpsMatch(), "one sentence for each keyword, in the scanner's order");
+
+bool BasicOpcodeIs(int op) { return op >= 1 && op <= VSM_OP_COUNT; }
+bool BasicKeywordIs(int k) { return k >= 0 && k < RE2C_KEYWORD_CNT; }
+
+}  // namespace
+
+int BasicOpcodeGetCnt() { return VSM_OP_COUNT; }
+
+const char *BasicOpcodeGetName(int op) {
+  return BasicOpcodeIs(op) ? VsmOpTable[op].name + 3 : nullptr;  // past "OP_"
+}
+
+const char *BasicOpcodeGetOperand(int op) {
+  return BasicOpcodeIs(op) ? VsmShapeNames[VsmOpTable[op].shape] : nullptr;
+}
+
+int BasicOpcodeGetPops(int op) { return BasicOpcodeIs(op) ? VsmOpTable[op].pops : -1; }
+int BasicOpcodeGetPushes(int op) { return BasicOpcodeIs(op) ? VsmOpTable[op].pushes : -1; }
+
+const char *BasicOpcodeGetSentence(int op) {
+  return BasicOpcodeIs(op) ? VsmOpTable[op].sentence : nullptr;
+}
+
+int BasicKeywordGetCnt() { return RE2C_KEYWORD_CNT; }
+
+const char *BasicKeywordGetName(int k) { return BasicKeywordIs(k) ? Re2cKeywords[k].text : nullptr; }
+
+const char *BasicKeywordGetSentence(int k) {
+  return BasicKeywordIs(k) ? BasicKeywordHelps[k].sentence : nullptr;
+}
+
+int BasicKeywordFind(const char *text, int len) {
+  for (int k = 0; k < RE2C_KEYWORD_CNT; k++) {
+    if (BasicWordIs(text, len, Re2cKeywords[k].text)) return k;
+  }
+  return -1;
+}

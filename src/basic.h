@@ -73,3 +73,26 @@ int BasicGetErrorAt(BasicErrorPlace *place);
 // Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
 // when size is 0) and returns the number of characters written.
 int BasicGetErrorText(char *out, int size);
+
+// ---------------------------------------------------------------------------
+// Help on the machine and the language, for hosts that explain them (the
+// table of `basic --opcodes`, hover texts in an editor): fixed tables, read
+// by number. The texts are one line each, without a tab or a line feed.
+
+// The machine's instructions, numbered 1 to BasicOpcodeGetCnt(). For
+// another number the texts are nullptr and the counts -1.
+int BasicOpcodeGetCnt();
+const char *BasicOpcodeGetName(int op);     // as the listing writes it: "PUSHNUM"
+const char *BasicOpcodeGetOperand(int op);  // its operand word: NONE, JUMP, LINE, NUM or TEXT
+int BasicOpcodeGetPops(int op);             // the stack entries it takes, at the most
+int BasicOpcodeGetPushes(int op);           // the stack entries it leaves, at the most
+const char *BasicOpcodeGetSentence(int op);  // what it does, for someone learning the machine
+
+// The dialect's keywords, numbered 0 to BasicKeywordGetCnt() - 1. For
+// another number the texts are nullptr.
+int BasicKeywordGetCnt();
+const char *BasicKeywordGetName(int k);      // in upper case: "PRINT"
+const char *BasicKeywordGetSentence(int k);  // what it does, for someone learning the language
+// The number of the keyword that the `len` bytes at `text` are, in any
+// mix of upper and lower case, as the scanner reads them; -1 for none.
+int BasicKeywordFind(const char *text, int len);

@@ -26,6 +26,8 @@ constexpr const char MAIN_BASIC_HELP[] =
     "               standard error\n"
     "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
     "               on untraced\n"
+    "  --opcodes    the machine's instructions, one a row, tab-separated: number,\n"
+    "               name, operand, pops, pushes and what it does\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
@@ -97,6 +99,16 @@ int MainTraceLine(const char *text) {
   return 1;
 }
 
+// The table of the machine's instructions: a header row, then one row per
+// opcode, the columns separated by tabs.
+void MainBasicOpcodes() {
+  std::printf("NUMBER\tNAME\tOPERAND\tPOPS\tPUSHES\tSENTENCE\n");
+  for (int op = 1; op <= BasicOpcodeGetCnt(); op++) {
+    std::printf("%d\t%s\t%s\t%d\t%d\t%s\n", op, BasicOpcodeGetName(op), BasicOpcodeGetOperand(op),
+                BasicOpcodeGetPops(op), BasicOpcodeGetPushes(op), BasicOpcodeGetSentence(op));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -124,6 +136,10 @@ int main(int argc, char **argv) {
     }
     if (std::strcmp(arg, "--version") == 0) {
       MainPrintVersion();
+      return MainEnd(0);
+    }
+    if (std::strcmp(arg, "--opcodes") == 0) {
+      MainBasicOpcodes();
       return MainEnd(0);
     }
     if (std::strcmp(arg, "--check") == 0) {

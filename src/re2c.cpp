@@ -53,21 +53,6 @@ static_assert(Re2cTokensAreDense(), "token codes run from FIRST to LAST without 
 // ---------------------------------------------------------------------------
 // Keyword trie.
 
-struct Re2cKeyword {
-  const char *text;  // upper case letters only
-  std::int16_t code;
-};
-
-constexpr Re2cKeyword Re2cKeywords[] = {
-    {"IF", TK_IF},       {"THEN", TK_THEN},     {"GOTO", TK_GOTO}, {"ELSE", TK_ELSE},
-    {"FOR", TK_FOR},     {"TO", TK_TO},         {"NEXT", TK_NEXT}, {"PRINT", TK_PRINT},
-    {"GOSUB", TK_GOSUB}, {"RETURN", TK_RETURN}, {"CLS", TK_CLS},   {"PSET", TK_PSET},
-    {"LINE", TK_LINE},   {"CIRCLE", TK_CIRCLE}, {"DIM", TK_DIM},   {"RND", TK_RND},
-    {"REM", TK_REM},     {"END", TK_END},       {"MOD", TK_MOD},   {"NOT", TK_NOT},
-    {"AND", TK_AND},     {"OR", TK_OR},         {"XOR", TK_XOR},
-};
-static_assert(std::size(Re2cKeywords) == 23);
-
 // Classes of identifier characters, the columns of the trie: a letter of
 // either case is its position in the alphabet, so both cases follow one
 // path; digits, underscore and full stop share one class, which leaves

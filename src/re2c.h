@@ -64,6 +64,26 @@ inline constexpr int RE2C_TOKEN_LAST = 300;
 const char *Re2cTokenName(int code);
 
 // ---------------------------------------------------------------------------
+// The keywords, each recognized in any mix of upper and lower case; the
+// scanner's trie is built from this table.
+
+struct Re2cKeyword {
+  const char *text;  // upper case letters only
+  std::int16_t code;
+};
+
+inline constexpr Re2cKeyword Re2cKeywords[] = {
+    {"IF", TK_IF},       {"THEN", TK_THEN},     {"GOTO", TK_GOTO}, {"ELSE", TK_ELSE},
+    {"FOR", TK_FOR},     {"TO", TK_TO},         {"NEXT", TK_NEXT}, {"PRINT", TK_PRINT},
+    {"GOSUB", TK_GOSUB}, {"RETURN", TK_RETURN}, {"CLS", TK_CLS},   {"PSET", TK_PSET},
+    {"LINE", TK_LINE},   {"CIRCLE", TK_CIRCLE}, {"DIM", TK_DIM},   {"RND", TK_RND},
+    {"REM", TK_REM},     {"END", TK_END},       {"MOD", TK_MOD},   {"NOT", TK_NOT},
+    {"AND", TK_AND},     {"OR", TK_OR},         {"XOR", TK_XOR},
+};
+inline constexpr int RE2C_KEYWORD_CNT = static_cast<int>(sizeof Re2cKeywords / sizeof Re2cKeywords[0]);
+static_assert(RE2C_KEYWORD_CNT == 23);
+
+// ---------------------------------------------------------------------------
 // Scanner state.
 
 inline constexpr int RE2C_BUF_SIZE = 256;  // 255 bytes usable

@@ -40,7 +40,7 @@ void VsmCodeAdd(unsigned word) {
     VsmCodeAdd(op);                       \
     VsmCodeAdd(adr);                      \
   }
-#define VSM_DEFINE_EMITTER(num, name, emit, shape, pops, pushes, jumps, kind) \
+#define VSM_DEFINE_EMITTER(num, name, emit, shape, ...) \
   VSM_DEFINE_##shape(OP_##name, emit)
 VSM_OPCODES(VSM_DEFINE_EMITTER)
 #undef VSM_DEFINE_EMITTER

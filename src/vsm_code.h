@@ -14,7 +14,7 @@ void VsmCodeAdd(unsigned word);  // append the low 16 bits; dropped when full
 #define VSM_DECLARE_LINE(fn) void fn(Word line);
 #define VSM_DECLARE_NUM(fn) void fn(unsigned value);
 #define VSM_DECLARE_TEXT(fn) void fn(const char *text);
-#define VSM_DECLARE_EMITTER(num, name, emit, shape, pops, pushes, jumps, kind) \
+#define VSM_DECLARE_EMITTER(num, name, emit, shape, ...) \
   VSM_DECLARE_##shape(emit)
 VSM_OPCODES(VSM_DECLARE_EMITTER)
 #undef VSM_DECLARE_EMITTER

@@ -81,9 +81,10 @@ inline constexpr const char *VsmStopText[] = {
 // The instruction set: the one definition of every opcode. Everything else
 // the machine knows about an opcode (its emitter, its name in the dumps,
 // the pops and pushes the combined steps add up, which opcodes jump, which
-// operands are code indices, which opcodes are operators) follows from it.
+// operands are code indices, which opcodes are operators, and what it does
+// in a sentence for someone learning the machine) follows from it.
 //
-//   X(number, NAME, emitter, operand, pops, pushes, jumps, kind)
+//   X(number, NAME, emitter, operand, pops, pushes, jumps, kind, sentence)
 //
 // Operand: NONE (no operand word), JUMP (a code index, emitted as the
 // placeholder 0 and patched by VsmCodePatch), LINE (the BASIC line number,
@@ -95,48 +96,107 @@ inline constexpr const char *VsmStopText[] = {
 // at any moment (a static_assert below): the stack guard relies on it.
 // Jumps: 1 when it may set pc to another index than the next instruction.
 // Kind: BASE, CMP (a comparison: sets the flag from L and R) or CALC
-// (arithmetic: pushes a number computed from L and R).
+// (arithmetic: pushes a number computed from L and R). L is the entry
+// pushed first, R the one on top; a comparison sets `flag` to 0 when it
+// holds and to 1 when it does not, and BEQ jumps on 1.
+// Sentence: one line of plain text (no tab, no line feed), as `basic
+// --opcodes` and hover help show it; it starts in lower case, the name
+// being its subject.
 // clang-format off
-#define VSM_OPCODES(X)                                                                                \
-  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, BASE)                /* ends the run */                     \
-  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, BASE)              /* steps the FOR loop on top */        \
-  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, BASE)          /* returns from the GOSUB on top */    \
-  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, BASE)                /* clears the screen in a colour */    \
-  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, BASE)            /* calls the line popped */            \
-  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, BASE)              /* jumps to the line popped */         \
-  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, BASE)                /* pushes a random number below n */   \
-  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, BASE)                /* jumps when the flag is 1 */         \
-  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, BASE)                /* jumps always */                     \
-  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, BASE)             /* draws a point */                    \
-  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, BASE)             /* draws a line */                     \
-  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, BASE)         /* draws a circle */                   \
-  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, BASE)       /* stores the start, opens the frame */\
-  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, BASE)               /* tests the limit, leaves or marks */ \
-  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, BASE)           /* prints a number or a string */      \
-  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, BASE)       /* prints a line feed */               \
-  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, BASE)               /* stores a value in a scalar */       \
-  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, BASE)           /* stores a value in an element */     \
-  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, BASE)               /* creates an array */                 \
-  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, BASE)               /* starts a line: sets `line` */       \
-  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L > R, unsigned */      \
-  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L >= R, unsigned */     \
-  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, CMP)                  /* flag 0 when L < R, unsigned */      \
-  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L <= R, unsigned */     \
-  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, CMP)                  /* flag 0 when L differs from R */     \
-  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, CMP)                  /* flag 0 when L equals R */           \
-  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, CALC)             /* pushes L + R, wrapped */            \
-  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, CALC)           /* pushes L - R, wrapped */            \
-  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, CALC)             /* pushes L * R, wrapped */            \
-  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, CALC)               /* pushes L / R, signed */             \
-  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, CALC)               /* pushes L MOD R, signed */           \
-  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, BASE)        /* pushes a number */                  \
-  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, BASE)       /* pushes a scalar's reference */      \
-  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, BASE)       /* pushes a string's reference */      \
-  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, BASE)   /* pushes an element's reference */
+#define VSM_OPCODES(X)                                                                               \
+  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, BASE,                                                      \
+    "ends the run")                                                                                  \
+  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, BASE,                                                    \
+    "ends a pass of the FOR loop whose frame is on top of the stack: adds 1 to the loop's "          \
+    "variable and goes back to the loop's limit test")                                               \
+  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, BASE,                                                \
+    "takes the GOSUB frame off the top of the stack and goes back to the instruction after its "     \
+    "GOSUB")                                                                                         \
+  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, BASE,                                                      \
+    "takes a colour off the stack and clears the screen in it")                                      \
+  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, BASE,                                                  \
+    "takes a line number off the stack, leaves the way back there as a GOSUB frame and jumps "       \
+    "to that line")                                                                                  \
+  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, BASE,                                                    \
+    "takes a line number off the stack and jumps to that line")                                      \
+  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, BASE,                                                      \
+    "takes n off the stack and pushes a random number from 0 to n - 1")                              \
+  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, BASE,                                                      \
+    "jumps to its operand when the last comparison was false, and goes on with the next "            \
+    "instruction when it was true")                                                                  \
+  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, BASE,                                                      \
+    "jumps to its operand")                                                                          \
+  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, BASE,                                                   \
+    "takes x, y and a colour off the stack and draws the point x, y")                                \
+  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, BASE,                                                   \
+    "takes x1, y1, x2, y2 and a colour off the stack and draws the line from x1, y1 to x2, y2")      \
+  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, BASE,                                               \
+    "takes x, y, a radius and a colour off the stack and draws the circle around x, y")              \
+  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, BASE,                                             \
+    "takes a FOR loop's variable and its start value off the stack, stores the value and "           \
+    "leaves the loop's frame: where the loop's limit test begins, and the variable")                 \
+  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, BASE,                                                     \
+    "takes the limit off the stack: when the loop's variable is above it (unsigned), jumps to "      \
+    "its operand, past the loop, and drops the loop's frame; else marks the frame with FOR and "     \
+    "goes on into the loop's body")                                                                  \
+  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, BASE,                                                 \
+    "takes a number or a string off the stack and prints it, followed by a blank")                   \
+  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, BASE,                                             \
+    "ends the printed line")                                                                         \
+  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, BASE,                                                     \
+    "takes a variable and a value off the stack and stores the value in the variable")               \
+  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, BASE,                                                 \
+    "takes an array, a value and an index off the stack and stores the value in that element "       \
+    "of the array")                                                                                  \
+  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, BASE,                                                     \
+    "takes an array and its size off the stack and creates the array, its elements numbered "        \
+    "from 0 to the size - 1")                                                                        \
+  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, BASE,                                                     \
+    "starts a line: its operand is the line's number, which the report of a run-time error "         \
+    "names")                                                                                         \
+  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
+    "greater than the right one")                                                                    \
+  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
+    "greater than the right one or equal to it")                                                     \
+  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
+    "less than the right one")                                                                       \
+  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
+    "less than the right one or equal to it")                                                        \
+  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them: true when they differ")                      \
+  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, CMP,                                                        \
+    "takes two numbers off the stack and compares them: true when they are equal")                   \
+  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, CALC,                                                   \
+    "takes two numbers off the stack and pushes their sum, wrapped to 16 bits")                      \
+  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, CALC,                                                 \
+    "takes two numbers off the stack and pushes the left one minus the right one, wrapped to "       \
+    "16 bits")                                                                                       \
+  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, CALC,                                                   \
+    "takes two numbers off the stack and pushes their product, wrapped to 16 bits")                  \
+  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, CALC,                                                     \
+    "takes two numbers off the stack and pushes the left one divided by the right one, both "        \
+    "signed, rounded toward zero")                                                                   \
+  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, CALC,                                                     \
+    "takes two numbers off the stack and pushes the remainder of the left one divided by the "       \
+    "right one, both signed: it has the sign of the left one")                                       \
+  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, BASE,                                              \
+    "pushes its operand, a number")                                                                  \
+  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, BASE,                                             \
+    "pushes the variable that its operand names: the instruction that takes it reads its "           \
+    "value, or VAR stores into it")                                                                  \
+  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, BASE,                                             \
+    "pushes the string that its operand holds, for PRINT")                                           \
+  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, BASE,                                         \
+    "pushes the array that its operand names: over an index it stands for that element, which "      \
+    "the instruction that takes it reads, or ARRAY stores into; DIM takes it over the size")
 // clang-format on
 
 enum : Word {
-#define VSM_OPCODE_ENUM(num, name, emit, shape, pops, pushes, jumps, kind) OP_##name = num,
+#define VSM_OPCODE_ENUM(num, name, ...) OP_##name = num,
   VSM_OPCODES(VSM_OPCODE_ENUM)
 #undef VSM_OPCODE_ENUM
 };
@@ -146,7 +206,19 @@ enum : Word {
 inline constexpr int VSM_OP_COUNT = 0 VSM_OPCODES(VSM_OPCODE_ONE);
 #undef VSM_OPCODE_ONE
 
-enum VsmShape { VSM_SHAPE_NONE, VSM_SHAPE_JUMP, VSM_SHAPE_LINE, VSM_SHAPE_NUM, VSM_SHAPE_TEXT };
+// The operand kinds, in the order of their names.
+#define VSM_SHAPES(X) X(NONE) X(JUMP) X(LINE) X(NUM) X(TEXT)
+enum VsmShape {
+#define VSM_SHAPE_ENUM(shape) VSM_SHAPE_##shape,
+  VSM_SHAPES(VSM_SHAPE_ENUM)
+#undef VSM_SHAPE_ENUM
+};
+// "NONE", ..., indexed by VsmShape.
+inline constexpr const char *VsmShapeNames[] = {
+#define VSM_SHAPE_NAME(shape) #shape,
+    VSM_SHAPES(VSM_SHAPE_NAME)
+#undef VSM_SHAPE_NAME
+};
 enum VsmKind { VSM_KIND_BASE, VSM_KIND_CMP, VSM_KIND_CALC };
 
 struct VsmOpInfo {
@@ -156,14 +228,15 @@ struct VsmOpInfo {
   int pushes;
   bool jumps;
   VsmKind kind;
+  const char *sentence;  // what it does, for someone learning the machine
 };
 
 // Indexed by opcode number, 0 to VSM_OP_COUNT.
 // clang-format off
 inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
-    {nullptr, VSM_SHAPE_NONE, 0, 0, false, VSM_KIND_BASE},
-#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, kind) \
-  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, VSM_KIND_##kind},
+    {nullptr, VSM_SHAPE_NONE, 0, 0, false, VSM_KIND_BASE, nullptr},
+#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, kind, sentence) \
+  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, VSM_KIND_##kind, sentence},
     VSM_OPCODES(VSM_OPCODE_INFO)
 #undef VSM_OPCODE_INFO
 };
@@ -172,7 +245,7 @@ inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
 // The opcode table must list every opcode under its own number.
 constexpr bool VsmOpTableIsDense() {
   int expected = 1;
-#define VSM_OPCODE_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+#define VSM_OPCODE_CHECK(num, ...) \
   if (num != expected++) return false;
   VSM_OPCODES(VSM_OPCODE_CHECK)
 #undef VSM_OPCODE_CHECK
@@ -204,10 +277,24 @@ constexpr bool VsmOpIsCalc(Word op) {
   return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CALC;
 }
 
-#define VSM_OPCODE_EFFECT_CHECK(num, name, emit, shape, pops, pushes, jumps, kind) \
+#define VSM_OPCODE_EFFECT_CHECK(num, name, emit, shape, pops, pushes, ...) \
   static_assert(pushes - pops <= 1, "OP_" #name " adds more than one entry");
 VSM_OPCODES(VSM_OPCODE_EFFECT_CHECK)
 #undef VSM_OPCODE_EFFECT_CHECK
+
+// Every sentence is one line that a table can hold as a column: it begins
+// with a lower-case letter and has no control character.
+constexpr bool VsmOpSentencesArePlain() {
+  for (int op = 1; op <= VSM_OP_COUNT; op++) {
+    const char *p = VsmOpTable[op].sentence;
+    if (*p < 'a' || *p > 'z') return false;
+    for (; *p != 0; p++) {
+      if (static_cast<unsigned char>(*p) < 32 || *p == 127) return false;
+    }
+  }
+  return true;
+}
+static_assert(VsmOpSentencesArePlain(), "a sentence is a line of text without control characters");
 
 // A few of the derived facts, pinned.
 static_assert(VSM_OP_COUNT == 35);

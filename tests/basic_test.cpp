@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "check.h"
 #include "console.h"
 #include "console_capture.h"
 #include "host.h"
 #include "rand.h"
+#include "re2c.h"
 #include "vsm.h"
 
 namespace {
@@ -394,6 +396,79 @@ TEST(BasicErrorPlaceTest, NoneAfterACompiledProgram) {
   char buf[8] = "x";
   EXPECT_EQ(BasicGetErrorText(buf, sizeof buf), 0);
   EXPECT_EQ(buf[0], '\0');
+}
+
+// ---------------------------------------------------------------------------
+// Help on the machine and the language.
+
+// The numbers at either end of each table and just past them.
+TEST(BasicHelpTest, TablesEndAtTheirCounts) {
+  EXPECT_EQ(BasicOpcodeGetCnt(), 35);
+  EXPECT_STREQ(BasicOpcodeGetName(1), "END");
+  EXPECT_STREQ(BasicOpcodeGetName(35), "PUSHARRAY");
+  EXPECT_STREQ(BasicOpcodeGetOperand(35), "TEXT");
+  EXPECT_EQ(BasicOpcodeGetPops(11), 5);
+  EXPECT_EQ(BasicOpcodeGetPushes(5), 2);
+  for (int op : {0, -1, 36}) {
+    SCOPED_TRACE(op);
+    EXPECT_EQ(BasicOpcodeGetName(op), nullptr);
+    EXPECT_EQ(BasicOpcodeGetOperand(op), nullptr);
+    EXPECT_EQ(BasicOpcodeGetSentence(op), nullptr);
+    EXPECT_EQ(BasicOpcodeGetPops(op), -1);
+    EXPECT_EQ(BasicOpcodeGetPushes(op), -1);
+  }
+  EXPECT_EQ(BasicKeywordGetCnt(), 23);
+  EXPECT_STREQ(BasicKeywordGetName(0), "IF");
+  EXPECT_STREQ(BasicKeywordGetName(22), "XOR");
+  for (int k : {-1, 23}) {
+    EXPECT_EQ(BasicKeywordGetName(k), nullptr);
+    EXPECT_EQ(BasicKeywordGetSentence(k), nullptr);
+  }
+}
+
+// No two opcodes, and no two keywords, share a sentence: a row copied and
+// not rewritten shows up here.
+TEST(BasicHelpTest, EverySentenceIsItsOwn) {
+  for (int a = 1; a <= BasicOpcodeGetCnt(); a++) {
+    for (int b = a + 1; b <= BasicOpcodeGetCnt(); b++) {
+      EXPECT_STRNE(BasicOpcodeGetSentence(a), BasicOpcodeGetSentence(b))
+          << BasicOpcodeGetName(a) << " " << BasicOpcodeGetName(b);
+    }
+  }
+  for (int a = 0; a < BasicKeywordGetCnt(); a++) {
+    EXPECT_GT(std::strlen(BasicKeywordGetSentence(a)), 10u) << BasicKeywordGetName(a);
+    EXPECT_EQ(std::strpbrk(BasicKeywordGetSentence(a), "\t\n"), nullptr);
+    for (int b = a + 1; b < BasicKeywordGetCnt(); b++) {
+      EXPECT_STRNE(BasicKeywordGetSentence(a), BasicKeywordGetSentence(b))
+          << BasicKeywordGetName(a) << " " << BasicKeywordGetName(b);
+    }
+  }
+}
+
+// BasicKeywordFind takes a word for a keyword exactly when the scanner
+// does: the scanner reads the word alone on a line, and it is a keyword
+// when the first token is neither a name nor a number nor the end.
+TEST(BasicHelpTest, KeywordFindAgreesWithTheScanner) {
+  std::vector<std::string> words = {"print", "Print", "pRiNt", "PRINTX", "PRINT.", "PRINT_",
+                                    "PRIN",  "GO",    "REMARK", "STEP",  "LET",    "mod",
+                                    "Or",    "xor1",  "TO",     "T",     "ENDS",   "x",
+                                    "IF",    "iF"};
+  for (int k = 0; k < BasicKeywordGetCnt(); k++) words.push_back(BasicKeywordGetName(k));
+  for (const std::string &word : words) {
+    SCOPED_TRACE(word);
+    const std::string text = word + "\n";
+    Re2cInit(text.c_str(), text.size());
+    const int token = yylex();
+    const bool keyword = token != TK_IDENT && token != TK_EOF && yyin == text.c_str() + word.size();
+    const int k = BasicKeywordFind(word.data(), static_cast<int>(word.size()));
+    EXPECT_EQ(k >= 0, keyword);
+    if (keyword) {
+      EXPECT_EQ(Re2cKeywords[k].code, token);
+    }
+  }
+  EXPECT_EQ(BasicKeywordFind("PRINT", 3), -1);  // "PRI"
+  EXPECT_EQ(BasicKeywordFind("PRINT", 0), -1);
+  EXPECT_EQ(BasicKeywordFind("ORX", 2), BasicKeywordFind("or", 2));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #
 #   man_pages.sh MAN_DIR BASIC [BASIC_DRAW]
 set -u
+source "$(dirname "$0")/help_options.sh"
 dir=$1
 shift
 fail=0
@@ -27,8 +28,7 @@ for program in "$@"; do
   fi
   help=$("$program" --help)
   grep -q "man $name" <<<"$help" || { echo "FAIL $name --help names no 'man $name'"; fail=1; }
-  for option in $(grep -o -- '--[a-z]*' <<<"$help" | sort -u); do
-    [ "$option" = -- ] && continue
+  for option in $(help_options "$program" | cut -d' ' -f1); do
     # Each option heads an entry of OPTIONS: ".TP", then ".B \-\-name" or
     # ".BI \-\-name ..." (man(7) writes a hyphen as \-).
     grep -A1 -x '.TP' "$page" | grep -q -E -- "^\.BI? ${option//-/\\\\-}( |\$)" ||

@@ -186,7 +186,7 @@ TEST_F(VsmCodeTest, EveryEmitterStoresItsOpcode){
 #define EMIT_LINE(fn) fn(7)
 #define EMIT_NUM(fn) fn(7)
 #define EMIT_TEXT(fn) fn("T")
-#define EMIT_CHECK(num, name, fn, shape, pops, pushes, jumps, kind) \
+#define EMIT_CHECK(num, name, fn, shape, ...) \
   {                                                   \
     SCOPED_TRACE(#fn);                                \
     VsmInit();                                        \
