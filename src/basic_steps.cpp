@@ -164,7 +164,8 @@ void BasicStepError(const char *message) {
 }
 
 constexpr BisonWatchRecord BASIC_STEPS_WATCH = {
-    BasicStepToken, BasicStepShift, BasicStepPatch, BasicStepReduce, BasicStepAccept, BasicStepError,
+    BasicStepToken,  BasicStepShift,  BasicStepPatch,
+    BasicStepReduce, BasicStepAccept, BasicStepError,
 };
 
 }  // namespace

@@ -109,7 +109,8 @@ int MainTraceLine(const char *text) {
 int MainBasicLinesRead(const char *text, long *first, long *last) {
   char head[16];
   const char *dash = std::strchr(text, '-');
-  const std::size_t len = dash != nullptr ? static_cast<std::size_t>(dash - text) : std::strlen(text);
+  const std::size_t len =
+      dash != nullptr ? static_cast<std::size_t>(dash - text) : std::strlen(text);
   if (len >= sizeof head) return 0;
   std::memcpy(head, text, len);
   head[len] = '\0';
@@ -201,8 +202,8 @@ int main(int argc, char **argv) {
       const char *value = MainBasicValue(argc, argv, &k, 13);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
       if (!MainBasicLinesRead(value, &lineFirst, &lineLast)) {
-        return MainBasicFail("--trace-lines wants a line number A or A-B, from 0 to 65535, A not above B:",
-                             value);
+        return MainBasicFail(
+            "--trace-lines wants a line number A or A-B, from 0 to 65535, A not above B:", value);
       }
     } else if (std::strcmp(arg, "--tokens") == 0) {
       MainStepTokens = true;
@@ -217,12 +218,19 @@ int main(int argc, char **argv) {
   if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
   if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");
   if (regions && !code) return MainBasicFail("this option goes with --code:", "--regions");
-  if (traceFrom > 0 && !trace) return MainBasicFail("this option goes with --trace:", "--trace-from");
-  if (lineFirst >= 0 && !trace) return MainBasicFail("this option goes with --trace:", "--trace-lines");
+  if (traceFrom > 0 && !trace) {
+    return MainBasicFail("this option goes with --trace:", "--trace-from");
+  }
+  if (lineFirst >= 0 && !trace) {
+    return MainBasicFail("this option goes with --trace:", "--trace-lines");
+  }
   const bool compileSteps = MainStepTokens || MainStepMoves;
   if (compileSteps && (check || code || trace || slices >= 0)) {
     return MainBasicFail("--tokens and --parse-trace only compile, so this can't go with them:",
-                         check ? "--check" : code ? "--code" : trace ? "--trace" : "--slices");
+                         check   ? "--check"
+                         : code  ? "--code"
+                         : trace ? "--trace"
+                                 : "--slices");
   }
   char *text = nullptr;
   std::size_t size = 0;
@@ -234,8 +242,9 @@ int main(int argc, char **argv) {
   }
   if (code) {
     if (!BasicParse()) return MainEnd(2);
-    const int len = BasicListCode(MainListing, sizeof MainListing,
-                                  (steps ? BASIC_LIST_STEPS : 0) | (regions ? BASIC_LIST_REGIONS : 0));
+    const int len =
+        BasicListCode(MainListing, sizeof MainListing,
+                      (steps ? BASIC_LIST_STEPS : 0) | (regions ? BASIC_LIST_REGIONS : 0));
     std::fwrite(MainListing, 1, static_cast<std::size_t>(len), stdout);
     return MainEnd(0);
   }

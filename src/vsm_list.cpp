@@ -252,6 +252,17 @@ void VsmListNoteElem(VsmListNotes *n, Word name, Word index, const Word *work) {
   VsmListNote(n, text);
 }
 
+// "I=3" for the loop variable whose value word a loop frame names, as it is
+// now.
+void VsmListNoteLoopVar(VsmListNotes *n, Word adr) {
+  char name[264];
+  VsmListVarAt(name, sizeof name, adr);
+  if (name[0] == '\0' || adr >= VSM_WORK_SIZE) return;
+  char text[300];
+  std::snprintf(text, sizeof text, "%s=%d", name, static_cast<std::int16_t>(Vsm.workBuf[adr]));
+  VsmListNote(n, text);
+}
+
 // The top entry taken as it is: its value word, and its tag in `tag`.
 Word VsmListPop(VsmListNotes *n, Word *tag) {
   if (n->top == 0) {
@@ -327,30 +338,15 @@ void VsmListNotesAdd(VsmListNotes *n) {
       const Word adr = VsmListPopNum(n);
       if (op == OP_RETURN) break;
       VsmListPopNum(n);
-      char name[264];
-      VsmListVarAt(name, sizeof name, adr);
-      if (name[0] != '\0' && adr < VSM_WORK_SIZE) {
-        char text[300];
-        std::snprintf(text, sizeof text, "%s=%d", name, static_cast<std::int16_t>(Vsm.workBuf[adr]));
-        VsmListNote(n, text);
-      }
+      VsmListNoteLoopVar(n, adr);
       break;
     }
     case OP_FOR: {
       VsmListPopNum(n);
-      const Word adr = VsmListPopNum(n);
+      VsmListNoteLoopVar(n, VsmListPopNum(n));
       VsmListPopNum(n);
-      char name[264];
-      VsmListVarAt(name, sizeof name, adr);
-      char text[300];
-      if (name[0] != '\0' && adr < VSM_WORK_SIZE) {
-        std::snprintf(text, sizeof text, "%s=%d", name, static_cast<std::int16_t>(Vsm.workBuf[adr]));
-        VsmListNote(n, text);
-      }
       // The body runs when FOR left its frame again with the marker.
-      const bool body = Vsm.stackCnt / 2 - n->top == 3;
-      std::snprintf(text, sizeof text, "flag %d", body ? 0 : 1);
-      VsmListNote(n, text);
+      VsmListNote(n, Vsm.stackCnt / 2 - n->top == 3 ? "flag 0" : "flag 1");
       break;
     }
     case OP_PRINT:
@@ -501,7 +497,8 @@ void VsmListUop(char *out, int size, const VsmUop &u) {
   }
   int len = std::snprintf(out, n, "  %s", info.name);
   if (info.reads >= 1) len += std::snprintf(out + len, n - static_cast<std::size_t>(len), " %s", a);
-  if (info.reads >= 2) len += std::snprintf(out + len, n - static_cast<std::size_t>(len), ", %s", b);
+  if (info.reads >= 2)
+    len += std::snprintf(out + len, n - static_cast<std::size_t>(len), ", %s", b);
   if (info.writes >= 1) std::snprintf(out + len, n - static_cast<std::size_t>(len), " -> %s", d);
 }
 
@@ -583,7 +580,8 @@ int VsmListBlocks(char *out, int size, int len, int from, int to) {
     // own end before the next block of the same run.
     const VsmUop *end = blk.first;
     while (end->op < VSM_UOP_TO) end++;
-    const VsmBlock *next = e + 1 < r.blockCnt && r.block[e + 1].first <= end ? &r.block[e + 1] : nullptr;
+    const VsmBlock *next =
+        e + 1 < r.blockCnt && r.block[e + 1].first <= end ? &r.block[e + 1] : nullptr;
     const VsmUop *stop = next != nullptr ? next->first : end + 1;
     int last = blk.pc;  // the last code word it runs
     if (next != nullptr) {
@@ -596,7 +594,8 @@ int VsmListBlocks(char *out, int size, int len, int from, int to) {
     }
     int n = std::snprintf(text, sizeof text, "B%d %d..%d", e, blk.pc, last);
     if (next != nullptr) {
-      std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " runs on into B%d", e + 1);
+      std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n), " runs on into B%d",
+                    e + 1);
     } else {
       VsmListEnd(text + n, static_cast<int>(sizeof text) - n, *end);
     }
@@ -635,8 +634,8 @@ int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int 
   }
   int len = 0;
   char text[300];
-  int lineNo = 0;       // the source line that the next OP_ADR opens
-  int blocksFrom = 0;   // the first code index of the line whose blocks come next
+  int lineNo = 0;      // the source line that the next OP_ADR opens
+  int blocksFrom = 0;  // the first code index of the line whose blocks come next
   for (int i = 0; i < Vsm.codeCnt && len < size - 1; i += VsmListInstrSize(i)) {
     if (Vsm.codeBuf[i] == OP_ADR) {
       if (parts & VSM_LIST_REGIONS) len = VsmListBlocks(out, size, len, blocksFrom, i);

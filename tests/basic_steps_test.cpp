@@ -112,22 +112,23 @@ TEST(BasicStepsTest, EmitsAndPatchesUnderTheirReduction) {
   std::vector<std::string> moves;
   for (const Step &s : Got) {
     if (s.step.kind == BASIC_STEP_EMIT || s.step.kind == BASIC_STEP_PATCH ||
-        (s.step.kind == BASIC_STEP_REDUCE && (s.step.rule == 32 || s.step.rule == 33 ||
-                                              s.step.rule == 34))) {
+        (s.step.kind == BASIC_STEP_REDUCE &&
+         (s.step.rule == 32 || s.step.rule == 33 || s.step.rule == 34))) {
       moves.push_back(s.line.substr(0, s.line.find(" |")));
     }
   }
   const std::vector<std::string> want = {
-      "emit 0 ADR 10",     "emit 2 PUSHVAR X @0", "emit 4 PUSHNUM 1", "emit 6 EQ",
-      "reduce 34 then_mark", "emit 7 BEQ 0",      "emit 9 PUSHNUM 2", "emit 11 PUSHVAR Y @3",
-      "emit 13 VAR",       "reduce 32 else_mark", "emit 14 JMP 0",    "patch 8 16",
-      "emit 16 PUSHNUM 3", "emit 18 PUSHVAR Y @3", "emit 20 VAR",     "reduce 33 if_stmt",
+      "emit 0 ADR 10",       "emit 2 PUSHVAR X @0",  "emit 4 PUSHNUM 1", "emit 6 EQ",
+      "reduce 34 then_mark", "emit 7 BEQ 0",         "emit 9 PUSHNUM 2", "emit 11 PUSHVAR Y @3",
+      "emit 13 VAR",         "reduce 32 else_mark",  "emit 14 JMP 0",    "patch 8 16",
+      "emit 16 PUSHNUM 3",   "emit 18 PUSHVAR Y @3", "emit 20 VAR",      "reduce 33 if_stmt",
       "patch 15 21",
   };
   EXPECT_EQ(moves, want);
-  const Step &patch = Got[std::find_if(Got.begin(), Got.end(), [](const Step &s) {
-                            return s.step.kind == BASIC_STEP_PATCH;
-                          }) - Got.begin()];
+  const Step &patch =
+      Got[std::find_if(Got.begin(), Got.end(),
+                       [](const Step &s) { return s.step.kind == BASIC_STEP_PATCH; }) -
+          Got.begin()];
   EXPECT_EQ(patch.step.index, 8);
   EXPECT_EQ(patch.step.target, 16);
 }
@@ -140,9 +141,10 @@ TEST(BasicStepsTest, TokensWithTheirPlaces) {
                     "10 PRINT \"A\tB\\\" : REM \"x\r\n\t20 x=\"2\n3\"\r\n"),
             0);  // a string is no value
   const std::vector<std::string> want = {
-      "1:1 TK_NUMBER 10",        "1:4 TK_PRINT",  "1:10 TK_STRING \"A\\tB\\\\\"", "1:17 TK_COLON",
-      "1:19 TK_REM",             "1:26 TK_LF",    "2:2 TK_NUMBER 20",           "2:5 TK_IDENT x",
-      "2:6 TK_EQ",               "2:7 TK_STRING \"2\\n3\"",
+      "1:1 TK_NUMBER 10",        "1:4 TK_PRINT",   "1:10 TK_STRING \"A\\tB\\\\\"",
+      "1:17 TK_COLON",           "1:19 TK_REM",    "1:26 TK_LF",
+      "2:2 TK_NUMBER 20",        "2:5 TK_IDENT x", "2:6 TK_EQ",
+      "2:7 TK_STRING \"2\\n3\"",
   };
   EXPECT_EQ(Lines(BASIC_STEP_TOKEN), want);
   EXPECT_EQ(Got.back().line, "syntax error");
@@ -157,9 +159,8 @@ TEST(BasicStepsTest, TokensWithTheirPlaces) {
   EXPECT_EQ(last.len, 5);
 
   ASSERT_EQ(Compile("10 END\n"), 1);
-  EXPECT_EQ(Lines(BASIC_STEP_TOKEN),
-            (std::vector<std::string>{"1:1 TK_NUMBER 10", "1:4 TK_END", "1:7 TK_LF",
-                                      "2:1 END_OF_INPUT"}));
+  EXPECT_EQ(Lines(BASIC_STEP_TOKEN), (std::vector<std::string>{"1:1 TK_NUMBER 10", "1:4 TK_END",
+                                                               "1:7 TK_LF", "2:1 END_OF_INPUT"}));
 }
 
 // Watching the parser changes nothing it compiles, prints or refuses, and
@@ -205,10 +206,10 @@ std::string Unescape(const std::string &text) {
 // operator.
 bool IsSpelled(const std::string &name, const std::string &bytes) {
   static const std::map<std::string, std::string> operators = {
-      {"TK_PLUS", "+"},  {"TK_MINUS", "-"},  {"TK_MULT", "*"},   {"TK_DIV", "/"},
-      {"TK_GE", ">="},   {"TK_GT", ">"},     {"TK_LE", "<="},    {"TK_LT", "<"},
-      {"TK_EQ", "="},    {"TK_NE", "<>"},    {"TK_LPAREN", "("}, {"TK_RPAREN", ")"},
-      {"TK_COMMA", ","}, {"TK_SEMICOLON", ";"}, {"TK_COLON", ":"}, {"TK_LF", "\n"},
+      {"TK_PLUS", "+"},  {"TK_MINUS", "-"},     {"TK_MULT", "*"},   {"TK_DIV", "/"},
+      {"TK_GE", ">="},   {"TK_GT", ">"},        {"TK_LE", "<="},    {"TK_LT", "<"},
+      {"TK_EQ", "="},    {"TK_NE", "<>"},       {"TK_LPAREN", "("}, {"TK_RPAREN", ")"},
+      {"TK_COMMA", ","}, {"TK_SEMICOLON", ";"}, {"TK_COLON", ":"},  {"TK_LF", "\n"},
   };
   const auto op = operators.find(name);
   if (op != operators.end()) return bytes == op->second;
@@ -328,8 +329,8 @@ std::string Replayed() {
       std::string &text = instr->second;
       EXPECT_EQ(text.substr(text.rfind(' ')), " 0") << s.line;
       text = text.substr(0, text.rfind(' ') + 1) + std::to_string(s.step.target);
-      EXPECT_EQ(s.line, "patch " + std::to_string(s.step.index) + " " +
-                            std::to_string(s.step.target));
+      EXPECT_EQ(s.line,
+                "patch " + std::to_string(s.step.index) + " " + std::to_string(s.step.target));
     }
   }
   std::string out;
@@ -364,9 +365,8 @@ TEST(BasicStepsTest, EveryProgram) {
       EXPECT_EQ(Got.back().step.kind, BASIC_STEP_ERROR);
       BasicErrorPlace place;
       ASSERT_EQ(BasicGetErrorAt(&place), 1);
-      const auto last = std::find_if(Got.rbegin(), Got.rend(), [](const Step &s) {
-        return s.step.kind == BASIC_STEP_TOKEN;
-      });
+      const auto last = std::find_if(Got.rbegin(), Got.rend(),
+                                     [](const Step &s) { return s.step.kind == BASIC_STEP_TOKEN; });
       EXPECT_EQ(last->step.place.offset, place.offset);
     }
   }

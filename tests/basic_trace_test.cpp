@@ -28,7 +28,7 @@ namespace {
 
 std::vector<std::string> Traced;
 std::size_t TraceCap;
-bool TraceChecked;  // each line checked against the machine when it comes
+bool TraceChecked;    // each line checked against the machine when it comes
 std::string Problem;  // the first problem found, with its line
 
 // The number at `text`, signed, and where it ends.
@@ -122,7 +122,8 @@ std::string LineProblem(const std::string &line) {
       const std::string what = line.substr(at + 2, close - at - 2);
       at = close + 1;
       if (what.rfind("code ", 0) == 0) {
-        if (what != "code " + std::to_string(value)) return "the code of entry " + std::to_string(e);
+        if (what != "code " + std::to_string(value))
+          return "the code of entry " + std::to_string(e);
         added[static_cast<std::size_t>(e)] = "code";
       } else {
         const VsmVar *var = Scalar(what);
@@ -152,8 +153,8 @@ std::string LineProblem(const std::string &line) {
     const std::string flag = notes.back();
     notes.pop_back();
     if (op == OP_FOR) {
-      const bool body = Vsm.pc == index + 2 && Vsm.stackCnt >= 2 &&
-                        Vsm.stackBuf[Vsm.stackCnt - 1] == TYPE_FOR;
+      const bool body =
+          Vsm.pc == index + 2 && Vsm.stackCnt >= 2 && Vsm.stackBuf[Vsm.stackCnt - 1] == TYPE_FOR;
       if (flag != (body ? "flag 0" : "flag 1")) return "FOR's flag";
     } else if (flag != "flag " + std::to_string(Vsm.flag)) {
       return "the flag";
@@ -244,7 +245,8 @@ TEST(BasicTraceTest, FromASlice) {
       if (first == whole.size()) break;
       windows++;
       const std::vector<std::string> window = Trace(file.text, whole.size() - first, from);
-      ASSERT_EQ(window, std::vector<std::string>(whole.begin() + static_cast<long>(first), whole.end()))
+      ASSERT_EQ(window,
+                std::vector<std::string>(whole.begin() + static_cast<long>(first), whole.end()))
           << "from slice " << from;
     }
   }
@@ -262,7 +264,8 @@ TEST(BasicTraceTest, ByLine) {
     // those numbers, the instructions of the ones between included.
     std::vector<int> starts;
     for (int i = 0; i < Vsm.codeCnt; i += VsmListInstrSize(i)) {
-      if (Vsm.codeBuf[i] == OP_ADR && VsmListInstrSize(i) == 2) starts.push_back(Vsm.codeBuf[i + 1]);
+      if (Vsm.codeBuf[i] == OP_ADR && VsmListInstrSize(i) == 2)
+        starts.push_back(Vsm.codeBuf[i + 1]);
     }
     if (starts.size() < 3) continue;
     const int first = starts[1], last = starts[2];

@@ -126,8 +126,8 @@ TEST(VsmListRegionsTest, EveryBlockAndMicroOperationOnce) {
     std::string plain;
     std::vector<int> seen(static_cast<std::size_t>(r.blockCnt), 0);
     int uops = 0;
-    int lineStart = -1;   // the code index of the line's ADR
-    int lastIndex = -1;   // of the last instruction line
+    int lineStart = -1;            // the code index of the line's ADR
+    int lastIndex = -1;            // of the last instruction line
     const VsmUop *next = nullptr;  // the micro-operation the next indented line shows
     const VsmUop *stop = nullptr;  // the block's end
     for (std::string line; std::getline(in, line);) {
@@ -151,7 +151,8 @@ TEST(VsmListRegionsTest, EveryBlockAndMicroOperationOnce) {
           EXPECT_EQ(last, r.block[e + 1].pc - 1) << line;
           stop = r.block[e + 1].first;
         } else {
-          EXPECT_EQ(ends.rfind(std::string(" ends by ") + VsmUopTable[end->op].name + " -> ", 0), 0u)
+          EXPECT_EQ(ends.rfind(std::string(" ends by ") + VsmUopTable[end->op].name + " -> ", 0),
+                    0u)
               << line;
           stop = end + 1;
         }
@@ -177,7 +178,8 @@ TEST(VsmListRegionsTest, EveryBlockAndMicroOperationOnce) {
     }
     EXPECT_EQ(next, stop);
     EXPECT_EQ(uops, r.uopCnt);
-    for (int e = 0; e < r.blockCnt; e++) EXPECT_EQ(seen[static_cast<std::size_t>(e)], 1) << "B" << e;
+    for (int e = 0; e < r.blockCnt; e++)
+      EXPECT_EQ(seen[static_cast<std::size_t>(e)], 1) << "B" << e;
     EXPECT_EQ(plain, Listing(0));
   }
 }
