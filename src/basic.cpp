@@ -39,9 +39,8 @@ void BasicExec() {
 
 int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
   int n = 0;
-  while (BasicTraceLine != nullptr) {  // a traced run goes slice by slice
-    BasicExec();
-    n++;
+  if (BasicTraceLine != nullptr) {  // a traced run, as long as the trace goes on
+    n = BasicTraceExecSlices(slices, flag);
     if (n == slices || BasicIsEnd() || *flag != 0) return n;
   }
   return n + VsmExecSlices(slices - n, flag);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic_steps.h"
 #include "re2c.h"
 #include "vsm.h"
 #include "vsm_list.h"
@@ -25,6 +26,16 @@ struct BasicListRecord {
   int place;  // instructions run in the current slice, 0 .. VSM_SLICE - 1
   long slices;
   long long instructions;
+  // The trace's window: its first slice (0 as 1), and the line numbers
+  // whose instructions it shows (all while `traceLines` is 0); the line of each
+  // code index, found once, when first asked for after BasicInit.
+  long traceFrom;
+  int traceLines;
+  Word lineFirst;
+  Word lineLast;
+  int lineOfFound;
+  Word lineOf[VSM_CODE_SIZE];
+  VsmListWatch watch;  // the state before the instruction being traced
 };
 
 BasicListRecord BasicList;
@@ -84,11 +95,13 @@ int (*BasicTraceLine)(const char *text);
 void BasicListInit() {
   std::memset(&BasicList, 0, sizeof BasicList);
   BasicTraceLine = nullptr;
+  BasicStepsInit();
 }
 
-int BasicListCode(char *out, int size, int steps) {
+int BasicListCode(char *out, int size, int parts) {
   BasicListFind();
-  return VsmListCode(out, size, BasicList.lines, BasicList.lineCnt, steps);
+  static_assert(BASIC_LIST_STEPS == VSM_LIST_STEPS && BASIC_LIST_REGIONS == VSM_LIST_REGIONS);
+  return VsmListCode(out, size, BasicList.lines, BasicList.lineCnt, parts);
 }
 
 int BasicListGetLineCnt() {
@@ -149,21 +162,79 @@ int BasicStepGetPlace() { return BasicList.place; }
 
 void BasicTraceSet(int (*line)(const char *text)) { BasicTraceLine = line; }
 
+void BasicTraceFrom(long from) { BasicList.traceFrom = from; }
+
+void BasicTraceLines(int first, int last) {
+  BasicList.traceLines = 1;
+  BasicList.lineFirst = static_cast<Word>(first);
+  BasicList.lineLast = static_cast<Word>(last);
+}
+
+namespace {
+
+// Whether the slice about to begin comes before the trace's first.
+bool BasicTraceIsBefore() {
+  return BasicList.place == 0 && BasicList.slices + 1 < BasicList.traceFrom;
+}
+
+// Whether the instruction at `index` is in the code of a line the trace
+// shows: the line of the OP_ADR that comes last before it.
+bool BasicTraceIsShown(int index) {
+  if (!BasicList.traceLines) return true;
+  if (!BasicList.lineOfFound) {
+    BasicList.lineOfFound = 1;
+    Word line = 0;
+    for (int i = 0; i < Vsm.codeCnt; i++) {
+      if (Vsm.codeBuf[i] == OP_ADR && VsmListInstrSize(i) == 2) line = Vsm.codeBuf[i + 1];
+      BasicList.lineOf[i] = line;
+      if (VsmListInstrSize(i) == 2) BasicList.lineOf[++i] = line;
+    }
+  }
+  if (index < 0 || index >= Vsm.codeCnt) return false;
+  const Word line = BasicList.lineOf[index];
+  return line >= BasicList.lineFirst && line <= BasicList.lineLast;
+}
+
+}  // namespace
+
 void BasicTraceExec() {
+  if (BasicTraceIsBefore()) {
+    BasicList.slices++;
+    VsmExec();
+    return;
+  }
   do {
-    const int index = Vsm.pc;
+    if (!BasicTraceIsShown(Vsm.pc)) {
+      if (BasicStepPart(1) == 0) break;
+      continue;
+    }
+    VsmListWatchBefore(&BasicList.watch);
     if (BasicStepPart(1) == 0) break;
-    char instr[300];
-    char stack[VSM_STACK_SIZE / 2 * 280];
-    char text[sizeof instr + sizeof stack + 32];
-    VsmListInstr(instr, sizeof instr, index);
-    VsmListStack(stack, sizeof stack);
-    std::snprintf(text, sizeof text, "%ld %s |%s%s", BasicList.slices, instr,
-                  stack[0] != '\0' ? " " : "", stack);
+    // The slice, then the instruction with the stack after it, each entry
+    // of some 280 characters at the most, and its notes.
+    static char text[VSM_STACK_SIZE * 600];
+    const int len = std::snprintf(text, sizeof text, "%ld ", BasicList.slices);
+    VsmListWatchLine(text + len, static_cast<int>(sizeof text) - len, &BasicList.watch);
     if (!BasicTraceLine(text)) {
       BasicTraceLine = nullptr;
       if (BasicList.place > 0) BasicStepRun(VSM_SLICE - BasicList.place);
       return;
     }
   } while (BasicList.place != 0 && !VsmIsExecEnd());
+}
+
+int BasicTraceExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
+  int n = 0;
+  if (BasicTraceIsBefore()) {
+    const long before = BasicList.traceFrom - 1 - BasicList.slices;
+    n = VsmExecSlices(before < slices ? static_cast<int>(before) : slices, flag);
+    BasicList.slices += n;
+    if (n == slices || VsmIsExecEnd() || *flag != 0) return n;
+  }
+  while (BasicTraceLine != nullptr) {
+    BasicTraceExec();
+    n++;
+    if (n == slices || VsmIsExecEnd() || *flag != 0) return n;
+  }
+  return n;
 }

@@ -10,11 +10,14 @@
 
 #include <csignal>
 
-// The listing (vsm_list.h: VsmListCode) with the program's source lines;
-// with `steps` also the fast loop's step at every instruction. Writes at
-// most size - 1 characters and a zero byte into `out` (nothing when size
+// The listing (vsm_list.h: VsmListCode) with the program's source lines,
+// and the parts that `parts` names: BASIC_LIST_STEPS the fast loop's step
+// at every instruction, BASIC_LIST_REGIONS the regions of each line. Writes
+// at most size - 1 characters and a zero byte into `out` (nothing when size
 // is 0) and returns the number of characters written.
-int BasicListCode(char *out, int size, int steps);
+inline constexpr int BASIC_LIST_STEPS = 1;
+inline constexpr int BASIC_LIST_REGIONS = 2;
+int BasicListCode(char *out, int size, int parts);
 
 // The numbered lines of the text, in order: the k-th opens with the k-th
 // OP_ADR of the code. For each, the row of the text it starts on (counted
@@ -52,16 +55,29 @@ int BasicStepGetPlace();
 
 // The trace: while a function is set, BasicExec runs each slice with the
 // plain loop and hands it one line per instruction, after the instruction:
-// "SLICE INDEX NAME OPERAND | STACK", the slice counted from 1, the
-// instruction as vsm_list.h decodes it and the stack after it, bottom
-// first (VsmListStack). When the function returns 0 the trace ends: the
-// rest of the slice runs untraced with the plain loop, and later slices
-// with the fast loop. BasicInit clears it.
+// "SLICE " and the line of vsm_list.h's VsmListWatchLine, "INDEX NAME
+// OPERAND | STACK ; NOTES": the instruction, the stack after it with the
+// values of its scalars and its frames' words named, and what it read and
+// wrote. When the function returns 0 the trace ends: the rest of the slice
+// runs untraced with the plain loop, and later slices with the fast loop.
+// BasicInit clears it.
 void BasicTraceSet(int (*line)(const char *text));
 
+// Which instructions the trace hands over, all of them after BasicInit:
+// those of slice `from` on (from 1), the slices before it run with the fast
+// loop; and of those, the instructions in the code of the BASIC lines
+// numbered `first` to `last` (0 to 65535; every line of those numbers),
+// the others run untraced with the plain loop.
+void BasicTraceFrom(long from);
+void BasicTraceLines(int first, int last);
+
 // For the facade: BasicInit's reset of all of the above, the function set
-// (nullptr while there is no trace) and the traced slice that BasicExec
-// runs in place of the fast loop's.
+// (nullptr while there is no trace), the traced slice that BasicExec runs
+// in place of the fast loop's, and up to `slices` of them as
+// BasicExecSlices runs them: the slices before the trace's first back to
+// back, then traced ones one by one as long as the trace goes on; returns
+// the number run (the rest is BasicExecSlices's).
 void BasicListInit();
 extern int (*BasicTraceLine)(const char *text);
 void BasicTraceExec();
+int BasicTraceExecSlices(int slices, const volatile std::sig_atomic_t *flag);

@@ -13,6 +13,7 @@
 #include "vsm.h"
 
 BisonRecord Bison;
+const BisonWatchRecord *BisonWatch = nullptr;
 
 static_assert(BISON_STATE_CNT <= INT16_MAX, "state numbers are stacked as 16-bit words");
 
@@ -44,6 +45,7 @@ void yyerror(const char *message) {
   Bison.errorAt = yyold;
   Bison.errorEnd = yyin;
   BasicDrawErrStr(message, static_cast<std::int16_t>(Bison.line));
+  if (BisonWatch != nullptr && BisonWatch->error != nullptr) BisonWatch->error(message);
 }
 
 // ---------------------------------------------------------------------------
@@ -63,6 +65,14 @@ std::uint16_t BisonNumber(const char *text) {
 int BisonFail(const char *message) {
   yyerror(message);
   return 1;
+}
+
+// Fills the newest placeholder of the jump stack, which the caller tested
+// for, by `patch`, the patcher of its kind.
+void BisonPatch(void (*patch)(Word index)) {
+  const std::uint16_t index = BisonPopJmpBuf();
+  patch(index);
+  if (BisonWatch != nullptr && BisonWatch->patch != nullptr) BisonWatch->patch(index);
 }
 
 // Runs the action of `rule` while its right side is still on the stacks.
@@ -90,7 +100,7 @@ int BisonAction(int rule, char *const *val) {
     case 25:  // next_stmt: TK_NEXT
       VsmCodeAddNext();
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchFor(BisonPopJmpBuf());
+      BisonPatch(VsmCodePatchFor);
       return 0;
     case 26:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
@@ -109,17 +119,17 @@ int BisonAction(int rule, char *const *val) {
       return 0;
     case 31:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBuf());
+      BisonPatch(VsmCodePatchBeq);
       return 0;
     case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBuf());
+      BisonPatch(VsmCodePatchBeq);
       BisonPushJmpBuf();
       return 0;
     case 33:  // if_stmt: if_head TK_ELSE else_mark stmt_list
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchJmp(BisonPopJmpBuf());
+      BisonPatch(VsmCodePatchJmp);
       return 0;
     case 34:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
@@ -265,6 +275,7 @@ int yyparse() {
         yychar = yylex();
         if (yychar < 0) yychar = TK_EOF;
         Bison.token = yychar;
+        if (BisonWatch != nullptr && BisonWatch->token != nullptr) BisonWatch->token(yychar);
       }
       const int target = BisonShiftGet(state, yychar);
       if (target == BISON_STATE_ACCEPT) {
@@ -272,12 +283,16 @@ int yyparse() {
         // code word or a text, since no later line start reported that.
         if (VsmCodeIsLost()) return BisonFail("CodeBuf Full!");
         if (VsmWorkIsFull()) return BisonFail("WorkBuf Full!");
+        if (BisonWatch != nullptr && BisonWatch->accept != nullptr) BisonWatch->accept();
         return 0;
       }
       if (target >= 0) {
         top++;
         stateBuf[top] = static_cast<std::int16_t>(target);
         valueBuf[top] = yylval;
+        if (BisonWatch != nullptr && BisonWatch->shift != nullptr) {
+          BisonWatch->shift(yychar, stateBuf, top + 1);
+        }
         // End of input is never dropped: once read it stays the look-ahead.
         if (yychar != TK_EOF) yychar = BISON_NO_TOKEN;
         continue;
@@ -285,11 +300,15 @@ int yyparse() {
     }
     if (row.rule == 0) return BisonFail("syntax error");
     const BisonRule &rule = BisonRuleTable[row.rule];
+    const int codeFrom = BisonWatch != nullptr ? VsmCodeGetCnt() : 0;
     if (BisonAction(row.rule, &valueBuf[top]) != 0) return 1;
     top -= rule.len;
     char *const value = rule.len > 0 ? valueBuf[top + 1] : nullptr;
     top++;
     stateBuf[top] = static_cast<std::int16_t>(BisonGotoGet(stateBuf[top - 1], rule.lhs));
     valueBuf[top] = value;
+    if (BisonWatch != nullptr && BisonWatch->reduce != nullptr) {
+      BisonWatch->reduce(row.rule, stateBuf, top + 1, codeFrom);
+    }
   }
 }

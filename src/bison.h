@@ -33,5 +33,28 @@ void BisonPushJmpBuf();
 // The newest entry; callers test BisonIsJmpBufEmpty first.
 std::uint16_t BisonPopJmpBuf();
 
+// The parser's moves, for a host that shows them. While BisonWatch points
+// at a record, yyparse calls each function of it that is set, at the move
+// it names; when it is nullptr (the usual) a move costs one test of it.
+// `states` is the state stack, bottom first, `cnt` entries.
+struct BisonWatchRecord {
+  // A token just pulled from yylex, with yyold, yyin and yylval as it left
+  // them; the end of the input included.
+  void (*token)(int token);
+  // A token shifted, with the state stack after the push; yyold and yyin
+  // still delimit it.
+  void (*shift)(int token, const std::int16_t *states, int cnt);
+  // A placeholder at code index `index` filled by a rule's action; called
+  // while the action runs, before the reduction's own call.
+  void (*patch)(std::uint16_t index);
+  // A reduction by `rule` and its goto, with the state stack after it; its
+  // action emitted the code words from index `codeFrom` to the code count.
+  void (*reduce)(int rule, const std::int16_t *states, int cnt, int codeFrom);
+  void (*accept)();
+  // An error reported through yyerror, which ends the parse.
+  void (*error)(const char *message);
+};
+extern const BisonWatchRecord *BisonWatch;
+
 int yyparse();  // 0 accepted, 1 error reported, 2 parse stack exhausted
 void yyerror(const char *message);

@@ -6,12 +6,17 @@
 
 #include "basic.h"
 #include "basic_list.h"
+#include "basic_steps.h"
+#include "console.h"
 #include "main.h"
 
 namespace {
 
 constexpr const char MAIN_BASIC_USAGE[] =
-    "usage: basic [--check] [--slices N] [--code [--steps] | --trace [--trace-limit N]] [--] FILE\n";
+    "usage: basic [--check] [--slices N] [--code [--steps] | --trace [--trace-limit N]] [--] FILE\n"
+    "       basic [--code --regions | --trace [--trace-from N] [--trace-lines A[-B]]] [--] FILE\n"
+    "       basic [--tokens] [--parse-trace] [--] FILE\n"
+    "       basic --grammar\n";
 
 constexpr const char MAIN_BASIC_HELP[] =
     "Compiles the BASIC program in FILE and, if it compiled, runs it; what the\n"
@@ -26,6 +31,15 @@ constexpr const char MAIN_BASIC_HELP[] =
     "               standard error\n"
     "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
     "               on untraced\n"
+    "  --regions    with --code: also the regions of each line, their blocks and\n"
+    "               micro-operations\n"
+    "  --trace-from N  with --trace: begin the trace at slice N\n"
+    "  --trace-lines A[-B]  with --trace: trace only the instructions of the\n"
+    "               BASIC lines A to B\n"
+    "  --tokens     compile only, and write each token to standard error\n"
+    "  --parse-trace  compile only, and write the parser's moves, with the code\n"
+    "               they emit and patch, to standard error\n"
+    "  --grammar    the parser's rules and states\n"
     "  --opcodes    the machine's instructions, one a row, tab-separated: number,\n"
     "               name, operand, pops, pushes and what it does\n"
     "  -h, --help   this text\n"
@@ -109,6 +123,30 @@ void MainBasicOpcodes() {
   }
 }
 
+// "A" or "A-B", line numbers from 0 to 65535 with A not above B; 1 when
+// it is one of those.
+int MainBasicLinesRead(const char *text, long *first, long *last) {
+  const char *dash = std::strchr(text, '-');
+  if (MainCountRead(text, dash, first) != 1) return 0;
+  if (dash == nullptr) {
+    *last = *first;
+  } else if (MainCountRead(dash + 1, nullptr, last) != 1) {
+    return 0;
+  }
+  return *first <= *last && *last <= 0xFFFF;
+}
+
+// The compiler's steps that were asked for, on standard error.
+bool MainStepTokens = false;
+bool MainStepMoves = false;
+
+void MainStepPrint(const BasicStep *step) {
+  if (step->kind == BASIC_STEP_ERROR) return;  // MainEnd tells where it is
+  if (step->kind == BASIC_STEP_TOKEN ? MainStepTokens : MainStepMoves) {
+    std::fprintf(stderr, "%s\n", step->line);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -121,6 +159,10 @@ int main(int argc, char **argv) {
   long slices = -1;
   // The first of --code and --trace, neither of which goes with --check.
   const char *checkWith = nullptr;
+  bool regions = false;
+  long traceFrom = 0;
+  long lineFirst = -1;
+  long lineLast = -1;
   int k = 1;
   for (; k < argc; k++) {
     const char *arg = argv[k];
@@ -140,6 +182,10 @@ int main(int argc, char **argv) {
     }
     if (std::strcmp(arg, "--opcodes") == 0) {
       MainBasicOpcodes();
+      return MainEnd(0);
+    }
+    if (std::strcmp(arg, "--grammar") == 0) {
+      std::fputs(BasicGetGrammar(), stdout);
       return MainEnd(0);
     }
     if (std::strcmp(arg, "--check") == 0) {
@@ -165,6 +211,25 @@ int main(int argc, char **argv) {
                                          "--trace-limit wants a number from 0 up:", &MainTraceLimit);
       if (fail != 0) return fail;
       traceLimit = true;
+    } else if (std::strcmp(arg, "--regions") == 0) {
+      regions = true;
+    } else if (MainBasicIsOption(arg, "--trace-from")) {
+      const char *value = MainBasicValue(argc, argv, &k, 12);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      const int fail = MainBasicCountGet("--trace-from", value, 1,
+                                         "--trace-from wants a number from 1 up:", &traceFrom);
+      if (fail != 0) return fail;
+    } else if (MainBasicIsOption(arg, "--trace-lines")) {
+      const char *value = MainBasicValue(argc, argv, &k, 13);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      if (!MainBasicLinesRead(value, &lineFirst, &lineLast)) {
+        return MainBasicFail(
+            "--trace-lines wants a line number A or A-B, from 0 to 65535, A not above B:", value);
+      }
+    } else if (std::strcmp(arg, "--tokens") == 0) {
+      MainStepTokens = true;
+    } else if (std::strcmp(arg, "--parse-trace") == 0) {
+      MainStepMoves = true;
     } else {
       return MainBasicFail("unknown option", arg);
     }
@@ -177,17 +242,44 @@ int main(int argc, char **argv) {
   if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
   if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
   if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");
+  if (regions && !code) return MainBasicFail("this option goes with --code:", "--regions");
+  if (traceFrom > 0 && !trace) {
+    return MainBasicFail("this option goes with --trace:", "--trace-from");
+  }
+  if (lineFirst >= 0 && !trace) {
+    return MainBasicFail("this option goes with --trace:", "--trace-lines");
+  }
+  const bool compileSteps = MainStepTokens || MainStepMoves;
+  if (compileSteps && (check || code || trace || slices >= 0)) {
+    return MainBasicFail("--tokens and --parse-trace only compile, so this can't go with them:",
+                         check   ? "--check"
+                         : code  ? "--code"
+                         : trace ? "--trace"
+                                 : "--slices");
+  }
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
   BasicInit(text, size);  // the buffer lives until the process ends
+  if (compileSteps) {
+    BasicStepsSet(MainStepPrint);
+    return MainEnd(BasicParse() ? 0 : 2);
+  }
   if (code) {
     if (!BasicParse()) return MainEnd(2);
-    const int len = BasicListCode(MainListing, sizeof MainListing, steps);
+    const int len =
+        BasicListCode(MainListing, sizeof MainListing,
+                      (steps ? BASIC_LIST_STEPS : 0) | (regions ? BASIC_LIST_REGIONS : 0));
     std::fwrite(MainListing, 1, static_cast<std::size_t>(len), stdout);
     return MainEnd(0);
   }
   if (check) return MainEnd(BasicParse() ? 0 : 2);
   if (trace) BasicTraceSet(MainTraceLine);
+  if (trace) {
+    // Each line of output goes out at its line feed, among the trace's.
+    BasicConsoleLineSet(1);
+    if (traceFrom > 0) BasicTraceFrom(traceFrom);
+    if (lineFirst >= 0) BasicTraceLines(static_cast<int>(lineFirst), static_cast<int>(lineLast));
+  }
   return MainEnd(MainRun(slices));
 }

@@ -8,7 +8,9 @@
 #   have one line per instruction run, "SLICE INDEX NAME ... | ...", the
 #   slices counted from 1, with 50 lines to every slice but the last;
 # - for a program that compiles, --code --steps is --code with
-#   " => STEP COUNT" after every instruction line and after no other line.
+#   " => STEP COUNT" after every instruction line and after no other line,
+#   and --code --regions is --code with lines of blocks ("B3 ...") and of
+#   micro-operations (indented) among them.
 #
 #   trace_all.sh BASIC PROGRAMS_DIR
 set -u
@@ -53,6 +55,9 @@ check_steps() {
   bad=$(grep -aE '^[0-9]' "$tmp/steps" | grep -acvE ' => [A-Z][A-Z+]* [1-9][0-9]*$')
   [ "$bad" = 0 ] || echo -n " $bad instruction lines without their step;"
   grep -avE '^[0-9]' "$tmp/steps" | grep -aq ' => ' && echo -n " a step on a line that is no instruction;"
+  "$basic" --code --regions "$1" >"$tmp/regions" 2>/dev/null </dev/null
+  grep -avE '^(B[0-9]+ [0-9]+\.\.[0-9]+ (ends by [A-Z_]+ -> |runs on into B[0-9]+$)|  [A-Z_]+( |$))' "$tmp/regions" |
+    cmp -s - "$tmp/code" || echo -n " without the regions the listing differs;"
 }
 
 for out in "$programs"/*/*.out; do

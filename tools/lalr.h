@@ -106,6 +106,10 @@ std::string LalrStatistics(const LalrGrammar &grammar, const LalrAutomaton &auto
 // Human-readable description of the grammar and of every state.
 std::string LalrReport(const LalrGrammar &grammar, const LalrAutomaton &automaton);
 
+// The C++ header holding `report` (LalrReport's) as the text BISON_REPORT,
+// so that a program can show it.
+std::string LalrReportHeader(const std::string &report);
+
 // The C++ header holding the tables in the shape of BisonEdge and
 // BisonState (src/bison_grammar.h).
 std::string LalrTables(const LalrGrammar &grammar, const LalrAutomaton &automaton);

@@ -1,6 +1,7 @@
-// lalrgen OUT_TABLES_H OUT_REPORT: builds the LALR(1) tables of the grammar
-// in src/bison_grammar.h, writes them as a C++ header and a readable report
-// of every state, and prints its statistics. It fails (exit status 1) on a
+// lalrgen OUT_TABLES_H OUT_REPORT OUT_REPORT_H: builds the LALR(1) tables of
+// the grammar in src/bison_grammar.h, writes them as a C++ header, a
+// readable report of every state and that report again as a C++ header (the
+// text that basic --grammar prints), and prints its statistics. It fails (exit status 1) on a
 // malformed grammar, on any reduce/reduce conflict, on a state with more
 // than one reduction and on any shift/reduce conflict the grammar does not
 // list as expected. An output whose content would not change is left
@@ -32,8 +33,8 @@ bool LalrGenWrite(const std::string &path, const std::string &content) {
 }  // namespace
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: lalrgen OUT_TABLES_H OUT_REPORT\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: lalrgen OUT_TABLES_H OUT_REPORT OUT_REPORT_H\n");
     return 2;
   }
   const LalrGrammar grammar = LalrGrammarFromBison();
@@ -46,7 +47,8 @@ int main(int argc, char **argv) {
   std::printf("lalrgen: %s\n", LalrStatistics(grammar, automaton).c_str());
   // The report is written even when the tables are refused: it shows the
   // states in which the faults lie.
-  if (!LalrGenWrite(argv[2], LalrReport(grammar, automaton))) {
+  const std::string report = LalrReport(grammar, automaton);
+  if (!LalrGenWrite(argv[2], report)) {
     std::fprintf(stderr, "lalrgen: cannot write %s\n", argv[2]);
     return 1;
   }
@@ -57,6 +59,10 @@ int main(int argc, char **argv) {
   }
   if (!LalrGenWrite(argv[1], LalrTables(grammar, automaton))) {
     std::fprintf(stderr, "lalrgen: cannot write %s\n", argv[1]);
+    return 1;
+  }
+  if (!LalrGenWrite(argv[3], LalrReportHeader(report))) {
+    std::fprintf(stderr, "lalrgen: cannot write %s\n", argv[3]);
     return 1;
   }
   return 0;

@@ -19,6 +19,12 @@ _basic_options_basic=(
   --steps
   --trace
   --trace-limit=number
+  --trace-from=number
+  --trace-lines=number
+  --regions
+  --tokens
+  --parse-trace
+  --grammar
   --opcodes
   --help
   --version

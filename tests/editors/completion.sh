@@ -79,7 +79,7 @@ check() {
 
 # LINE|WORDS: the words offered at the end of LINE.
 cases=(
-  'basic --tr|--trace --trace-limit'
+  'basic --tr|--trace --trace-from --trace-limit --trace-lines'
   'basic |--odd.bas UPPER.BAS dir prog.bas'
   'basic pr|prog.bas'
   'basic --slices |'

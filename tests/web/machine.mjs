@@ -7,7 +7,9 @@
 // - it is stepped one instruction at a time, for at most STEPS
 //   instructions, and after each step the slice, the instruction and the
 //   stack that the module shows must make the line that `basic --trace`
-//   writes for that instruction;
+//   writes for that instruction, but for what the trace adds: the values
+//   of the scalars ("VAR N=2"), the names of the frames' words
+//   ("NUM 21 (code 21)") and the notes after " ; ";
 // - then it runs on with WebRun, and the whole output and the status must
 //   be those of NAME.out and NAME.status: stepping changes nothing.
 // A few programs check the variables, the line table, the numbered lines
@@ -54,7 +56,16 @@ function instructions(listing) {
   return byIndex;
 }
 
-// Steps the loaded, compiled program and returns the trace lines it makes.
+// A stack entry as the module shows it, and what the trace may add to it.
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+function entryPattern(e) {
+  if (e.tag === 'VAR') return escape(e.text) + '(=-?[0-9]+)?';
+  if (e.tag === 'NUM') return escape(e.text) + '( \\((code [0-9]+|[^)]*)\\))?';
+  return escape(e.text);
+}
+
+// Steps the loaded, compiled program and returns, for each step, the line
+// the module shows and the pattern of the trace's line for it.
 function stepTrace(limit, listing) {
   const byIndex = instructions(listing);
   const lines = [];
@@ -63,7 +74,9 @@ function stepTrace(limit, listing) {
     if (engine.step(1) !== 1) break;
     const m = engine.machine();
     const stack = m.stack.map((e) => e.text).join(', ');
-    lines.push(`${m.slices} ${byIndex.get(pc)} |${stack ? ' ' + stack : ''}`);
+    const head = `${m.slices} ${byIndex.get(pc)} |`;
+    const pattern = escape(head) + (stack ? ' ' + m.stack.map(entryPattern).join(', ') : '');
+    lines.push({ text: head + (stack ? ' ' + stack : ''), pattern: new RegExp(`^${pattern}( ; .*)?$`) });
   }
   return lines;
 }
@@ -96,10 +109,10 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
       check(`${test}: the listing with steps is basic --code --steps'`, engine.listing(true) === want.steps);
     }
     const got = stepTrace(STEPS, want.code);
-    const differs = got.findIndex((l, i) => l !== want.trace[i]);
+    const differs = got.findIndex((l, i) => want.trace[i] === undefined || !l.pattern.test(want.trace[i]));
     if (ascii) {
       check(`${test}: each step shows what the trace says`, differs < 0 && got.length === want.trace.length,
-        differs >= 0 ? `step ${differs + 1}: ${got[differs]} | trace: ${want.trace[differs]}` : `${got.length} steps, ${want.trace.length} trace lines`);
+        differs >= 0 ? `step ${differs + 1}: ${got[differs].text} | trace: ${want.trace[differs]}` : `${got.length} steps, ${want.trace.length} trace lines`);
     }
     const output = Buffer.concat([Buffer.from(runOn())]);
     const statusFile = join(dir, name + '.status');

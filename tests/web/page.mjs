@@ -1031,9 +1031,15 @@ try {
           status: r.status,
           steps: lines.map((l) => {
             const [, slice, index, rest] = /^(\d+) (\d+) (.*)$/.exec(l);
-            const bar = rest.lastIndexOf(' |');
-            const stack = rest.slice(bar + 2).trim();
-            return { slice: Number(slice), index: Number(index), instr: `${index} ${rest.slice(0, bar)}`, stack: stack ? stack.split(', ') : [] };
+            // The panel shows the machine's own stack: without the trace's
+            // notes, the values of scalars ("VAR N=2") and the names of the
+            // frames' words ("NUM 7 (code 7)").
+            const notes = / ; (?:[A-Za-z_][A-Za-z0-9_.]*(?:\([0-9]+\))?(?:=-?[0-9]+)?|flag [01])(?:, (?:[A-Za-z_][A-Za-z0-9_.]*(?:\([0-9]+\))?(?:=-?[0-9]+)?|flag [01]))*$/;
+            const shown = rest.replace(notes, '');
+            const bar = shown.lastIndexOf(' |');
+            const stack = shown.slice(bar + 2).trim();
+            const plain = (e) => e.replace(/^(VAR [^=]*)=-?[0-9]+$/, '$1').replace(/^(NUM -?[0-9]+) \(.*\)$/, '$1');
+            return { slice: Number(slice), index: Number(index), instr: `${index} ${shown.slice(0, bar)}`, stack: stack ? stack.split(', ').map(plain) : [] };
           }),
         };
       } finally {

@@ -1,0 +1,4 @@
+10 FOR I = 1 TO 8
+20 S = S + I
+30 PRINT S
+40 NEXT

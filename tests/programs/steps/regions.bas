@@ -1,0 +1,7 @@
+10 N = 3 : DIM A(4)
+20 FOR I = 0 TO N : A(I) = I * 2 : S = S + A(I) / 2 : NEXT
+30 IF S > 5 THEN X = S MOD 4 ELSE X = 0
+40 GOSUB 60 : GOTO 70
+60 Y = X + 1 : RETURN
+70 GOTO 70 + Y
+73 PRINT X, Y

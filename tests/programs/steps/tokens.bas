@@ -1,0 +1,2 @@
+﻿10 print "A	B", X1 : REM a "comment": here
+20 IF X1 <> 0 THEN GOTO 10
