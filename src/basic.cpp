@@ -71,12 +71,24 @@ int BasicGetStatus() {
 
 int BasicGetLine() { return Vsm.line; }
 
+namespace {
+
+// The explanation of a stop without a report ("RETURN without GOSUB",
+// "GOTO 500: line not in the table of jump targets"); 0 and nothing
+// written for every other end.
+int BasicStopExplain(char *out, std::size_t size) {
+  if (Vsm.mode != MODE_ERR || Vsm.stop <= VSM_STOP_REPORT) return 0;
+  std::snprintf(out, size, VsmStopText[Vsm.stop], static_cast<std::int16_t>(Vsm.stopLine));
+  return 1;
+}
+
+}  // namespace
+
 int BasicGetStop(char *out, int size) {
   if (size <= 0) return 0;
   out[0] = '\0';
-  if (Vsm.mode != MODE_ERR || Vsm.stop <= VSM_STOP_REPORT) return 0;
   char what[96];
-  std::snprintf(what, sizeof what, VsmStopText[Vsm.stop], static_cast<std::int16_t>(Vsm.stopLine));
+  if (!BasicStopExplain(what, sizeof what)) return 0;
   const int len = std::snprintf(out, static_cast<std::size_t>(size), "line %d: %s", Vsm.line, what);
   return len < size ? len : size - 1;
 }
@@ -335,16 +347,34 @@ void BasicErrorCauseAdd(BasicText *t) {
 
 }  // namespace
 
-int BasicGetErrorAt(BasicErrorPlace *place) {
-  *place = BasicErrorPlace{};
-  const char *at = Bison.errorAt;
-  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
+namespace {
+
+// The place of the byte `at` of the text: its offset, row and column.
+void BasicPlaceGet(const char *at, BasicErrorPlace *place) {
   const char *rowStart = BasicRowStart(at);
   int row = 1;
   for (const char *p = BasicTextStart(); p < rowStart; p++) row += *p == '\n';
   place->offset = static_cast<int>(at - yystart);
   place->row = row;
   place->col = static_cast<int>(at - rowStart) + 1;
+}
+
+// A report as one line: the message without its own line feed
+// ("Dim err!\n"), " in " and the line number, signed.
+void BasicReportAdd(BasicText *t, const char *message, int line) {
+  for (const char *p = message; *p != '\0'; p++) {
+    if (*p != '\n') BasicTextAdd(t, "%c", *p);
+  }
+  BasicTextAdd(t, " in %d", static_cast<std::int16_t>(line));
+}
+
+}  // namespace
+
+int BasicGetErrorAt(BasicErrorPlace *place) {
+  *place = BasicErrorPlace{};
+  const char *at = Bison.errorAt;
+  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
+  BasicPlaceGet(at, place);
   return 1;
 }
 
@@ -353,11 +383,35 @@ int BasicGetErrorText(char *out, int size) {
   out[0] = '\0';
   if (Bison.errorMessage == nullptr) return 0;
   BasicText t{out, size, 0};
-  // One line: a message's own line feed ("Dim err!\n") is left out.
-  for (const char *p = Bison.errorMessage; *p != '\0'; p++) {
-    if (*p != '\n') BasicTextAdd(&t, "%c", *p);
-  }
-  BasicTextAdd(&t, " in %d: ", static_cast<std::int16_t>(Bison.line));
+  BasicReportAdd(&t, Bison.errorMessage, Bison.line);
+  BasicTextAdd(&t, ": ");
   BasicErrorCauseAdd(&t);
+  return t.len;
+}
+
+// ---------------------------------------------------------------------------
+// Where a run stopped.
+
+int BasicGetStopAt(BasicErrorPlace *place) {
+  *place = BasicErrorPlace{};
+  if (Vsm.mode != MODE_ERR || Bison.codeAtCnt == 0) return 0;
+  // A table found full at the end of the code: the last word's place.
+  const int pc = Vsm.stopPc < Bison.codeAtCnt ? Vsm.stopPc : Bison.codeAtCnt - 1;
+  const char *at = Bison.codeAt[pc];
+  if (at == nullptr) return 0;
+  BasicPlaceGet(at, place);
+  return 1;
+}
+
+int BasicGetStopText(char *out, int size) {
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  char what[96];
+  const char *message = Vsm.stopReport;
+  if (Vsm.mode != MODE_ERR || (message == nullptr && !BasicStopExplain(what, sizeof what))) {
+    return 0;
+  }
+  BasicText t{out, size, 0};
+  BasicReportAdd(&t, message != nullptr ? message : what, Vsm.line);
   return t.len;
 }

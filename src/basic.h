@@ -73,3 +73,25 @@ int BasicGetErrorAt(BasicErrorPlace *place);
 // Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
 // when size is 0) and returns the number of characters written.
 int BasicGetErrorText(char *out, int size);
+
+// ---------------------------------------------------------------------------
+// Where a run stopped, for a location report like a compile error's.
+
+// For a run that stopped on a run-time error, with a report or without
+// one: the first byte of the token whose instruction stopped it, counted
+// as BasicGetErrorAt counts. That is the operator of a division by zero,
+// the array's name of an element store, the DIM of "Dim err!", the NEXT,
+// RETURN, GOTO or GOSUB of a stop without a report; for a table that
+// filled ("StackBuf Full!", "VarBuf Full!", "WorkBuf Full!"), the token of
+// the instruction that it kept from running (of the program's last one at
+// the end of the code). 1 and the place; 0 (all zero) for every other end.
+int BasicGetStopAt(BasicErrorPlace *place);
+
+// The stop as one line for a location report, without its place: the
+// report without its blanks and line feed ("Division by zero! in 20",
+// "Dim err! in 20"), or the explanation of a stop without a report and
+// the line ("RETURN without GOSUB in 20"); the line is signed, as the
+// reports print it. Empty for every other end. Writes at most size - 1
+// characters and a zero byte (nothing when size is 0) and returns the
+// number of characters written.
+int BasicGetStopText(char *out, int size);

@@ -59,6 +59,14 @@ std::uint16_t BisonNumber(const char *text) {
   return value;
 }
 
+// The code words emitted since the last call came from the token whose
+// first byte is `at`.
+void BisonCodeAtSet(const char *at) {
+  const int cnt = VsmCodeGetCnt();
+  for (int i = Bison.codeAtCnt; i < cnt; i++) Bison.codeAt[i] = at;
+  Bison.codeAtCnt = static_cast<std::int16_t>(cnt);
+}
+
 // Reports through yyerror and ends the parse with result 1.
 int BisonFail(const char *message) {
   yyerror(message);
@@ -68,9 +76,12 @@ int BisonFail(const char *message) {
 // Runs the action of `rule` while its right side is still on the stacks.
 // `val` points at the value of the right side's last symbol, so val[0] is
 // position 0, val[-1] the symbol before it, and so on; for a marker, whose
-// right side is empty, val[0] is the symbol just before it. Returns 1 when
-// the action reported an error, else 0.
-int BisonAction(int rule, char *const *val) {
+// right side is empty, val[0] is the symbol just before it. `at` is the
+// same for the symbols' places, the first byte of each (of a nonterminal,
+// that of its first token); every word an action emits gets the place of
+// the token it comes from (BisonCodeAtSet). Returns 1 when the action
+// reported an error, else 0.
+int BisonAction(int rule, char *const *val, const char *const *at) {
   switch (rule) {
     case 4: {  // line_mark: (empty), after the line's TK_NUMBER
       const std::uint16_t line = BisonNumber(val[0]);
@@ -79,6 +90,7 @@ int BisonAction(int rule, char *const *val) {
       if (VsmWorkIsFull()) return BisonFail("WorkBuf Full!");
       Bison.line = line;
       VsmCodeAddAdr(line);
+      BisonCodeAtSet(at[0]);
       return 0;
     }
     case 5:            // program_line: TK_NUMBER line_mark stmt_list TK_LF
@@ -86,26 +98,32 @@ int BisonAction(int rule, char *const *val) {
       return 0;
     case 24:  // end_stmt: TK_END
       VsmCodeAddEnd();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 25:  // next_stmt: TK_NEXT
       VsmCodeAddNext();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       VsmCodePatchFor(BisonPopJmpBuf());
       return 0;
     case 26:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 27:         // rem_stmt: TK_REM
       Re2cSkipLF();  // before any token of the comment is scanned
       return 0;
     case 28:  // cls_stmt: TK_CLS expr
       VsmCodeAddCls();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 29:  // gosub_stmt: TK_GOSUB expr
       VsmCodeAddGosub();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 30:  // goto_stmt: TK_GOTO expr
       VsmCodeAddGoto();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 31:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
@@ -113,6 +131,7 @@ int BisonAction(int rule, char *const *val) {
       return 0;
     case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       VsmCodePatchBeq(BisonPopJmpBuf());
       BisonPushJmpBuf();
@@ -123,93 +142,122 @@ int BisonAction(int rule, char *const *val) {
       return 0;
     case 34:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
     case 36:  // pset_stmt: TK_PSET ( expr , expr ) , expr
       VsmCodeAddPset();
+      BisonCodeAtSet(at[-7]);
       return 0;
     case 37:  // line_stmt: TK_LINE ( expr , expr ) - ( expr , expr ) , expr
       VsmCodeAddLine();
+      BisonCodeAtSet(at[-13]);
       return 0;
     case 38:  // circle_stmt: TK_CIRCLE ( expr , expr ) , expr , expr
       VsmCodeAddCircle();
+      BisonCodeAtSet(at[-9]);
       return 0;
     case 39:  // for_mark: (empty), after TK_FOR TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
+      BisonCodeAtSet(at[-2]);
       VsmCodeAddForInit();
+      BisonCodeAtSet(at[-3]);
       return 0;
     case 40:  // for_stmt: TK_FOR TK_IDENT TK_EQ expr for_mark TK_TO expr
       VsmCodeAddFor();
+      BisonCodeAtSet(at[-6]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
     case 41:  // print_stmt: TK_PRINT print_list
       VsmCodeAddPrintLf();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 44:  // print_item: TK_STRING
       VsmCodeAddPushStr(val[0]);
       VsmCodeAddPrint();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 45:  // print_item: expr
       VsmCodeAddPrint();
+      BisonCodeAtSet(at[0]);
       return 0;
-    case 49:  // dim_item: TK_IDENT ( expr )
+    case 49:  // dim_item: TK_IDENT ( expr ), after TK_DIM or after dim_list TK_COMMA
       VsmCodeAddPushArray(val[-3]);
+      BisonCodeAtSet(at[-3]);
       VsmCodeAddDim();
+      BisonCodeAtSet(*at[-4] == ',' ? at[-6] : at[-4]);  // the DIM
       return 0;
     case 50:  // assign_stmt: TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
       VsmCodeAddVar();
+      BisonCodeAtSet(at[-2]);
       return 0;
     case 51:  // assign_stmt: TK_IDENT ( expr ) TK_EQ expr
       VsmCodeAddPushArray(val[-5]);
       VsmCodeAddArray();
+      BisonCodeAtSet(at[-5]);
       return 0;
     case 52:  // cond: expr TK_GT expr
       VsmCodeAddGt();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 53:  // cond: expr TK_GE expr
       VsmCodeAddGe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 54:  // cond: expr TK_LT expr
       VsmCodeAddLt();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 55:  // cond: expr TK_LE expr
       VsmCodeAddLe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 56:  // cond: expr TK_NE expr
       VsmCodeAddNe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 57:  // cond: expr TK_EQ expr
       VsmCodeAddEq();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 58:  // expr: expr TK_PLUS term
       VsmCodeAddPlus();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 59:  // expr: expr TK_MINUS term
       VsmCodeAddMinus();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 61:  // term: term TK_MULT factor
       VsmCodeAddMult();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 62:  // term: term TK_DIV factor
       VsmCodeAddDiv();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 63:  // term: term TK_MOD factor
       VsmCodeAddMod();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 65:  // factor: TK_NUMBER
       VsmCodeAddPushNum(BisonNumber(val[0]));
+      BisonCodeAtSet(at[0]);
       return 0;
     case 66:  // factor: TK_IDENT, not followed by (
       VsmCodeAddPushVar(val[0]);
+      BisonCodeAtSet(at[0]);
       return 0;
     case 67:  // factor: TK_IDENT ( expr )
       VsmCodeAddPushArray(val[-3]);
+      BisonCodeAtSet(at[-3]);
       return 0;
     case 70:  // rnd_func: TK_RND ( expr )
       VsmCodeAddRnd();
+      BisonCodeAtSet(at[-3]);
       return 0;
     default:  // rules that only group their right side
       return 0;
@@ -247,10 +295,12 @@ constexpr int BISON_NO_TOKEN = -1;  // yychar when no look-ahead is held
 int yyparse() {
   std::int16_t stateBuf[BISON_STACK_SIZE];
   char *valueBuf[BISON_STACK_SIZE];
+  const char *placeBuf[BISON_STACK_SIZE];  // the first byte of each symbol
   int top = 0;  // index of the newest entry of both stacks
   int yychar = BISON_NO_TOKEN;
   stateBuf[0] = 0;
   valueBuf[0] = nullptr;
+  placeBuf[0] = nullptr;
   for (;;) {
     // A push that fills the stacks ends the parse: at most
     // BISON_STACK_SIZE - 1 entries are ever in use.
@@ -278,6 +328,7 @@ int yyparse() {
         top++;
         stateBuf[top] = static_cast<std::int16_t>(target);
         valueBuf[top] = yylval;
+        placeBuf[top] = yyold;  // the token just read
         // End of input is never dropped: once read it stays the look-ahead.
         if (yychar != TK_EOF) yychar = BISON_NO_TOKEN;
         continue;
@@ -285,11 +336,14 @@ int yyparse() {
     }
     if (row.rule == 0) return BisonFail("syntax error");
     const BisonRule &rule = BisonRuleTable[row.rule];
-    if (BisonAction(row.rule, &valueBuf[top]) != 0) return 1;
+    if (BisonAction(row.rule, &valueBuf[top], &placeBuf[top]) != 0) return 1;
+    BASIC_ASSERT(Bison.codeAtCnt == VsmCodeGetCnt() && "a code word without its place");
     top -= rule.len;
     char *const value = rule.len > 0 ? valueBuf[top + 1] : nullptr;
+    const char *const place = rule.len > 0 ? placeBuf[top + 1] : nullptr;
     top++;
     stateBuf[top] = static_cast<std::int16_t>(BisonGotoGet(stateBuf[top - 1], rule.lhs));
     valueBuf[top] = value;
+    placeBuf[top] = place;
   }
 }

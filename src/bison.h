@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vsm_record.h"
+
 inline constexpr int BISON_JMP_SIZE = 10;     // open IF/FOR constructs
 inline constexpr int BISON_STACK_SIZE = 200;  // parse stack entries
 
@@ -20,6 +22,14 @@ struct BisonRecord {
   const char *errorAt;
   const char *errorEnd;
   int token;  // code of the last token the scanner delivered (TK_EOF first)
+  // Where each code word came from, for the places of run-time stops:
+  // codeAt[i] is the first byte of the token of the construct that emitted
+  // word i (the operator of an operation, the name of a store, the keyword
+  // of a statement), set as the words are emitted for the first codeAtCnt
+  // words. Beside the code, not in the machine's record: the machine never
+  // reads it.
+  const char *codeAt[VSM_CODE_SIZE];
+  std::int16_t codeAtCnt;
 };
 
 extern BisonRecord Bison;

@@ -7,6 +7,7 @@
 
 #include "basic.h"
 #include "basic_list.h"
+#include "console.h"
 #include "main.h"
 
 namespace {
@@ -36,7 +37,7 @@ constexpr const char MAIN_BASIC_HELP[] =
 // A wrong command line: "err argc" on standard output as always, the
 // problem (if any is named) and the usage line on standard error.
 int MainBasicFail(const char *what, const char *value) {
-  std::printf("err argc");
+  MainFail("err argc");
   if (what != nullptr) std::fprintf(stderr, "basic: %s '%s'\n", what, value);
   std::fputs(MAIN_BASIC_USAGE, stderr);
   return 1;
@@ -81,6 +82,7 @@ long MainTraceCnt;
 // Writes one line of trace to standard error; at the limit the note
 // instead, and the trace ends.
 int MainTraceLine(const char *text) {
+  BasicConsoleLineEnd();
   if (MainTraceCnt >= MainTraceLimit) {
     std::fprintf(stderr, "basic: trace stopped after %ld lines\n", MainTraceCnt);
     return 0;
