@@ -69,7 +69,7 @@ int BasicGetErrorAt(BasicErrorPlace *place);
 // the report without its trailing blank ("syntax error in 10"), ": ", what
 // the scanner found at the place ("unexpected '-'"; "at 'NEXT'" for the
 // report of a rule's action) and, where the usual mistake behind it is
-// known, a hint in parentheses ("(there is no unary minus: write 0 - 5)").
+// known, a hint in parentheses ("(there is no unary minus: write (0 - 5))").
 // Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
 // when size is 0) and returns the number of characters written.
 int BasicGetErrorText(char *out, int size);

@@ -30,6 +30,7 @@ int BisonIsJmpBufEmpty() { return Bison.jmpCnt == 0; }
 // next line start or at its end (see yyparse), so it never runs.
 void BisonPushJmpBuf() {
   Bison.jmpBuf[Bison.jmpCnt] = static_cast<std::uint16_t>(VsmCodeGetCnt() - 1);
+  Bison.jmpLine[Bison.jmpCnt] = Bison.line;
   Bison.jmpCnt++;
 }
 
@@ -65,6 +66,22 @@ void BisonCodeAtSet(const char *at) {
   const int cnt = VsmCodeGetCnt();
   for (int i = Bison.codeAtCnt; i < cnt; i++) Bison.codeAt[i] = at;
   Bison.codeAtCnt = static_cast<std::int16_t>(cnt);
+}
+
+// Pops the jump stack's top, the entry of an IF or ELSE when `ifEnd` is 1,
+// else of a FOR, and keeps track of a NEXT that takes an IF's entry (see
+// BisonRecord). An entry is a FOR's when its placeholder follows OP_FOR.
+std::uint16_t BisonPopJmpBufFor(int ifEnd) {
+  const std::uint16_t line = Bison.jmpLine[Bison.jmpCnt - 1];
+  const std::uint16_t index = BisonPopJmpBuf();
+  const bool isFor = index > 0 && Vsm.codeBuf[index - 1] == OP_FOR;
+  if (!ifEnd && !isFor) Bison.nextLine = Bison.line;
+  if (ifEnd && isFor) {
+    Bison.crossed = 1;
+    Bison.crossedNext = Bison.nextLine;
+    Bison.crossedFor = line;
+  }
+  return index;
 }
 
 // Reports through yyerror and ends the parse with result 1.
@@ -104,7 +121,7 @@ int BisonAction(int rule, char *const *val, const char *const *at) {
       VsmCodeAddNext();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchFor(BisonPopJmpBuf());
+      VsmCodePatchFor(BisonPopJmpBufFor(0));
       return 0;
     case 26:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
@@ -127,18 +144,18 @@ int BisonAction(int rule, char *const *val, const char *const *at) {
       return 0;
     case 31:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBuf());
+      VsmCodePatchBeq(BisonPopJmpBufFor(1));
       return 0;
     case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBuf());
+      VsmCodePatchBeq(BisonPopJmpBufFor(1));
       BisonPushJmpBuf();
       return 0;
     case 33:  // if_stmt: if_head TK_ELSE else_mark stmt_list
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchJmp(BisonPopJmpBuf());
+      VsmCodePatchJmp(BisonPopJmpBufFor(1));
       return 0;
     case 34:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
@@ -289,6 +306,36 @@ constexpr int BISON_NO_TOKEN = -1;  // yychar when no look-ahead is held
 
 }  // namespace
 
+int BisonTokensFit(const int *tokens, int cnt) {
+  std::int16_t stateBuf[BISON_STACK_SIZE];
+  int top = 0;
+  stateBuf[0] = 0;
+  for (int i = 0; i < cnt;) {
+    if (top + 1 >= BISON_STACK_SIZE) return 0;
+    const BisonState &row = BisonStateTable[stateBuf[top]];
+    const int target = row.shiftCnt > 0 ? BisonShiftGet(stateBuf[top], tokens[i]) : -1;
+    if (target == BISON_STATE_ACCEPT) return 1;
+    if (target >= 0) {
+      stateBuf[++top] = static_cast<std::int16_t>(target);
+      i++;
+      continue;
+    }
+    if (row.rule == 0) return 0;
+    const BisonRule &rule = BisonRuleTable[row.rule];
+    top -= rule.len;
+    top++;
+    stateBuf[top] = static_cast<std::int16_t>(BisonGotoGet(stateBuf[top - 1], rule.lhs));
+  }
+  return 1;
+}
+
+// A line's statements begin in the state after its number and line_mark.
+int BisonBeginsStmt(int token) {
+  const int number = BisonShiftGet(0, TK_NUMBER);
+  BASIC_ASSERT(number > 0 && BisonStateTable[number].rule == 4 && "a line number, then line_mark");
+  return BisonShiftGet(BisonGotoGet(number, BisonRuleTable[4].lhs), token) >= 0;
+}
+
 // ---------------------------------------------------------------------------
 // The parsing loop.
 
@@ -334,7 +381,10 @@ int yyparse() {
         continue;
       }
     }
-    if (row.rule == 0) return BisonFail("syntax error");
+    if (row.rule == 0) {
+      Bison.errorColon = BisonShiftGet(state, TK_COLON) >= 0;
+      return BisonFail("syntax error");
+    }
     const BisonRule &rule = BisonRuleTable[row.rule];
     if (BisonAction(row.rule, &valueBuf[top], &placeBuf[top]) != 0) return 1;
     BASIC_ASSERT(Bison.codeAtCnt == VsmCodeGetCnt() && "a code word without its place");

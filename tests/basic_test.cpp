@@ -259,7 +259,7 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
   };
   const Case cases[] = {
       {"10 PRINT -5\n", 9, 1, 10,
-       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+       "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - 5))"},
       {"10 X = 2 * +5\n", 11, 1, 12,
        "syntax error in 10: unexpected '+' (there is no unary plus: leave it out)"},
       {"10 PRINT 1\n20 LET X = 1\n", 18, 2, 8,  // LET is a name
@@ -317,7 +317,7 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
       {"\tX = 1\n", 1, 1, 2,
        "syntax error in 0: unexpected name 'X' (every line begins with a line number)"},
       {"\xEF\xBB\xBF" "10 PRINT -5\n", 12, 1, 10,
-       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+       "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - 5))"},
       {"10 PRINT 1\r\n20 PRINT\r\n", 21, 2, 10, "syntax error in 20: unexpected end of line"},
       // The place of an action's report: the last token scanned.
       {"20 PRINT 1\n10 PRINT 2\n", 11, 2, 1,

@@ -142,7 +142,7 @@ case_locations() {
   expect "- : status" 2 $?
   expect "- : standard output" "syntax error in 20 " "$out"
   expect_file "- : standard error" err.txt \
-    "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)
+    "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))
    20 PRINT -5
             ^
 "
@@ -160,7 +160,7 @@ case_locations() {
   out=$(printf '10 PRINT 1\n20 PRINT -5\n' | "$basic" --check - 2>err.txt)
   expect "--check: status" 2 $?
   expect "--check: standard output" "syntax error in 20 " "$out"
-  expect "--check: standard error" "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)" "$(head -n 1 err.txt)"
+  expect "--check: standard error" "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))" "$(head -n 1 err.txt)"
 }
 
 # ---------------------------------------------------------------------------
