@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 
 #include "check.h"
@@ -266,6 +267,8 @@ struct StopCase {
   int row, col;     // 0 when the run did not stop on an error
   const char *stopText;
 };
+
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
 
 // How a run goes: the plain loop slice by slice, or the fast loop in runs
 // of many slices, with the regions or without.
@@ -546,6 +549,8 @@ struct HintCase {
   int row, col;
   const char *message;
 };
+
+void PrintTo(const HintCase &c, std::ostream *os) { *os << c.name; }
 
 class BasicHintTest : public testing::TestWithParam<HintCase> {};
 

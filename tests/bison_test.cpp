@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,8 @@ struct PlaceCase {
   // place; the operand word has its opcode's place.
   const char *places;
 };
+
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
 
 class CompilePlace : public Compile, public ::testing::WithParamInterface<PlaceCase> {
  protected:
