@@ -630,6 +630,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "syntax error in 10: unexpected 'THEN' (a condition is one comparison: write B "
                  "<> 0)"},
         HintCase{"no_condition", "10 IF THEN END\n", 1, 7, "syntax error in 10: unexpected 'THEN'"},
+        HintCase{"then_after_a_then_part", "10 IF A > 1 THEN PRINT B THEN END\n", 1, 26,
+                 "syntax error in 10: unexpected 'THEN'"},
         HintCase{"two_statements", "10 PRINT 1 PRINT 2\n", 1, 12,
                  "syntax error in 10: unexpected 'PRINT' (statements are separated by colons)"},
         HintCase{"two_assignments", "10 X = 1 Y = 2\n", 1, 10,
