@@ -8,7 +8,6 @@
 
 #include "basic_list.h"
 #include "bison.h"
-#include "check.h"
 #include "host.h"
 #include "rand.h"
 #include "re2c.h"
@@ -385,7 +384,7 @@ int BasicConditionBefore(const char *at, const char **cond) {
 int BasicEditDistance(const char *word, int len, const char *upper) {
   constexpr int MAX = RE2C_TEXT_MAX;
   const int klen = static_cast<int>(std::strlen(upper));
-  BASIC_ASSERT(len <= MAX && klen <= MAX);
+  if (len > MAX || klen > MAX) return MAX;  // farther than any hint looks
   int d[MAX + 1][MAX + 1];
   const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
   for (int i = 0; i <= len; i++) {
@@ -615,10 +614,6 @@ void BasicErrorCauseAdd(BasicText *t) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // A report as one line: the message without its own line feed
 // ("Dim err!\n"), " in " and the line number, signed.
 void BasicReportAdd(BasicText *t, const char *message, int line) {
@@ -629,27 +624,6 @@ void BasicReportAdd(BasicText *t, const char *message, int line) {
 }
 
 }  // namespace
-
-int BasicGetErrorAt(BasicErrorPlace *place) {
-  *place = BasicErrorPlace{};
-  const char *at = Bison.errorAt;
-  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
-  const char *name = nullptr;
-  if (BasicStmtNameGet(&name) > 0) at = name;  // the name that is no statement
-  BasicPlaceGet(at, place);
-  return 1;
-}
-
-int BasicGetErrorText(char *out, int size) {
-  if (size <= 0) return 0;
-  out[0] = '\0';
-  if (Bison.errorMessage == nullptr) return 0;
-  BasicText t{out, size, 0};
-  BasicReportAdd(&t, Bison.errorMessage, Bison.line);
-  BasicTextAdd(&t, ": ");
-  BasicErrorCauseAdd(&t);
-  return t.len;
-}
 
 // ---------------------------------------------------------------------------
 // Where a run stopped.
@@ -675,5 +649,29 @@ int BasicGetStopText(char *out, int size) {
   }
   BasicText t{out, size, 0};
   BasicReportAdd(&t, message != nullptr ? message : what, Vsm.line);
+  return t.len;
+}
+
+// ---------------------------------------------------------------------------
+// Where a compile error is.
+
+int BasicGetErrorAt(BasicErrorPlace *place) {
+  *place = BasicErrorPlace{};
+  const char *at = Bison.errorAt;
+  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
+  const char *name = nullptr;
+  if (BasicStmtNameGet(&name) > 0) at = name;  // the name that is no statement
+  BasicPlaceGet(at, place);
+  return 1;
+}
+
+int BasicGetErrorText(char *out, int size) {
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  if (Bison.errorMessage == nullptr) return 0;
+  BasicText t{out, size, 0};
+  BasicReportAdd(&t, Bison.errorMessage, Bison.line);
+  BasicTextAdd(&t, ": ");
+  BasicErrorCauseAdd(&t);
   return t.len;
 }

@@ -286,7 +286,9 @@ class CompilePlace : public Compile, public ::testing::WithParamInterface<PlaceC
     const char *start = source_.c_str();
     for (int pc = 0; pc < Vsm.codeCnt; pc += 1 + VsmOpOperandCnt(Vsm.codeBuf[pc])) {
       const char *at = Bison.codeAt[pc];
-      if (VsmOpOperandCnt(Vsm.codeBuf[pc])) EXPECT_EQ(Bison.codeAt[pc + 1], at) << pc;
+      if (VsmOpOperandCnt(Vsm.codeBuf[pc])) {
+        EXPECT_EQ(Bison.codeAt[pc + 1], at) << pc;
+      }
       int row = 1;
       const char *rowStart = start;
       for (const char *p = start; p < at; p++) {
