@@ -68,10 +68,12 @@ void BisonCodeAtSet(const char *at) {
   Bison.codeAtCnt = static_cast<std::int16_t>(cnt);
 }
 
-// Pops the jump stack's top, the entry of an IF or ELSE when `ifEnd` is 1,
-// else of a FOR, and keeps track of a NEXT that takes an IF's entry (see
-// BisonRecord). An entry is a FOR's when its placeholder follows OP_FOR.
-std::uint16_t BisonPopJmpBufFor(int ifEnd) {
+// Pops the jump stack's top for the construct that closes: a NEXT, which
+// is meant to close a FOR (`ifEnd` 0), or the end of an IF or its ELSE
+// part, meant to close the IF (1); keeps track of a NEXT that takes an
+// IF's entry instead (see BisonRecord). An entry is a FOR's when its
+// placeholder follows OP_FOR.
+std::uint16_t BisonCloseJmpBuf(int ifEnd) {
   const std::uint16_t line = Bison.jmpLine[Bison.jmpCnt - 1];
   const std::uint16_t index = BisonPopJmpBuf();
   const bool isFor = index > 0 && Vsm.codeBuf[index - 1] == OP_FOR;
@@ -121,7 +123,7 @@ int BisonAction(int rule, char *const *val, const char *const *at) {
       VsmCodeAddNext();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchFor(BisonPopJmpBufFor(0));
+      VsmCodePatchFor(BisonCloseJmpBuf(0));
       return 0;
     case 26:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
@@ -144,18 +146,18 @@ int BisonAction(int rule, char *const *val, const char *const *at) {
       return 0;
     case 31:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBufFor(1));
+      VsmCodePatchBeq(BisonCloseJmpBuf(1));
       return 0;
     case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchBeq(BisonPopJmpBufFor(1));
+      VsmCodePatchBeq(BisonCloseJmpBuf(1));
       BisonPushJmpBuf();
       return 0;
     case 33:  // if_stmt: if_head TK_ELSE else_mark stmt_list
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      VsmCodePatchJmp(BisonPopJmpBufFor(1));
+      VsmCodePatchJmp(BisonCloseJmpBuf(1));
       return 0;
     case 34:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
