@@ -98,7 +98,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   FuzzFrames = 0;
   const int compiled = BasicParse();
   FuzzCheckTables(text.data());
+  // A compile error's place lies in the text, and its text (with the hints,
+  // which read the text around the place) is made whole.
+  char message[256];
+  BasicErrorPlace place;
+  if (!compiled) {
+    BASIC_ASSERT(BasicGetErrorAt(&place));
+    BASIC_ASSERT(place.offset >= 0 && static_cast<std::size_t>(place.offset) <= size);
+    BASIC_ASSERT(place.row >= 1 && place.col >= 1);
+    BasicGetErrorText(message, sizeof message);
+  }
   if (compiled) {
+    // Every code word has the place of a token of the text.
+    BASIC_ASSERT(Bison.codeAtCnt == Vsm.codeCnt);
+    for (int i = 0; i < Bison.codeAtCnt; i++) {
+      BASIC_ASSERT(Bison.codeAt[i] >= text.data() && Bison.codeAt[i] < text.data() + size);
+    }
     BASIC_ASSERT(!BasicIsEnd());
     BasicListCode(FuzzListing, sizeof FuzzListing, 1);
     int starts = 0;
@@ -110,6 +125,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       BasicExec();
       FuzzCheckTables(text.data());
     }
+  }
+  // A run that stopped on an error has its place in the text.
+  if (BasicGetStatus() == 3) {
+    BASIC_ASSERT(BasicGetStopAt(&place));
+    BASIC_ASSERT(place.offset >= 0 && static_cast<std::size_t>(place.offset) < size);
+    BASIC_ASSERT(BasicGetStopText(message, sizeof message) > 0);
+  } else {
+    BASIC_ASSERT(!BasicGetStopAt(&place));
   }
   // The end of the run ends one last frame, the canvas as it is; a second
   // end ends nothing.

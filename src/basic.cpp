@@ -70,12 +70,24 @@ int BasicGetStatus() {
 
 int BasicGetLine() { return Vsm.line; }
 
+namespace {
+
+// The explanation of a stop without a report ("RETURN without GOSUB",
+// "GOTO 500: line not in the table of jump targets"); 0 and nothing
+// written for every other end.
+int BasicStopExplain(char *out, std::size_t size) {
+  if (Vsm.mode != MODE_ERR || Vsm.stop <= VSM_STOP_REPORT) return 0;
+  std::snprintf(out, size, VsmStopText[Vsm.stop], static_cast<std::int16_t>(Vsm.stopLine));
+  return 1;
+}
+
+}  // namespace
+
 int BasicGetStop(char *out, int size) {
   if (size <= 0) return 0;
   out[0] = '\0';
-  if (Vsm.mode != MODE_ERR || Vsm.stop <= VSM_STOP_REPORT) return 0;
   char what[96];
-  std::snprintf(what, sizeof what, VsmStopText[Vsm.stop], static_cast<std::int16_t>(Vsm.stopLine));
+  if (!BasicStopExplain(what, sizeof what)) return 0;
   const int len = std::snprintf(out, static_cast<std::size_t>(size), "line %d: %s", Vsm.line, what);
   return len < size ? len : size - 1;
 }
@@ -121,6 +133,16 @@ const char *BasicRowStart(const char *at) {
   const char *text = BasicTextStart();
   while (at > text && at[-1] != '\n') at--;
   return at;
+}
+
+// The place of the byte `at` of the text: its offset, row and column.
+void BasicPlaceGet(const char *at, BasicErrorPlace *place) {
+  const char *rowStart = BasicRowStart(at);
+  int row = 1;
+  for (const char *p = BasicTextStart(); p < rowStart; p++) row += *p == '\n';
+  place->offset = static_cast<int>(at - yystart);
+  place->row = row;
+  place->col = static_cast<int>(at - rowStart) + 1;
 }
 
 // The word (a run of name characters) that stands before `at` in its row,
@@ -230,73 +252,335 @@ void BasicErrorTokenAdd(BasicText *t, const char *at, int len, bool rowFirst) {
   }
 }
 
-// The hint for a syntax error where the usual mistake behind it is known,
-// mostly what other dialects allow; nullptr where none is.
-const char *BasicSyntaxHint(const char *at, int len, const char *word, int wordLen,
-                            bool rowFirst) {
-  const int token = Bison.token;
-  const unsigned char c = static_cast<unsigned char>(at < yyend ? *at : 0);
-  switch (token) {
-    case TK_EOF:
-      if (at == yyend) {
-        if (at == BasicTextStart()) return "the program is empty";
-        return at[-1] != '\n' ? "the last line must end with a line feed" : nullptr;
-      }
-      if (c == '"') return "a string runs to the next double quote";
-      return "a character that begins no word ends the program text";
-    case TK_OVERFLOW:
-      if (len <= RE2C_TEXT_MAX) {
-        return "the numbers, names and strings of one line, one byte more each, take at most "
-               "255 bytes";
-      }
-      if (c == '"') return "a string holds at most 60 characters between its quotes";
-      if (c >= '0' && c <= '9') return "a number has at most 62 digits";
-      return "a name has at most 62 characters";
-    case TK_LF:
-      if (wordLen > 0 && word == BasicRowStart(at)) {
-        for (int i = 0; i < wordLen; i++) {
-          if (word[i] < '0' || word[i] > '9') return nullptr;
-        }
-        return "a line number needs a statement after it";
-      }
-      return nullptr;
-    default:
-      break;
+inline bool BasicIsDigit(char c) { return c >= '0' && c <= '9'; }
+
+inline bool BasicIsNameStart(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+
+const char *BasicBlanksSkip(const char *p) {
+  while (BasicIsBlank(*p)) p++;  // the zero that ends the text stops it
+  return p;
+}
+
+// The last byte before `at` in its row that is no blank; nullptr when there
+// is none.
+const char *BasicByteBefore(const char *at) {
+  const char *row = BasicRowStart(at);
+  while (at > row && BasicIsBlank(at[-1])) at--;
+  return at > row ? at - 1 : nullptr;
+}
+
+// 1 when the `len` bytes at `word` are digits with nothing but blanks before
+// them in their row: the line number that begins the row.
+bool BasicIsRowNumber(const char *word, int len) {
+  if (len == 0 || BasicByteBefore(word) != nullptr) return false;
+  for (int i = 0; i < len; i++) {
+    if (!BasicIsDigit(word[i])) return false;
   }
-  if (rowFirst && token != TK_NUMBER) return "every line begins with a line number";
-  if (token == TK_MINUS) return "there is no unary minus: write 0 - 5";
-  if (token == TK_PLUS) return "there is no unary plus: leave it out";
-  if (token == TK_IDENT && BasicWordIs(at, len, "STEP")) return "FOR has no STEP: it counts up by 1";
-  if (token == TK_IDENT && BasicWordIs(word, wordLen, "LET")) {
-    return "there is no LET: write the assignment without it";
-  }
-  if (token == TK_IDENT && BasicWordIs(word, wordLen, "NEXT")) return "NEXT takes no variable";
-  if (token == TK_SEMICOLON) return "PRINT items are separated by commas";
-  if (token == TK_AND || token == TK_OR || token == TK_XOR || token == TK_NOT) {
-    return "there are no logical operators: a condition is one comparison";
+  return true;
+}
+
+// 1 when a statement begins at `p`: after a colon, THEN or ELSE, or after
+// the line number that begins the row.
+bool BasicIsStmtStart(const char *p) {
+  const char *before = BasicByteBefore(p);
+  if (before != nullptr && *before == ':') return true;
+  const char *word = nullptr;
+  const int len = BasicWordBefore(p, &word);
+  return BasicWordIs(word, len, "THEN") || BasicWordIs(word, len, "ELSE") ||
+         BasicIsRowNumber(word, len);
+}
+
+// Just past the parenthesised part that opens at `p`; nullptr when its row
+// (or a string) comes before its closing parenthesis.
+const char *BasicParensEnd(const char *p) {
+  int depth = 0;
+  for (; *p != '\n' && *p != '"' && *p != '\0'; p++) {
+    if (*p == '(') depth++;
+    if (*p == ')' && --depth == 0) return p + 1;
   }
   return nullptr;
 }
 
-// The hint for an error that a rule's action reported; nullptr where none
+// The end of the primary that begins at `p`: a number, a name, a name with
+// its index, RND with its argument, or a parenthesised expression; nullptr
+// when none begins there.
+const char *BasicPrimaryEnd(const char *p) {
+  if (BasicIsDigit(*p)) {
+    while (BasicIsDigit(*p)) p++;
+    return p;
+  }
+  if (*p == '(') return BasicParensEnd(p);
+  if (!BasicIsNameStart(*p)) return nullptr;
+  const char *end = p;
+  while (BasicIsWordChar(*end)) end++;
+  const int token = Re2cWordGet(p, static_cast<int>(end - p));
+  if (token != TK_IDENT && token != TK_RND) return nullptr;
+  const char *index = BasicBlanksSkip(end);
+  if (*index == '(') return BasicParensEnd(index);
+  return token == TK_IDENT ? end : nullptr;
+}
+
+// 1 when the name at `p` begins an assignment: "=" follows it, or its index
+// and "=".
+bool BasicIsAssignAt(const char *p) {
+  while (BasicIsWordChar(*p)) p++;
+  p = BasicBlanksSkip(p);
+  if (*p == '(') {
+    p = BasicParensEnd(p);
+    if (p == nullptr) return false;
+    p = BasicBlanksSkip(p);
+  }
+  return *p == '=';
+}
+
+// The opening quote of a string that ends right before `at` (blanks between
+// them) and runs over rows; nullptr when no such string stands there. A
+// string holds no double quote, so the one before its closing quote opens
+// it.
+const char *BasicLongStringBefore(const char *at) {
+  const char *close = BasicByteBefore(at);
+  if (close == nullptr || *close != '"') return nullptr;
+  const char *open = close;
+  bool rows = false;
+  do {
+    if (open == BasicTextStart()) return nullptr;
+    open--;
+    rows = rows || *open == '\n';
+  } while (*open != '"');
+  return rows ? open : nullptr;
+}
+
+// For a THEN where a comparison was wanted (at `at`): the condition that
+// stands between it and its IF, without the blanks around it; its length,
+// 0 when there is no IF of the same statement before it, or nothing
+// between the two.
+int BasicConditionBefore(const char *at, const char **cond) {
+  const char *p = at;
+  for (;;) {
+    const char *before = BasicByteBefore(p);
+    if (before == nullptr || *before == ':' || *before == '"') return 0;
+    const char *word = nullptr;
+    const int len = BasicWordBefore(p, &word);
+    if (len == 0) {
+      p = before;
+      continue;
+    }
+    if (BasicWordIs(word, len, "THEN") || BasicWordIs(word, len, "ELSE")) return 0;
+    if (BasicWordIs(word, len, "IF")) {
+      *cond = BasicBlanksSkip(word + len);
+      const char *end = BasicByteBefore(at) + 1;
+      return end > *cond ? static_cast<int>(end - *cond) : 0;
+    }
+    p = word;
+  }
+}
+
+// The edit distance of the `len` bytes at `word` and the keyword `upper`,
+// without regard to case: the fewest letters added, left out, changed, or
+// two neighbours swapped, that turn one into the other.
+int BasicEditDistance(const char *word, int len, const char *upper) {
+  constexpr int MAX = RE2C_TEXT_MAX;
+  const int klen = static_cast<int>(std::strlen(upper));
+  if (len > MAX || klen > MAX) return MAX;  // farther than any hint looks
+  int d[MAX + 1][MAX + 1];
+  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+  for (int i = 0; i <= len; i++) {
+    for (int j = 0; j <= klen; j++) {
+      if (i == 0 || j == 0) {
+        d[i][j] = i + j;
+        continue;
+      }
+      const int same = up(word[i - 1]) == upper[j - 1] ? 0 : 1;
+      int best = d[i - 1][j - 1] + same;
+      if (d[i - 1][j] + 1 < best) best = d[i - 1][j] + 1;
+      if (d[i][j - 1] + 1 < best) best = d[i][j - 1] + 1;
+      if (i > 1 && j > 1 && up(word[i - 1]) == upper[j - 2] && up(word[i - 2]) == upper[j - 1] &&
+          d[i - 2][j - 2] + 1 < best) {
+        best = d[i - 2][j - 2] + 1;
+      }
+      d[i][j] = best;
+    }
+  }
+  return d[len][klen];
+}
+
+// The keyword that, in place of the `len` bytes at `word`, begins a
+// statement that goes on with the token `next`, nearest to them: at most
+// 1 edit away, or 2 for a word of 6 letters or more; the first of the
+// nearest in the order of the tokens. nullptr when none is that near.
+const char *BasicKeywordNear(const char *word, int len, int next) {
+  const char *nearest = nullptr;
+  int best = len >= 6 ? 2 : 1;
+  for (int code = RE2C_TOKEN_FIRST; code <= RE2C_TOKEN_LAST; code++) {
+    const char *key = Re2cKeywordGet(code);
+    const int tokens[] = {TK_NUMBER, code, next};
+    if (key == nullptr || !BisonTokensFit(tokens, 3)) continue;
+    const int distance = BasicEditDistance(word, len, key);
+    if (distance <= best && (nearest == nullptr || distance < best)) {
+      nearest = key;
+      best = distance;
+    }
+  }
+  return nearest;
+}
+
+bool BasicIsSyntaxError() {
+  return Bison.errorMessage != nullptr && std::strcmp(Bison.errorMessage, "syntax error") == 0;
+}
+
+// A syntax error right after a name that begins a statement and is not
+// followed by "=" or "(": the name's length and, in `name`, its first byte,
+// where the error is placed; 0 otherwise. LET and INPUT, which other
+// dialects have, keep their hints and the place of the token after them.
+int BasicStmtNameGet(const char **name) {
+  if (!BasicIsSyntaxError() || Bison.token == TK_EOF || Bison.token == TK_OVERFLOW) return 0;
+  const char *word = nullptr;
+  const int len = BasicWordBefore(Bison.errorAt, &word);
+  if (len == 0 || !BasicIsNameStart(*word) || Re2cWordGet(word, len) != TK_IDENT ||
+      BasicWordIs(word, len, "LET") || BasicWordIs(word, len, "INPUT") || !BasicIsStmtStart(word)) {
+    return 0;
+  }
+  *name = word;
+  return len;
+}
+
+void BasicHintAdd(BasicText *t, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// " (HINT)".
+void BasicHintAdd(BasicText *t, const char *format, ...) {
+  char hint[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(hint, sizeof hint, format, args);
+  va_end(args);
+  BasicTextAdd(t, " (%s)", hint);
+}
+
+// The hint for a syntax error where the usual mistake behind it is known,
+// mostly what other dialects allow; nothing where none is.
+void BasicSyntaxHintAdd(BasicText *t, const char *at, int len, const char *word, int wordLen,
+                        bool rowFirst) {
+  const int token = Bison.token;
+  const unsigned char c = static_cast<unsigned char>(at < yyend ? *at : 0);
+  if (const char *open = BasicLongStringBefore(at)) {
+    BasicErrorPlace place;
+    BasicPlaceGet(open, &place);
+    BasicHintAdd(t, "the string that begins at %d:%d runs to here: close it with \"", place.row,
+                 place.col);
+    return;
+  }
+  switch (token) {
+    case TK_EOF:
+      if (at == yyend) {
+        if (at == BasicTextStart()) return BasicHintAdd(t, "the program is empty");
+        if (at[-1] != '\n') BasicHintAdd(t, "the last line must end with a line feed");
+        return;
+      }
+      if (c == '"') return BasicHintAdd(t, "a string runs to the next double quote");
+      return BasicHintAdd(t, "a character that begins no word ends the program text");
+    case TK_OVERFLOW:
+      if (len <= RE2C_TEXT_MAX) {
+        return BasicHintAdd(t,
+                            "the numbers, names and strings of one line, one byte more each, take "
+                            "at most 255 bytes");
+      }
+      if (c == '"') return BasicHintAdd(t, "a string holds at most 60 characters between its quotes");
+      if (c >= '0' && c <= '9') return BasicHintAdd(t, "a number has at most 62 digits");
+      return BasicHintAdd(t, "a name has at most 62 characters");
+    default:
+      break;
+  }
+  if (token == TK_ELSE && (rowFirst || BasicIsRowNumber(word, wordLen))) {
+    return BasicHintAdd(t, "ELSE must be on the line of its IF");
+  }
+  if (rowFirst && token != TK_NUMBER) return BasicHintAdd(t, "every line begins with a line number");
+  if (token == TK_IDENT && BasicWordIs(at, len, "STEP")) {
+    return BasicHintAdd(t, "FOR has no STEP: it counts up by 1");
+  }
+  if (BasicWordIs(word, wordLen, "LET")) {
+    return BasicHintAdd(t, "there is no LET: write the assignment without it");
+  }
+  if (BasicWordIs(word, wordLen, "INPUT")) {
+    return BasicHintAdd(t, "there is no INPUT: a program reads no input");
+  }
+  if (token == TK_IDENT && BasicWordIs(word, wordLen, "NEXT")) {
+    return BasicHintAdd(t, "NEXT takes no variable");
+  }
+  const char *name = nullptr;
+  if (const int nameLen = BasicStmtNameGet(&name)) {
+    if (const char *key = BasicKeywordNear(name, nameLen, token)) {
+      return BasicHintAdd(t, "did you mean %s?", key);
+    }
+    return BasicHintAdd(t, "a name alone is no statement: write %.*s = value", nameLen, name);
+  }
+  if (token == TK_LF) {
+    if (BasicIsRowNumber(word, wordLen)) BasicHintAdd(t, "a line number needs a statement after it");
+    return;
+  }
+  if (token == TK_NUMBER && (BasicWordIs(word, wordLen, "THEN") || BasicWordIs(word, wordLen, "ELSE"))) {
+    return BasicHintAdd(t, "%.*s takes statements, not a line number: write %.*s GOTO %.*s", wordLen,
+                        word, wordLen, word, len, at);
+  }
+  const char *cond = nullptr;
+  if (token == TK_THEN) {
+    if (const int condLen = BasicConditionBefore(at, &cond)) {
+      BasicHintAdd(t, "a condition is one comparison: write %.*s <> 0", condLen, cond);
+    }
+    return;
+  }
+  if (token == TK_EQ) {
+    const char *before = BasicByteBefore(at);
+    if (before != nullptr && *before == '=' &&
+        (before == BasicRowStart(at) || (before[-1] != '<' && before[-1] != '>'))) {
+      BasicHintAdd(t, "= compares: write one =");
+    }
+    return;
+  }
+  if (Bison.errorColon && BisonBeginsStmt(token) && (token != TK_IDENT || BasicIsAssignAt(at))) {
+    return BasicHintAdd(t, "statements are separated by colons");
+  }
+  if (token == TK_MINUS) {
+    const char *operand = BasicBlanksSkip(at + 1);
+    if (const char *end = BasicPrimaryEnd(operand)) {
+      return BasicHintAdd(t, "there is no unary minus: write (0 - %.*s)",
+                          static_cast<int>(end - operand), operand);
+    }
+    return BasicHintAdd(t, "there is no unary minus: write 0 - value");
+  }
+  if (token == TK_PLUS) return BasicHintAdd(t, "there is no unary plus: leave it out");
+  if (token == TK_SEMICOLON) return BasicHintAdd(t, "PRINT items are separated by commas");
+  if (token == TK_AND || token == TK_OR || token == TK_XOR || token == TK_NOT) {
+    BasicHintAdd(t, "there are no logical operators: a condition is one comparison");
+  }
+}
+
+// The hint for an error that a rule's action reported; nothing where none
 // is known.
-const char *BasicActionHint() {
+void BasicActionHintAdd(BasicText *t) {
   const char *message = Bison.errorMessage;
   if (std::strcmp(message, "JmpBuf Empty!") == 0) {
-    return Bison.token == TK_NEXT ? "no FOR is open"
-                                  : "a NEXT inside the IF found no FOR open and took the IF's entry";
+    if (Bison.token != TK_NEXT) {
+      return BasicHintAdd(t, "a NEXT inside the IF found no FOR open and took the IF's entry");
+    }
+    if (Bison.crossed) {
+      return BasicHintAdd(t, "the NEXT in line %d closed the FOR of line %d",
+                          static_cast<std::int16_t>(Bison.crossedNext),
+                          static_cast<std::int16_t>(Bison.crossedFor));
+    }
+    return BasicHintAdd(t, "no FOR is open");
   }
   if (std::strcmp(message, "Bison.JmpBuf Full!") == 0) {
-    return "at most 10 FOR and IF may be open at once";
+    return BasicHintAdd(t, "at most 10 FOR and IF may be open at once");
   }
   if (std::strcmp(message, "CodeBuf Full!") == 0) {
-    return "the code of a program takes at most 1000 words";
+    return BasicHintAdd(t, "the code of a program takes at most 1000 words");
   }
   if (std::strcmp(message, "WorkBuf Full!") == 0) {
-    return "the names and strings of a program take at most 2000 words";
+    return BasicHintAdd(t, "the names and strings of a program take at most 2000 words");
   }
-  if (std::strcmp(message, "memory exhausted") == 0) return "the expression nests too deep";
-  return nullptr;
+  if (std::strcmp(message, "memory exhausted") == 0) BasicHintAdd(t, "the expression nests too deep");
 }
 static_assert(BISON_JMP_SIZE == 10 && VSM_CODE_SIZE == 1000 && VSM_WORK_SIZE == 2000 &&
                   RE2C_TEXT_MAX == 62 && RE2C_BUF_SIZE == 256,
@@ -319,31 +603,64 @@ void BasicErrorCauseAdd(BasicText *t) {
     BasicTextAdd(t, "is lower than %u)", static_cast<unsigned>(Bison.line));
     return;
   }
-  const bool syntax = std::strcmp(Bison.errorMessage, "syntax error") == 0;
+  const bool syntax = BasicIsSyntaxError();
   BasicTextAdd(t, "%s", syntax ? "unexpected " : "at ");
   BasicErrorTokenAdd(t, at, len, rowFirst);
-  const char *hint = syntax ? BasicSyntaxHint(at, len, word, wordLen, rowFirst) : BasicActionHint();
-  if (syntax && Bison.token == TK_NUMBER &&
-      (BasicWordIs(word, wordLen, "THEN") || BasicWordIs(word, wordLen, "ELSE"))) {
-    BasicTextAdd(t, " (%.*s takes statements, not a line number: write %.*s GOTO %.*s)", wordLen,
-                 word, wordLen, word, len, at);
-  } else if (hint != nullptr) {
-    BasicTextAdd(t, " (%s)", hint);
+  if (syntax) {
+    BasicSyntaxHintAdd(t, at, len, word, wordLen, rowFirst);
+  } else {
+    BasicActionHintAdd(t);
   }
 }
 
+// A report as one line: the message without its own line feed
+// ("Dim err!\n"), " in " and the line number, signed.
+void BasicReportAdd(BasicText *t, const char *message, int line) {
+  for (const char *p = message; *p != '\0'; p++) {
+    if (*p != '\n') BasicTextAdd(t, "%c", *p);
+  }
+  BasicTextAdd(t, " in %d", static_cast<std::int16_t>(line));
+}
+
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Where a run stopped.
+
+int BasicGetStopAt(BasicErrorPlace *place) {
+  *place = BasicErrorPlace{};
+  if (Vsm.mode != MODE_ERR || Bison.codeAtCnt == 0) return 0;
+  // A table found full at the end of the code: the last word's place.
+  const int pc = Vsm.stopPc < Bison.codeAtCnt ? Vsm.stopPc : Bison.codeAtCnt - 1;
+  const char *at = Bison.codeAt[pc];
+  if (at == nullptr) return 0;
+  BasicPlaceGet(at, place);
+  return 1;
+}
+
+int BasicGetStopText(char *out, int size) {
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  char what[96];
+  const char *message = Vsm.stopReport;
+  if (Vsm.mode != MODE_ERR || (message == nullptr && !BasicStopExplain(what, sizeof what))) {
+    return 0;
+  }
+  BasicText t{out, size, 0};
+  BasicReportAdd(&t, message != nullptr ? message : what, Vsm.line);
+  return t.len;
+}
+
+// ---------------------------------------------------------------------------
+// Where a compile error is.
 
 int BasicGetErrorAt(BasicErrorPlace *place) {
   *place = BasicErrorPlace{};
   const char *at = Bison.errorAt;
   if (Bison.errorMessage == nullptr || at == nullptr) return 0;
-  const char *rowStart = BasicRowStart(at);
-  int row = 1;
-  for (const char *p = BasicTextStart(); p < rowStart; p++) row += *p == '\n';
-  place->offset = static_cast<int>(at - yystart);
-  place->row = row;
-  place->col = static_cast<int>(at - rowStart) + 1;
+  const char *name = nullptr;
+  if (BasicStmtNameGet(&name) > 0) at = name;  // the name that is no statement
+  BasicPlaceGet(at, place);
   return 1;
 }
 
@@ -352,11 +669,8 @@ int BasicGetErrorText(char *out, int size) {
   out[0] = '\0';
   if (Bison.errorMessage == nullptr) return 0;
   BasicText t{out, size, 0};
-  // One line: a message's own line feed ("Dim err!\n") is left out.
-  for (const char *p = Bison.errorMessage; *p != '\0'; p++) {
-    if (*p != '\n') BasicTextAdd(&t, "%c", *p);
-  }
-  BasicTextAdd(&t, " in %d: ", static_cast<std::int16_t>(Bison.line));
+  BasicReportAdd(&t, Bison.errorMessage, Bison.line);
+  BasicTextAdd(&t, ": ");
   BasicErrorCauseAdd(&t);
   return t.len;
 }

@@ -48,11 +48,33 @@ int BasicGetLine();
 // number of characters written.
 int BasicGetStop(char *out, int size);
 
+struct BasicErrorPlace;
+
+// For a run that stopped on a run-time error, with a report or without
+// one: the first byte of the token whose instruction stopped it, counted
+// as BasicGetErrorAt counts. That is the operator of a division by zero,
+// the array's name of an element store, the DIM of "Dim err!", the NEXT,
+// RETURN, GOTO or GOSUB of a stop without a report; for a table that
+// filled ("StackBuf Full!", "VarBuf Full!", "WorkBuf Full!"), the token of
+// the instruction that it kept from running (of the program's last one at
+// the end of the code). 1 and the place; 0 (all zero) for every other end.
+int BasicGetStopAt(BasicErrorPlace *place);
+
+// The stop as one line for a location report, without its place: the
+// report without its blanks and line feed ("Division by zero! in 20",
+// "Dim err! in 20"), or the explanation of a stop without a report and
+// the line ("RETURN without GOSUB in 20"); the line is signed, as the
+// reports print it. Empty for every other end. Writes at most size - 1
+// characters and a zero byte (nothing when size is 0) and returns the
+// number of characters written.
+int BasicGetStopText(char *out, int size);
+
 // Where the compile error that BasicParse reported is: the first byte of the
 // last token the scanner delivered before the report, or the end of the
 // text when that token was the end of the input (a string never closed
 // ends it at its opening quote, a character that begins no word at that
-// character). `offset` counts bytes from the start of the text as loaded;
+// character); after a name that begins a statement and is followed by
+// neither "=" nor "(", that name, which the hint is about. `offset` counts bytes from the start of the text as loaded;
 // `row` counts text lines from 1; `col` counts bytes from 1 within the row,
 // a tab as one, a byte order mark that opens the text not at all.
 struct BasicErrorPlace {
@@ -69,7 +91,7 @@ int BasicGetErrorAt(BasicErrorPlace *place);
 // the report without its trailing blank ("syntax error in 10"), ": ", what
 // the scanner found at the place ("unexpected '-'"; "at 'NEXT'" for the
 // report of a rule's action) and, where the usual mistake behind it is
-// known, a hint in parentheses ("(there is no unary minus: write 0 - 5)").
+// known, a hint in parentheses ("(there is no unary minus: write (0 - 5))").
 // Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
 // when size is 0) and returns the number of characters written.
 int BasicGetErrorText(char *out, int size);

@@ -31,6 +31,7 @@ int BisonIsJmpBufEmpty() { return Bison.jmpCnt == 0; }
 // next line start or at its end (see yyparse), so it never runs.
 void BisonPushJmpBuf() {
   Bison.jmpBuf[Bison.jmpCnt] = static_cast<std::uint16_t>(VsmCodeGetCnt() - 1);
+  Bison.jmpLine[Bison.jmpCnt] = Bison.line;
   Bison.jmpCnt++;
 }
 
@@ -61,6 +62,32 @@ std::uint16_t BisonNumber(const char *text) {
   return value;
 }
 
+// The code words emitted since the last call came from the token whose
+// first byte is `at`.
+void BisonCodeAtSet(const char *at) {
+  const int cnt = VsmCodeGetCnt();
+  for (int i = Bison.codeAtCnt; i < cnt; i++) Bison.codeAt[i] = at;
+  Bison.codeAtCnt = static_cast<std::int16_t>(cnt);
+}
+
+// Pops the jump stack's top for the construct that closes: a NEXT, which
+// is meant to close a FOR (`ifEnd` 0), or the end of an IF or its ELSE
+// part, meant to close the IF (1); keeps track of a NEXT that takes an
+// IF's entry instead (see BisonRecord). An entry is a FOR's when its
+// placeholder follows OP_FOR.
+std::uint16_t BisonCloseJmpBuf(int ifEnd) {
+  const std::uint16_t line = Bison.jmpLine[Bison.jmpCnt - 1];
+  const std::uint16_t index = BisonPopJmpBuf();
+  const bool isFor = index > 0 && Vsm.codeBuf[index - 1] == OP_FOR;
+  if (!ifEnd && !isFor) Bison.nextLine = Bison.line;
+  if (ifEnd && isFor) {
+    Bison.crossed = 1;
+    Bison.crossedNext = Bison.nextLine;
+    Bison.crossedFor = line;
+  }
+  return index;
+}
+
 // Reports through yyerror and ends the parse with result 1.
 int BisonFail(const char *message) {
   yyerror(message);
@@ -68,9 +95,10 @@ int BisonFail(const char *message) {
 }
 
 // Fills the newest placeholder of the jump stack, which the caller tested
-// for, by `patch`, the patcher of its kind.
-void BisonPatch(void (*patch)(Word index)) {
-  const std::uint16_t index = BisonPopJmpBuf();
+// for, by `patch`, the patcher of its kind, for the construct that closes
+// (`ifEnd` as BisonCloseJmpBuf takes it).
+void BisonPatch(void (*patch)(Word index), int ifEnd) {
+  const std::uint16_t index = BisonCloseJmpBuf(ifEnd);
   patch(index);
   if (BisonWatch != nullptr && BisonWatch->patch != nullptr) BisonWatch->patch(index);
 }
@@ -78,9 +106,12 @@ void BisonPatch(void (*patch)(Word index)) {
 // Runs the action of `rule` while its right side is still on the stacks.
 // `val` points at the value of the right side's last symbol, so val[0] is
 // position 0, val[-1] the symbol before it, and so on; for a marker, whose
-// right side is empty, val[0] is the symbol just before it. Returns 1 when
-// the action reported an error, else 0.
-int BisonAction(int rule, char *const *val) {
+// right side is empty, val[0] is the symbol just before it. `at` is the
+// same for the symbols' places, the first byte of each (of a nonterminal,
+// that of its first token); every word an action emits gets the place of
+// the token it comes from (BisonCodeAtSet). Returns 1 when the action
+// reported an error, else 0.
+int BisonAction(int rule, char *const *val, const char *const *at) {
   switch (rule) {
     case 4: {  // line_mark: (empty), after the line's TK_NUMBER
       const std::uint16_t line = BisonNumber(val[0]);
@@ -89,6 +120,7 @@ int BisonAction(int rule, char *const *val) {
       if (VsmWorkIsFull()) return BisonFail("WorkBuf Full!");
       Bison.line = line;
       VsmCodeAddAdr(line);
+      BisonCodeAtSet(at[0]);
       return 0;
     }
     case 5:            // program_line: TK_NUMBER line_mark stmt_list TK_LF
@@ -96,130 +128,166 @@ int BisonAction(int rule, char *const *val) {
       return 0;
     case 24:  // end_stmt: TK_END
       VsmCodeAddEnd();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 25:  // next_stmt: TK_NEXT
       VsmCodeAddNext();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      BisonPatch(VsmCodePatchFor);
+      BisonPatch(VsmCodePatchFor, 0);
       return 0;
     case 26:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 27:         // rem_stmt: TK_REM
       Re2cSkipLF();  // before any token of the comment is scanned
       return 0;
     case 28:  // cls_stmt: TK_CLS expr
       VsmCodeAddCls();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 29:  // gosub_stmt: TK_GOSUB expr
       VsmCodeAddGosub();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 30:  // goto_stmt: TK_GOTO expr
       VsmCodeAddGoto();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 31:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      BisonPatch(VsmCodePatchBeq);
+      BisonPatch(VsmCodePatchBeq, 1);
       return 0;
     case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      BisonPatch(VsmCodePatchBeq);
+      BisonPatch(VsmCodePatchBeq, 1);
       BisonPushJmpBuf();
       return 0;
     case 33:  // if_stmt: if_head TK_ELSE else_mark stmt_list
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
-      BisonPatch(VsmCodePatchJmp);
+      BisonPatch(VsmCodePatchJmp, 1);
       return 0;
     case 34:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
+      BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
     case 36:  // pset_stmt: TK_PSET ( expr , expr ) , expr
       VsmCodeAddPset();
+      BisonCodeAtSet(at[-7]);
       return 0;
     case 37:  // line_stmt: TK_LINE ( expr , expr ) - ( expr , expr ) , expr
       VsmCodeAddLine();
+      BisonCodeAtSet(at[-13]);
       return 0;
     case 38:  // circle_stmt: TK_CIRCLE ( expr , expr ) , expr , expr
       VsmCodeAddCircle();
+      BisonCodeAtSet(at[-9]);
       return 0;
     case 39:  // for_mark: (empty), after TK_FOR TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
+      BisonCodeAtSet(at[-2]);
       VsmCodeAddForInit();
+      BisonCodeAtSet(at[-3]);
       return 0;
     case 40:  // for_stmt: TK_FOR TK_IDENT TK_EQ expr for_mark TK_TO expr
       VsmCodeAddFor();
+      BisonCodeAtSet(at[-6]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
     case 41:  // print_stmt: TK_PRINT print_list
       VsmCodeAddPrintLf();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 44:  // print_item: TK_STRING
       VsmCodeAddPushStr(val[0]);
       VsmCodeAddPrint();
+      BisonCodeAtSet(at[0]);
       return 0;
     case 45:  // print_item: expr
       VsmCodeAddPrint();
+      BisonCodeAtSet(at[0]);
       return 0;
-    case 49:  // dim_item: TK_IDENT ( expr )
+    case 49:  // dim_item: TK_IDENT ( expr ), after TK_DIM or after dim_list TK_COMMA
       VsmCodeAddPushArray(val[-3]);
+      BisonCodeAtSet(at[-3]);
       VsmCodeAddDim();
+      BisonCodeAtSet(*at[-4] == ',' ? at[-6] : at[-4]);  // the DIM
       return 0;
     case 50:  // assign_stmt: TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
       VsmCodeAddVar();
+      BisonCodeAtSet(at[-2]);
       return 0;
     case 51:  // assign_stmt: TK_IDENT ( expr ) TK_EQ expr
       VsmCodeAddPushArray(val[-5]);
       VsmCodeAddArray();
+      BisonCodeAtSet(at[-5]);
       return 0;
     case 52:  // cond: expr TK_GT expr
       VsmCodeAddGt();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 53:  // cond: expr TK_GE expr
       VsmCodeAddGe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 54:  // cond: expr TK_LT expr
       VsmCodeAddLt();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 55:  // cond: expr TK_LE expr
       VsmCodeAddLe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 56:  // cond: expr TK_NE expr
       VsmCodeAddNe();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 57:  // cond: expr TK_EQ expr
       VsmCodeAddEq();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 58:  // expr: expr TK_PLUS term
       VsmCodeAddPlus();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 59:  // expr: expr TK_MINUS term
       VsmCodeAddMinus();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 61:  // term: term TK_MULT factor
       VsmCodeAddMult();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 62:  // term: term TK_DIV factor
       VsmCodeAddDiv();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 63:  // term: term TK_MOD factor
       VsmCodeAddMod();
+      BisonCodeAtSet(at[-1]);
       return 0;
     case 65:  // factor: TK_NUMBER
       VsmCodeAddPushNum(BisonNumber(val[0]));
+      BisonCodeAtSet(at[0]);
       return 0;
     case 66:  // factor: TK_IDENT, not followed by (
       VsmCodeAddPushVar(val[0]);
+      BisonCodeAtSet(at[0]);
       return 0;
     case 67:  // factor: TK_IDENT ( expr )
       VsmCodeAddPushArray(val[-3]);
+      BisonCodeAtSet(at[-3]);
       return 0;
     case 70:  // rnd_func: TK_RND ( expr )
       VsmCodeAddRnd();
+      BisonCodeAtSet(at[-3]);
       return 0;
     default:  // rules that only group their right side
       return 0;
@@ -251,16 +319,48 @@ constexpr int BISON_NO_TOKEN = -1;  // yychar when no look-ahead is held
 
 }  // namespace
 
+int BisonTokensFit(const int *tokens, int cnt) {
+  std::int16_t stateBuf[BISON_STACK_SIZE];
+  int top = 0;
+  stateBuf[0] = 0;
+  for (int i = 0; i < cnt;) {
+    if (top + 1 >= BISON_STACK_SIZE) return 0;
+    const BisonState &row = BisonStateTable[stateBuf[top]];
+    const int target = row.shiftCnt > 0 ? BisonShiftGet(stateBuf[top], tokens[i]) : -1;
+    if (target == BISON_STATE_ACCEPT) return 1;
+    if (target >= 0) {
+      stateBuf[++top] = static_cast<std::int16_t>(target);
+      i++;
+      continue;
+    }
+    if (row.rule == 0) return 0;
+    const BisonRule &rule = BisonRuleTable[row.rule];
+    top -= rule.len;
+    top++;
+    stateBuf[top] = static_cast<std::int16_t>(BisonGotoGet(stateBuf[top - 1], rule.lhs));
+  }
+  return 1;
+}
+
+// A line's statements begin in the state after its number and line_mark.
+int BisonBeginsStmt(int token) {
+  const int number = BisonShiftGet(0, TK_NUMBER);
+  BASIC_ASSERT(number > 0 && BisonStateTable[number].rule == 4 && "a line number, then line_mark");
+  return BisonShiftGet(BisonGotoGet(number, BisonRuleTable[4].lhs), token) >= 0;
+}
+
 // ---------------------------------------------------------------------------
 // The parsing loop.
 
 int yyparse() {
   std::int16_t stateBuf[BISON_STACK_SIZE];
   char *valueBuf[BISON_STACK_SIZE];
+  const char *placeBuf[BISON_STACK_SIZE];  // the first byte of each symbol
   int top = 0;  // index of the newest entry of both stacks
   int yychar = BISON_NO_TOKEN;
   stateBuf[0] = 0;
   valueBuf[0] = nullptr;
+  placeBuf[0] = nullptr;
   for (;;) {
     // A push that fills the stacks ends the parse: at most
     // BISON_STACK_SIZE - 1 entries are ever in use.
@@ -290,6 +390,7 @@ int yyparse() {
         top++;
         stateBuf[top] = static_cast<std::int16_t>(target);
         valueBuf[top] = yylval;
+        placeBuf[top] = yyold;  // the token just read
         if (BisonWatch != nullptr && BisonWatch->shift != nullptr) {
           BisonWatch->shift(yychar, stateBuf, top + 1);
         }
@@ -298,15 +399,21 @@ int yyparse() {
         continue;
       }
     }
-    if (row.rule == 0) return BisonFail("syntax error");
+    if (row.rule == 0) {
+      Bison.errorColon = BisonShiftGet(state, TK_COLON) >= 0;
+      return BisonFail("syntax error");
+    }
     const BisonRule &rule = BisonRuleTable[row.rule];
     const int codeFrom = BisonWatch != nullptr ? VsmCodeGetCnt() : 0;
-    if (BisonAction(row.rule, &valueBuf[top]) != 0) return 1;
+    if (BisonAction(row.rule, &valueBuf[top], &placeBuf[top]) != 0) return 1;
+    BASIC_ASSERT(Bison.codeAtCnt == VsmCodeGetCnt() && "a code word without its place");
     top -= rule.len;
     char *const value = rule.len > 0 ? valueBuf[top + 1] : nullptr;
+    const char *const place = rule.len > 0 ? placeBuf[top + 1] : nullptr;
     top++;
     stateBuf[top] = static_cast<std::int16_t>(BisonGotoGet(stateBuf[top - 1], rule.lhs));
     valueBuf[top] = value;
+    placeBuf[top] = place;
     if (BisonWatch != nullptr && BisonWatch->reduce != nullptr) {
       BisonWatch->reduce(row.rule, stateBuf, top + 1, codeFrom);
     }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "vsm_record.h"
+
 inline constexpr int BISON_JMP_SIZE = 10;     // open IF/FOR constructs
 inline constexpr int BISON_STACK_SIZE = 200;  // parse stack entries
 
@@ -20,6 +22,27 @@ struct BisonRecord {
   const char *errorAt;
   const char *errorEnd;
   int token;  // code of the last token the scanner delivered (TK_EOF first)
+  // Where each code word came from, for the places of run-time stops:
+  // codeAt[i] is the first byte of the token of the construct that emitted
+  // word i (the operator of an operation, the name of a store, the keyword
+  // of a statement), set as the words are emitted for the first codeAtCnt
+  // words. Beside the code, not in the machine's record: the machine never
+  // reads it.
+  const char *codeAt[VSM_CODE_SIZE];
+  std::int16_t codeAtCnt;
+  // For the hints of a compile error. The line that pushed each entry of
+  // the jump stack. A NEXT in a THEN or ELSE part that finds the IF's entry
+  // on top takes it, and the end of the IF then takes the FOR's entry that
+  // the NEXT was meant for: `crossed` is 1 once that happened, with the
+  // lines of that NEXT and of that FOR (the last such pair).
+  std::uint16_t jmpLine[BISON_JMP_SIZE];
+  std::uint16_t nextLine;  // the last NEXT that took an IF's entry
+  std::uint16_t crossed;
+  std::uint16_t crossedNext;
+  std::uint16_t crossedFor;
+  // At a syntax error: 1 when a colon would have been taken there, that is
+  // when a statement has just ended.
+  std::uint16_t errorColon;
 };
 
 extern BisonRecord Bison;
@@ -55,6 +78,14 @@ struct BisonWatchRecord {
   void (*error)(const char *message);
 };
 extern const BisonWatchRecord *BisonWatch;
+
+// 1 when `token` may begin a statement (by the grammar's tables: it
+// follows a line number), else 0.
+int BisonBeginsStmt(int token);
+// 1 when the parser takes the `cnt` tokens at `tokens`, the first of a text,
+// one after the other without an error (whatever may follow them), else 0.
+// No action runs.
+int BisonTokensFit(const int *tokens, int cnt);
 
 int yyparse();  // 0 accepted, 1 error reported, 2 parse stack exhausted
 void yyerror(const char *message);

@@ -33,9 +33,13 @@ struct BasicConsoleRecord {
   int end;
   int line;  // line feeds flush
   int err;   // the errno of the first failed write, 0 while none failed
+  // Standard error shares standard output's terminal, and the last byte
+  // handed to standard output was not a line feed (the line is open).
+  int share;
+  int open;
 };
 
-BasicConsoleRecord BasicConsole = {0, BASIC_CONSOLE_SIZE, 0, 0};
+BasicConsoleRecord BasicConsole = {0, BASIC_CONSOLE_SIZE, 0, 0, 0, 0};
 char BasicConsoleBuf[BASIC_CONSOLE_SIZE];
 
 // Hands the buffer to the stream and empties it; after a failed write it
@@ -49,6 +53,7 @@ char BasicConsoleBuf[BASIC_CONSOLE_SIZE];
   if (std::fwrite(BasicConsoleBuf, 1, len, stdout) != len) {
     BasicConsole.err = errno != 0 ? errno : EIO;
   }
+  BasicConsole.open = BasicConsoleBuf[len - 1] != '\n';
 }
 
 // The two digits of every number below 100.
@@ -185,3 +190,17 @@ void BasicConsoleDrawLine(std::uint16_t, std::uint16_t, std::uint16_t, std::uint
 void BasicConsoleDrawCircle(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
 
 void BasicConsoleDrawFrame() {}
+
+void BasicConsoleWrite(const char *text, int len) {
+  BasicConsoleAdd(text, static_cast<std::size_t>(len));
+}
+
+void BasicConsoleShareSet(int on) { BasicConsole.share = on; }
+
+void BasicConsoleLineEnd() {
+  if (!BasicConsole.share) return;
+  std::fflush(stdout);  // what was handed to the stream reaches the terminal first
+  if (!BasicConsole.open) return;
+  BasicConsole.open = 0;
+  std::fputc('\n', stderr);
+}

@@ -44,3 +44,23 @@ void BasicConsoleDrawLine(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, 
                           std::uint16_t c);
 void BasicConsoleDrawCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, std::uint16_t c);
 void BasicConsoleDrawFrame();  // frames are ignored
+
+// ---------------------------------------------------------------------------
+// Standard error on the terminal of standard output: a message must not
+// run on in the line that the program's output left open there.
+
+// Raw bytes for standard output that are no print of the program (the
+// command line's "err argc"), in order with the prints: appended to the
+// buffer as they are.
+void BasicConsoleWrite(const char *text, int len);
+
+// With `on` set, standard error is the same terminal as standard output
+// (the entry tests that once).
+void BasicConsoleShareSet(int on);
+
+// Before a message on standard error and at exit: when standard error
+// shares the terminal of standard output and the last byte written to
+// standard output was not a line feed, writes a line feed to standard
+// error, which ends that line, so that nothing more is written for it.
+// What the buffer still holds is not written: it is no part of the line.
+void BasicConsoleLineEnd();

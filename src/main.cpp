@@ -145,6 +145,7 @@ namespace {
   if (MainSignalRemove != nullptr) unlink(MainSignalRemove);
   // A closed standard error must not end the process by SIGPIPE instead.
   std::signal(SIGPIPE, SIG_IGN);
+  BasicConsoleLineEnd();
   if (MainSignalWriting != nullptr) {
     std::fprintf(stderr, "%s: interrupted while writing %s\n", MainProgram, MainSignalWriting);
   } else {
@@ -209,11 +210,38 @@ char *MainLoadStream(std::FILE *fp, std::size_t *cnt) {
   return buf;
 }
 
+// Standard error is the terminal that standard output is, so that what
+// each writes shows in the one place.
+bool MainIsOneTerminal() {
+  struct stat out {};
+  struct stat err {};
+  return isatty(STDOUT_FILENO) && isatty(STDERR_FILENO) && fstat(STDOUT_FILENO, &out) == 0 &&
+         fstat(STDERR_FILENO, &err) == 0 && out.st_rdev == err.st_rdev;
+}
+
+// Writes out what standard output holds and ends the line that it left
+// open on the terminal that standard error shares: before a message on
+// standard error, so that the message starts a line of its own, and at
+// exit, so that the shell's prompt does.
+void MainLineEnd() {
+  BasicConsoleFlush();
+  BasicConsoleLineEnd();
+}
+
 }  // namespace
 
 void MainInit(const char *program) {
   MainProgram = program;
   BasicConsoleLineSet(isatty(STDOUT_FILENO));
+  if (MainIsOneTerminal()) {
+    BasicConsoleShareSet(1);
+    std::atexit(MainLineEnd);
+  }
+}
+
+void MainFail(const char *text) {
+  BasicConsoleWrite(text, static_cast<int>(std::strlen(text)));
+  MainLineEnd();
 }
 
 int MainLoad(const char *path, char **text, std::size_t *size) {
@@ -248,7 +276,7 @@ int MainLoad(const char *path, char **text, std::size_t *size) {
   }
   if (fp != nullptr && !in) std::fclose(fp);
   if (buf == nullptr) {
-    std::printf("err filename");
+    MainFail("err filename");
     if (MainLoadErr == MAIN_LOAD_LONG) {
       std::fprintf(stderr, "%s: %s: longer than %zu MiB\n", MainProgram, MainPath,
                    MAIN_STREAM_MAX >> 20);
@@ -300,17 +328,13 @@ int MainRun(long maxSlices) {
 
 namespace {
 
-// The location of a compile error for editors and build tools: the line
-// "PATH:ROW:COL: TEXT", then the row (without its line end) indented by
-// three blanks and, under it, a caret under the place. The caret line
-// copies the row's tabs and gives every other character one blank (the
-// continuation bytes of a UTF-8 character none), so that it lines up as
-// the row is shown.
-void MainErrorPlacePrint() {
-  BasicErrorPlace place;
-  if (MainText == nullptr || !BasicGetErrorAt(&place)) return;
-  char text[256];
-  BasicGetErrorText(text, sizeof text);
+// A location for editors and build tools: the line "PATH:ROW:COL: TEXT",
+// then the row (without its line end) indented by three blanks and, under
+// it, a caret under the place. The caret line copies the row's tabs and
+// gives every other character one blank (the continuation bytes of a
+// UTF-8 character none), so that it lines up as the row is shown.
+void MainPlacePrint(const BasicErrorPlace &place, const char *text) {
+  BasicConsoleLineEnd();
   std::fprintf(stderr, "%s:%d:%d: %s\n", MainPath, place.row, place.col, text);
   const char *row = MainText + place.offset - (place.col - 1);
   const char *at = MainText + place.offset;
@@ -336,16 +360,37 @@ void MainErrorPlacePrint() {
   std::fputs("^\n", stderr);
 }
 
+// The location of a compile error.
+void MainErrorPlacePrint() {
+  BasicErrorPlace place;
+  if (MainText == nullptr || !BasicGetErrorAt(&place)) return;
+  char text[256];
+  BasicGetErrorText(text, sizeof text);
+  MainPlacePrint(place, text);
+}
+
+// Where a run-time error stopped the run ("prog.bas:2:10: Division by
+// zero! in 20"), after its report on standard output or instead of one.
+void MainStopPlacePrint() {
+  char text[128];
+  if (BasicGetStopText(text, sizeof text) == 0) return;
+  BasicErrorPlace place;
+  if (MainText != nullptr && BasicGetStopAt(&place)) {
+    MainPlacePrint(place, text);
+  } else {
+    BasicConsoleLineEnd();
+    std::fprintf(stderr, "%s: %s\n", MainProgram, text);
+  }
+}
+
 }  // namespace
 
 int MainEnd(int status) {
   if (MainWriteErr == 0) MainWriteErr = MainFlush();
-  char stop[128];
   if (status == 2) MainErrorPlacePrint();
-  if (MainWriteErr == 0 && BasicGetStop(stop, sizeof stop) > 0) {
-    std::fprintf(stderr, "%s: %s\n", MainProgram, stop);
-  }
+  if (MainWriteErr == 0 && status == 3) MainStopPlacePrint();
   if (status < 0 && MainWriteErr == 0) {
+    BasicConsoleLineEnd();
     const long cnt = MainStopUnit != nullptr ? MainStopCnt : MainSlices;
     std::fprintf(stderr, "%s: stopped after %ld %s%s, in line %d\n", MainProgram, cnt,
                  MainStopUnit != nullptr ? MainStopUnit : "slice", cnt == 1 ? "" : "s",
@@ -353,6 +398,7 @@ int MainEnd(int status) {
     status = 4;
   }
   if (MainWriteErr != 0) {
+    BasicConsoleLineEnd();
     std::fprintf(stderr, "%s: standard output: %s\n", MainProgram, std::strerror(MainWriteErr));
     status = 1;
   }

@@ -85,6 +85,14 @@ void MainSignalWritingSet(const char *path);
 const volatile std::sig_atomic_t *MainSignalFlag();
 void MainSignalCheck();
 
+// A message of the command line on standard output, without a line feed
+// ("err argc"), written at once, before the words on standard error that
+// explain it; on a terminal that standard error shares they start a line
+// of their own (as every message of the entry on standard error does when
+// standard output left its line open there, and a line feed ends such a
+// line at exit).
+void MainFail(const char *text);
+
 // Prints "PROGRAM VERSION" and a line feed to standard output, VERSION
 // being the project's version and, when the build knew it, the commit it
 // was built from: "basic 1.1.0 (2aecda1)", "-dirty" added to the commit

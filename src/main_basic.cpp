@@ -52,7 +52,7 @@ constexpr const char MAIN_BASIC_HELP[] =
 // problem (if any is named, with the value if there is one) and the usage
 // line on standard error. Returns the exit status, 1.
 int MainBasicFail(const char *what, const char *value) {
-  std::printf("err argc");
+  MainFail("err argc");
   if (what != nullptr && value != nullptr) {
     std::fprintf(stderr, "basic: %s '%s'\n", what, value);
   } else if (what != nullptr) {
@@ -104,6 +104,7 @@ long MainTraceCnt;
 // Writes one line of trace to standard error; at the limit the note
 // instead, and the trace ends.
 int MainTraceLine(const char *text) {
+  BasicConsoleLineEnd();
   if (MainTraceCnt >= MainTraceLimit) {
     std::fprintf(stderr, "basic: trace stopped after %ld lines\n", MainTraceCnt);
     return 0;

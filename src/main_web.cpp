@@ -45,6 +45,7 @@ struct WebRecord {
   // at its end ("Dim err! in 30"); empty while none was printed.
   char report[WEB_STOP_SIZE];
   char stop[WEB_STOP_SIZE];
+  char stopAt[WEB_STOP_SIZE];  // the stop's location text
   char error[WEB_ERROR_SIZE];
   char listing[WEB_LIST_SIZE];
   char item[WEB_ITEM_SIZE];
@@ -207,6 +208,29 @@ int WebGetErrorCol() {
 const char *WebGetErrorText() {
   BasicGetErrorText(Web.error, WEB_ERROR_SIZE);
   return Web.error;
+}
+
+int WebGetStopOffset() {
+  BasicErrorPlace place;
+  BasicGetStopAt(&place);
+  return place.offset;
+}
+
+int WebGetStopRow() {
+  BasicErrorPlace place;
+  BasicGetStopAt(&place);
+  return place.row;
+}
+
+int WebGetStopCol() {
+  BasicErrorPlace place;
+  BasicGetStopAt(&place);
+  return place.col;
+}
+
+const char *WebGetStopText() {
+  BasicGetStopText(Web.stopAt, WEB_STOP_SIZE);
+  return Web.stopAt;
 }
 
 int WebTakeOutput() {

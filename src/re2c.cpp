@@ -179,6 +179,23 @@ const char *Re2cTokenName(int code) {
   return Re2cTokenNames[code - RE2C_TOKEN_FIRST];
 }
 
+const char *Re2cKeywordGet(int code) {
+  for (const Re2cKeyword &key : Re2cKeywords) {
+    if (key.code == code) return key.text;
+  }
+  return nullptr;
+}
+
+int Re2cWordGet(const char *text, int len) {
+  std::uint8_t state = RE2C_KEY_ROOT;
+  for (int i = 0; i < len; i++) {
+    const std::uint8_t cls = Re2cIdentClass[Re2cByte(text + i)];
+    BASIC_ASSERT(cls != RE2C_CLASS_END && "a word of identifier characters");
+    state = Re2cKey.next[state][cls];
+  }
+  return Re2cKey.token[state];
+}
+
 void Re2cInit(const char *text, std::size_t size) {
   BASIC_ASSERT(text[size] == 0);
   std::memset(&Re2c, 0, sizeof Re2c);

@@ -63,6 +63,14 @@ inline constexpr int RE2C_TOKEN_LAST = 300;
 // "TK_IF", ...; "end of input" for 0; nullptr for a code that is no token.
 const char *Re2cTokenName(int code);
 
+// The keyword of token `code` in capitals ("PRINT" for TK_PRINT); nullptr
+// for a token that is no keyword.
+const char *Re2cKeywordGet(int code);
+// The token that the scanner makes of the `len` identifier characters at
+// `text` (a run that begins with a letter or an underscore): a keyword's
+// code, or TK_IDENT.
+int Re2cWordGet(const char *text, int len);
+
 // ---------------------------------------------------------------------------
 // The keywords, each recognized in any mix of upper and lower case; the
 // scanner's trie is built from this table.

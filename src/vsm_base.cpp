@@ -17,6 +17,12 @@ struct VsmCountReport {
 }  // namespace
 #endif
 
+static_assert(!VsmOpOperandCnt(OP_NEXT) && !VsmOpOperandCnt(OP_RETURN) &&
+                  !VsmOpOperandCnt(OP_GOSUB) && !VsmOpOperandCnt(OP_GOTO) &&
+                  !VsmOpOperandCnt(OP_PRINT) && !VsmOpOperandCnt(OP_ARRAY) &&
+                  !VsmOpOperandCnt(OP_DIM) && !VsmOpOperandCnt(OP_DIV) && !VsmOpOperandCnt(OP_MOD),
+              "the instructions that fail are one word long");
+
 void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
   VsmCountAdd(slice);
   Word mode = MODE_EXEC;
@@ -47,7 +53,11 @@ void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
   if (error != nullptr) {
     BasicDrawErrStr(error, Vsm.line);
     Vsm.stop = VSM_STOP_REPORT;
+    Vsm.stopReport = error;
     mode = MODE_ERR;
   }
+  // Every instruction that fails has no operand, and both loops leave pc
+  // just past its opcode; a guard leaves it on the instruction not run.
+  if (mode == MODE_ERR) Vsm.stopPc = static_cast<Word>(go == VSM_GO_GUARD ? pc : pc - 1);
   Vsm.mode = mode;
 }

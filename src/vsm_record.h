@@ -390,6 +390,12 @@ struct VsmRecord {
   // line that is not in the table the target line number.
   Word stop;
   Word stopLine;
+  // Where it stopped in MODE_ERR: the code index of the instruction that
+  // failed, or of the one that a full table kept from running (codeCnt
+  // when that was the end of the code); and the report's message
+  // ("Division by zero!"), nullptr for a stop without one.
+  Word stopPc;
+  const char *stopReport;
 };
 
 extern VsmRecord Vsm;

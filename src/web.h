@@ -70,6 +70,16 @@ int WebGetErrorCol();
 // ("syntax error in 10: ..."), or the empty text.
 const char *WebGetErrorText();
 
+// Where the run stopped, once a run-time error ended it (all 0 for every
+// other end): the byte offset, row and column of the token whose
+// instruction stopped it, as the command line's location line gives them;
+// and that line's text ("Division by zero! in 20", "RETURN without GOSUB
+// in 20"), or the empty text.
+int WebGetStopOffset();
+int WebGetStopRow();
+int WebGetStopCol();
+const char *WebGetStopText();
+
 // The bytes printed since the last call, at WebGetOutput(); they stay there
 // until the next WebLoad, WebCompile or WebRun.
 int WebTakeOutput();

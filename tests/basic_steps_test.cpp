@@ -361,12 +361,19 @@ TEST(BasicStepsTest, EveryProgram) {
       EXPECT_EQ(Got[Got.size() - 2].line.find(" END_OF_INPUT"), Got[Got.size() - 2].line.find(' '));
       EXPECT_EQ(Replayed(), InstructionLines(Listing()));
     } else {
-      // The tokens stop at the one where the error is.
+      // The tokens stop at the one where the error is; a hint on a name at
+      // a statement's start places the error at that name, read before.
       EXPECT_EQ(Got.back().step.kind, BASIC_STEP_ERROR);
       BasicErrorPlace place;
       ASSERT_EQ(BasicGetErrorAt(&place), 1);
-      const auto last = std::find_if(Got.rbegin(), Got.rend(),
-                                     [](const Step &s) { return s.step.kind == BASIC_STEP_TOKEN; });
+      char text[512];
+      BasicGetErrorText(text, sizeof text);
+      const bool atName = std::strstr(text, "(did you mean ") != nullptr ||
+                          std::strstr(text, "(a name alone is no statement") != nullptr;
+      const auto last = std::find_if(Got.rbegin(), Got.rend(), [&](const Step &s) {
+        return s.step.kind == BASIC_STEP_TOKEN && (!atName || s.step.place.offset == place.offset);
+      });
+      ASSERT_NE(last, Got.rend());
       EXPECT_EQ(last->step.place.offset, place.offset);
     }
   }

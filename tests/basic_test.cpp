@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -242,6 +244,177 @@ TEST(BasicRunTest, StopTextIsBounded) {
   EXPECT_EQ(BasicGetStop(out, 0), 0);
 }
 
+// ---------------------------------------------------------------------------
+// Where a run stopped: the place of the token whose instruction stopped it
+// and the location line's text, the same whichever loop runs the program.
+
+// Lines "CLS V1 + V2 ..." that read, and so create, the scalars V1 to
+// V`last`, numbered from 10, at most 20 to a line (the token pool's bound).
+std::string VariableLines(int last) {
+  std::string text;
+  for (int v = 1, line = 10; v <= last; line += 10) {
+    text += std::to_string(line) + " CLS ";
+    for (int k = 0; k < 20 && v <= last; k++, v++) {
+      text += (k > 0 ? " + V" : "V") + std::to_string(v);
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+struct StopCase {
+  const char *name;
+  std::string text;
+  std::string out;  // standard output, the report included
+  int row, col;     // 0 when the run did not stop on an error
+  const char *stopText;
+};
+
+void PrintTo(const StopCase &c, std::ostream *os) { *os << c.name; }
+
+// How a run goes: the plain loop slice by slice, or the fast loop in runs
+// of many slices, with the regions or without.
+enum StopLoop { STOP_PLAIN, STOP_FAST, STOP_REGIONS };
+
+class BasicStopTest : public testing::TestWithParam<StopCase> {
+ protected:
+  void TearDown() override { VsmRegionsOn = true; }
+
+  void Run(StopLoop loop) {
+    const StopCase &c = GetParam();
+    VsmRegionsOn = loop == STOP_REGIONS;
+    const volatile std::sig_atomic_t flag = 0;
+    const std::string out = Printed([&] {
+      BasicInit(c.text.c_str(), c.text.size());
+      if (!BasicParse()) return;
+      while (!BasicIsEnd()) {
+        if (loop == STOP_PLAIN) {
+          VsmExecPlain();
+        } else {
+          BasicExecSlices(VSM_EXEC_SLICES_MAX, &flag);
+        }
+      }
+    });
+    EXPECT_EQ(out, c.out);
+    BasicErrorPlace place;
+    EXPECT_EQ(BasicGetStopAt(&place), c.row > 0);
+    EXPECT_EQ(place.row, c.row);
+    EXPECT_EQ(place.col, c.col);
+    if (c.row > 0) {  // the offset is that of the column in the row
+      int row = 1;
+      const char *rowStart = c.text.c_str();
+      for (int i = 0; i < place.offset; i++) {
+        if (c.text[static_cast<std::size_t>(i)] == '\n') {
+          row++;
+          rowStart = c.text.c_str() + i + 1;
+        }
+      }
+      EXPECT_EQ(row, c.row);
+      EXPECT_EQ(c.text.c_str() + place.offset - rowStart + 1, c.col);
+    }
+    char text[128];
+    EXPECT_EQ(BasicGetStopText(text, sizeof text), static_cast<int>(std::strlen(c.stopText)));
+    EXPECT_STREQ(text, c.stopText);
+  }
+};
+
+TEST_P(BasicStopTest, PlainLoop) { Run(STOP_PLAIN); }
+TEST_P(BasicStopTest, FastLoop) { Run(STOP_FAST); }
+TEST_P(BasicStopTest, FastLoopWithRegions) { Run(STOP_REGIONS); }
+
+const std::string STOP_ONES = [] {  // 1+(1+(...)) of 49 ones, the stack's bound
+  std::string e = "1+1";
+  for (int i = 3; i <= 49; i++) e = "1+(" + e + ")";
+  return e;
+}();
+
+INSTANTIATE_TEST_SUITE_P(
+    Stops, BasicStopTest,
+    testing::Values(
+        // Reports: the operator, the element store's name, the DIM.
+        StopCase{"division_in_a_loop",
+                 "10 FOR I = 1 TO 9 : X = X + I * 2 : Y = 100 / (5 - I) : NEXT\n",
+                 "Division by zero! in 10 ", 1, 45, "Division by zero! in 10"},
+        StopCase{"mod", "10 X = 7 : Y = X MOD (X - 7)\n", "Division by zero! in 10 ", 1, 18,
+                 "Division by zero! in 10"},
+        StopCase{"array_size_in_a_loop", "10 DIM A(5)\n20 FOR I = 0 TO 9 : A(I) = I * I : NEXT\n",
+                 "Array Size err! in 20 ", 2, 21, "Array Size err! in 20"},
+        StopCase{"array_reg_after_a_loop", "10 FOR I = 1 TO 3 : S = S + I : NEXT\n20 B(1) = S\n",
+                 "Array Reg err! in 20 ", 2, 4, "Array Reg err! in 20"},
+        StopCase{"array_reg_of_a_scalar", "10 DIM V(1) : V(0) = 1\n", "Array Reg err! in 10 ", 1,
+                 15, "Array Reg err! in 10"},
+        StopCase{"dim_in_a_list", "10 DIM A(2), B(2), A(3)\n", "Dim err!\n in 10 ", 1, 4,
+                 "Dim err! in 10"},
+        StopCase{"dim_again", "10 X = 1 : DIM A(2) : DIM A(2)\n", "Dim err!\n in 10 ", 1, 23,
+                 "Dim err! in 10"},
+        // A report after a RETURN names the RETURN's line, and the place is
+        // where the run was; a line above 32767 is signed.
+        StopCase{"after_return", "10 GOSUB 100 : X = 1 / 0\n100 RETURN\n",
+                 "Division by zero! in 100 ", 1, 22, "Division by zero! in 100"},
+        StopCase{"signed_line", "10 GOTO 40000\n40000 X = 0 : PRINT 1 MOD X\n",
+                 "Division by zero! in -25536 ", 2, 23, "Division by zero! in -25536"},
+        // A full table: the instruction it kept from running, or at the end
+        // of the code the program's last.
+        StopCase{"stack_by_gosub", "10 N = N + 1 : GOSUB 10\n", "StackBuf Full! in 10 ", 1, 12,
+                 "StackBuf Full! in 10"},
+        StopCase{"stack_by_an_expression", "10 PRINT " + STOP_ONES + "\n", "StackBuf Full! in 10 ",
+                 1, 152, "StackBuf Full! in 10"},
+        StopCase{"variables", VariableLines(199) + "200 CLS V200 : X = 3\n",
+                 "VarBuf Full! in 200 ", 11, 20, "VarBuf Full! in 200"},
+        StopCase{"variables_at_the_end", VariableLines(199) + "200 CLS V200\n",
+                 "VarBuf Full! in 200 ", 11, 5, "VarBuf Full! in 200"},
+        StopCase{"work", "10 DIM A(1992)\n20 A(1991) = 7\n30 B = 1\n40 PRINT B\n",
+                 "WorkBuf Full! in 30 ", 4, 1, "WorkBuf Full! in 30"},
+        // Stops without a report: the statement's keyword.
+        StopCase{"goto", "10 FOR I = 1 TO 3 : X = X + I : NEXT : GOTO 500\n", "", 1, 40,
+                 "GOTO 500: line not in the table of jump targets in 10"},
+        StopCase{"gosub", "10 FOR I = 1 TO 3 : X = X + I : NEXT : GOSUB 10 * X\n", "", 1, 40,
+                 "GOSUB 60: line not in the table of jump targets in 10"},
+        StopCase{"return", "10 FOR I = 1 TO 3 : X = X + I : NEXT : RETURN\n", "", 1, 40,
+                 "RETURN without GOSUB in 10"},
+        StopCase{"return_in_for", "10 FOR I = 1 TO 3 : GOSUB 20 : NEXT\n20 FOR J = 1 TO 2 : RETURN\n",
+                 "", 2, 21, "RETURN inside a FOR loop that is still running in 20"},
+        StopCase{"next", "10 GOTO 30\n20 FOR I = 1 TO 2\n30 X = X + 1 : NEXT\n", "", 3, 16,
+                 "NEXT without FOR in 30"},
+        StopCase{"next_in_gosub",
+                 "10 FOR I = 1 TO 2 : GOSUB 30 : NEXT\n20 END\n25 FOR J = 1 TO 2\n30 X = 1 : NEXT\n",
+                 "", 4, 12, "NEXT in a subroutine without a FOR loop of its own in 30"},
+        // No stop: an end, a read outside an array, a compile error.
+        StopCase{"end", "10 PRINT 1 : END\n", "1 \n", 0, 0, ""},
+        StopCase{"reads_never_stop", "10 PRINT A(5), B(0 - 1)\n", "0 0 \n", 0, 0, ""},
+        StopCase{"compile_error", "10 PRINT 1 / 0\n20 X = -1\n", "syntax error in 20 ", 0, 0,
+                 ""}),
+    [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+// A PRINT of a frame is built by hand, so that no place was kept: the text
+// is there, the place is not.
+TEST(BasicStopAtTest, NoPlaceForCodeBuiltByHand) {
+  BasicInit("", 0);
+  VsmCodeAddAdr(30);
+  VsmCodeAddPushNum(40);
+  VsmCodeAddGosub();
+  VsmCodeAddAdr(40);
+  VsmCodeAddPrint();
+  VsmReset();
+  Printed([] {
+    while (!BasicIsEnd()) BasicExec();
+  });
+  BasicErrorPlace place{1, 1, 1};
+  EXPECT_EQ(BasicGetStopAt(&place), 0);
+  EXPECT_EQ(place.row, 0);
+  char text[128];
+  BasicGetStopText(text, sizeof text);
+  EXPECT_STREQ(text, "PRINT of an entry that is neither a number nor a string in 40");
+}
+
+TEST(BasicStopAtTest, TextCutToTheBuffer) {
+  RunProgram("10 X = 1 / 0\n");
+  char out[8];
+  EXPECT_EQ(BasicGetStopText(out, sizeof out), 7);
+  EXPECT_STREQ(out, "Divisio");
+  EXPECT_EQ(BasicGetStopText(out, 0), 0);
+}
+
 // The place and the one-line text of a compile error, for every kind of
 // token that can stand there and every hint.
 TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
@@ -261,7 +434,7 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
   };
   const Case cases[] = {
       {"10 PRINT -5\n", 9, 1, 10,
-       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+       "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - 5))"},
       {"10 X = 2 * +5\n", 11, 1, 12,
        "syntax error in 10: unexpected '+' (there is no unary plus: leave it out)"},
       {"10 PRINT 1\n20 LET X = 1\n", 18, 2, 8,  // LET is a name
@@ -319,7 +492,7 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
       {"\tX = 1\n", 1, 1, 2,
        "syntax error in 0: unexpected name 'X' (every line begins with a line number)"},
       {"\xEF\xBB\xBF" "10 PRINT -5\n", 12, 1, 10,
-       "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - 5)"},
+       "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - 5))"},
       {"10 PRINT 1\r\n20 PRINT\r\n", 21, 2, 10, "syntax error in 20: unexpected end of line"},
       // The place of an action's report: the last token scanned.
       {"20 PRINT 1\n10 PRINT 2\n", 11, 2, 1,
@@ -369,6 +542,137 @@ TEST(BasicErrorPlaceTest, PlaceAndCauseOfTheLastTokenScanned) {
   for (const Case &c : cases) check(c.text, c.offset, c.row, c.col, c.message);
   for (const Long &c : longCases) check(c.text, c.offset, 1, c.col, c.message);
 }
+
+// The hints that tell the mistake behind an error: each with its place,
+// and near misses that get no hint or another one.
+struct HintCase {
+  const char *name;
+  const char *text;
+  int row, col;
+  const char *message;
+};
+
+void PrintTo(const HintCase &c, std::ostream *os) { *os << c.name; }
+
+class BasicHintTest : public testing::TestWithParam<HintCase> {};
+
+TEST_P(BasicHintTest, PlaceAndText) {
+  const HintCase &c = GetParam();
+  const std::string text = c.text;
+  BasicInit(text.c_str(), text.size());
+  ConsoleCaptureBegin();
+  EXPECT_EQ(BasicParse(), 0);
+  ConsoleCaptureEnd();
+  BasicErrorPlace place;
+  EXPECT_EQ(BasicGetErrorAt(&place), 1);
+  EXPECT_EQ(place.row, c.row);
+  EXPECT_EQ(place.col, c.col);
+  char buf[256];
+  BasicGetErrorText(buf, sizeof buf);
+  EXPECT_STREQ(buf, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, BasicHintTest,
+    testing::Values(
+        // There is no unary minus: the operand as written, one primary.
+        HintCase{"minus_number", "10 X = 3 * -2\n", 1, 12,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - 2))"},
+        HintCase{"minus_name", "10 X = -Y\n", 1, 8,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - Y))"},
+        HintCase{"minus_element", "10 X = - A (I + 1) * 2\n", 1, 8,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - A (I + "
+                 "1)))"},
+        HintCase{"minus_parentheses", "10 PRINT -(A + (B))\n", 1, 10,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - (A + "
+                 "(B))))"},
+        HintCase{"minus_rnd", "10 PRINT -RND(6)\n", 1, 10,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write (0 - "
+                 "RND(6)))"},
+        HintCase{"minus_minus", "10 X = 2 * - - 3\n", 1, 12,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - value)"},
+        HintCase{"minus_unclosed", "10 X = -(1 + 2\n", 1, 8,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - value)"},
+        HintCase{"minus_keyword", "10 X = -END\n", 1, 8,
+                 "syntax error in 10: unexpected '-' (there is no unary minus: write 0 - value)"},
+        // A string that ran over rows, and one that did not.
+        HintCase{"string_over_rows", "10 PRINT \"A\n20 PRINT 1\n30 PRINT \"X\"\n", 3, 11,
+                 "syntax error in 10: unexpected name 'X' (the string that begins at 1:10 runs "
+                 "to here: close it with \")"},
+        HintCase{"string_on_its_row", "10 PRINT \"A\" X\n", 1, 14,
+                 "syntax error in 10: unexpected name 'X'"},
+        // A NEXT in a THEN or ELSE part took the IF's entry.
+        HintCase{"next_in_then", "10 FOR I = 1 TO 3\n20 IF I = 2 THEN NEXT\n30 PRINT I\n40 NEXT\n",
+                 4, 4,
+                 "JmpBuf Empty! in 40: at 'NEXT' (the NEXT in line 20 closed the FOR of line 10)"},
+        HintCase{"next_in_else", "10 FOR I = 1 TO 3\n20 IF I = 2 THEN X = 1 ELSE NEXT\n30 NEXT\n",
+                 3, 4,
+                 "JmpBuf Empty! in 30: at 'NEXT' (the NEXT in line 20 closed the FOR of line 10)"},
+        HintCase{"next_in_then_inner",
+                 "10 FOR I = 1 TO 3\n20 FOR J = 1 TO 3\n30 IF J = 2 THEN NEXT\n40 NEXT\n50 NEXT\n",
+                 5, 4,
+                 "JmpBuf Empty! in 50: at 'NEXT' (the NEXT in line 30 closed the FOR of line 20)"},
+        HintCase{"next_without_for", "10 PRINT 1\n20 NEXT\n", 2, 4,
+                 "JmpBuf Empty! in 20: at 'NEXT' (no FOR is open)"},
+        // What other dialects have.
+        HintCase{"input", "10 INPUT A\n", 1, 10,
+                 "syntax error in 10: unexpected name 'A' (there is no INPUT: a program reads no "
+                 "input)"},
+        HintCase{"double_equals", "10 IF A == 1 THEN END\n", 1, 10,
+                 "syntax error in 10: unexpected '=' (= compares: write one =)"},
+        HintCase{"less_equal_equals", "10 IF A <= = 1 THEN END\n", 1, 12,
+                 "syntax error in 10: unexpected '='"},
+        HintCase{"bare_condition", "10 IF X THEN END\n", 1, 9,
+                 "syntax error in 10: unexpected 'THEN' (a condition is one comparison: write X "
+                 "<> 0)"},
+        HintCase{"bare_expression", "10 IF A(1) + 2 THEN END\n", 1, 16,
+                 "syntax error in 10: unexpected 'THEN' (a condition is one comparison: write "
+                 "A(1) + 2 <> 0)"},
+        HintCase{"bare_condition_inner", "10 IF A > 1 THEN IF B THEN END\n", 1, 23,
+                 "syntax error in 10: unexpected 'THEN' (a condition is one comparison: write B "
+                 "<> 0)"},
+        HintCase{"no_condition", "10 IF THEN END\n", 1, 7, "syntax error in 10: unexpected 'THEN'"},
+        HintCase{"then_after_a_then_part", "10 IF A > 1 THEN PRINT B THEN END\n", 1, 26,
+                 "syntax error in 10: unexpected 'THEN'"},
+        HintCase{"two_statements", "10 PRINT 1 PRINT 2\n", 1, 12,
+                 "syntax error in 10: unexpected 'PRINT' (statements are separated by colons)"},
+        HintCase{"two_assignments", "10 X = 1 Y = 2\n", 1, 10,
+                 "syntax error in 10: unexpected name 'Y' (statements are separated by colons)"},
+        HintCase{"assignment_to_an_element", "10 X = 1 A(1) = 2\n", 1, 10,
+                 "syntax error in 10: unexpected name 'A' (statements are separated by colons)"},
+        HintCase{"comment_after_a_statement", "10 X = 1 REM A COMMENT\n", 1, 10,
+                 "syntax error in 10: unexpected 'REM' (statements are separated by colons)"},
+        HintCase{"two_items", "10 PRINT A B\n", 1, 12, "syntax error in 10: unexpected name 'B'"},
+        HintCase{"else_on_the_next_line", "10 IF A = 1 THEN PRINT 1\n20 ELSE PRINT 2\n", 2, 4,
+                 "syntax error in 20: unexpected 'ELSE' (ELSE must be on the line of its IF)"},
+        HintCase{"else_without_a_number", "10 IF A = 1 THEN PRINT 1\nELSE PRINT 2\n", 2, 1,
+                 "syntax error in 10: unexpected 'ELSE' (ELSE must be on the line of its IF)"},
+        // A name at a statement's start: the place is the name's.
+        HintCase{"misspelt_keyword", "10 PRNT 1\n", 1, 4,
+                 "syntax error in 10: unexpected number 1 (did you mean PRINT?)"},
+        HintCase{"swapped_letters", "10 PIRNT 1\n", 1, 4,
+                 "syntax error in 10: unexpected number 1 (did you mean PRINT?)"},
+        HintCase{"lower_case", "10 prnt 1\n", 1, 4,
+                 "syntax error in 10: unexpected number 1 (did you mean PRINT?)"},
+        HintCase{"two_edits_from_six_letters", "10 RETRNN\n", 1, 4,
+                 "syntax error in 10: unexpected end of line (did you mean RETURN?)"},
+        HintCase{"two_edits_from_five_letters", "10 PRNTT 1\n", 1, 4,
+                 "syntax error in 10: unexpected number 1 (a name alone is no statement: write "
+                 "PRNTT = value)"},
+        HintCase{"after_a_colon", "10 PRINT 1 : GOTTO 10\n", 1, 14,
+                 "syntax error in 10: unexpected number 10 (did you mean GOTO?)"},
+        HintCase{"after_then", "10 IF A = 1 THEN PRNT 1\n", 1, 18,
+                 "syntax error in 10: unexpected number 1 (did you mean PRINT?)"},
+        HintCase{"name_alone", "10 FOO\n", 1, 4,
+                 "syntax error in 10: unexpected end of line (a name alone is no statement: write "
+                 "FOO = value)"},
+        HintCase{"keyword_that_would_not_go_on", "10 IX\n", 1, 4,
+                 "syntax error in 10: unexpected end of line (a name alone is no statement: write "
+                 "IX = value)"},
+        HintCase{"let_keeps_its_place", "10 LET X = 1\n", 1, 8,
+                 "syntax error in 10: unexpected name 'X' (there is no LET: write the assignment "
+                 "without it)"}),
+    [](const testing::TestParamInfo<HintCase> &info) { return std::string(info.param.name); });
 
 // A text longer than the buffer is cut off, always with its zero byte.
 TEST(BasicErrorPlaceTest, TextCutToTheBuffer) {

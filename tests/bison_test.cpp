@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -273,6 +275,90 @@ INSTANTIATE_TEST_SUITE_P(
                  "18 OP_ADR 20\n20 OP_PUSHVAR 0\n22 OP_PRINT\n23 OP_PRINTLF\n24 OP_ADR 30\n"
                  "26 OP_NEXT\n27 OP_ADR 40\n29 OP_END\n"}),
     CaseName<CodeCase>);
+
+// ---------------------------------------------------------------------------
+// The place of each code word: the token of the construct it comes from.
+
+struct PlaceCase {
+  const char *name;
+  const char *source;
+  // Per instruction: "NAME TOKEN ROW:COL", the token as it stands at the
+  // place; the operand word has its opcode's place.
+  const char *places;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *os) { *os << c.name; }
+
+class CompilePlace : public Compile, public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  std::string Places() const {
+    std::string text;
+    const char *start = source_.c_str();
+    for (int pc = 0; pc < Vsm.codeCnt; pc += 1 + VsmOpOperandCnt(Vsm.codeBuf[pc])) {
+      const char *at = Bison.codeAt[pc];
+      if (VsmOpOperandCnt(Vsm.codeBuf[pc])) {
+        EXPECT_EQ(Bison.codeAt[pc + 1], at) << pc;
+      }
+      int row = 1;
+      const char *rowStart = start;
+      for (const char *p = start; p < at; p++) {
+        if (*p == '\n') {
+          row++;
+          rowStart = p + 1;
+        }
+      }
+      std::size_t len = std::strspn(at, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
+      if (len == 0) len = std::strspn(at, "<>=") > 1 ? 2 : 1;
+      if (*at == '"') len = std::strchr(at + 1, '"') - at + 1;
+      text += std::string(VsmOpTable[Vsm.codeBuf[pc]].name + 3) + " " + std::string(at, len) + " " +
+              std::to_string(row) + ":" + std::to_string(at - rowStart + 1) + "\n";
+    }
+    return text;
+  }
+};
+
+TEST_P(CompilePlace, EveryWordHasTheTokenItCameFrom) {
+  ASSERT_EQ(Parse(GetParam().source), 0) << out_;
+  EXPECT_EQ(Bison.codeAtCnt, Vsm.codeCnt);
+  EXPECT_EQ(Places(), GetParam().places);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Constructs, CompilePlace,
+    ::testing::Values(
+        // An operation at its operator, a store at its name, a line at its number.
+        PlaceCase{"operators", "10 X = 8 - 3 * 2 / 1 MOD 4 + 5\n",
+                  "ADR 10 1:1\nPUSHNUM 8 1:8\nPUSHNUM 3 1:12\nPUSHNUM 2 1:16\nMULT * 1:14\n"
+                  "PUSHNUM 1 1:20\nDIV / 1:18\nPUSHNUM 4 1:26\nMOD MOD 1:22\nMINUS - 1:10\n"
+                  "PUSHNUM 5 1:30\nPLUS + 1:28\nPUSHVAR X 1:4\nVAR X 1:4\n"},
+        PlaceCase{"comparisons", "10 IF 1 < 2 THEN IF 1 <= 2 THEN IF 1 > 2 THEN IF 1 >= 2 THEN IF 1 <> 2 THEN IF 1 = 2 THEN END\n",
+                  "ADR 10 1:1\nPUSHNUM 1 1:7\nPUSHNUM 2 1:11\nLT < 1:9\nBEQ THEN 1:13\n"
+                  "PUSHNUM 1 1:21\nPUSHNUM 2 1:26\nLE <= 1:23\nBEQ THEN 1:28\n"
+                  "PUSHNUM 1 1:36\nPUSHNUM 2 1:40\nGT > 1:38\nBEQ THEN 1:42\n"
+                  "PUSHNUM 1 1:50\nPUSHNUM 2 1:55\nGE >= 1:52\nBEQ THEN 1:57\n"
+                  "PUSHNUM 1 1:65\nPUSHNUM 2 1:70\nNE <> 1:67\nBEQ THEN 1:72\n"
+                  "PUSHNUM 1 1:80\nPUSHNUM 2 1:84\nEQ = 1:82\nBEQ THEN 1:86\nEND END 1:91\n"},
+        PlaceCase{"jumps_and_reads", "10 IF A(1) > RND(6) THEN GOTO 20 ELSE GOSUB 30\n",
+                  "ADR 10 1:1\nPUSHNUM 1 1:9\nPUSHARRAY A 1:7\nPUSHNUM 6 1:18\nRND RND 1:14\n"
+                  "GT > 1:12\nBEQ THEN 1:21\nPUSHNUM 20 1:31\nGOTO GOTO 1:26\nJMP ELSE 1:34\n"
+                  "PUSHNUM 30 1:45\nGOSUB GOSUB 1:39\n"},
+        PlaceCase{"loops", "10 FOR I = 1 TO 3 : NEXT : RETURN : END\n",
+                  "ADR 10 1:1\nPUSHNUM 1 1:12\nPUSHVAR I 1:8\nFORINIT FOR 1:4\nPUSHNUM 3 1:17\n"
+                  "FOR FOR 1:4\nNEXT NEXT 1:21\nRETURN RETURN 1:28\nEND END 1:37\n"},
+        // Every DIM of a list at the keyword, the element store at the name.
+        PlaceCase{"arrays", "10 DIM A(3), B(4) : A(1) = 2\n",
+                  "ADR 10 1:1\nPUSHNUM 3 1:10\nPUSHARRAY A 1:8\nDIM DIM 1:4\nPUSHNUM 4 1:16\n"
+                  "PUSHARRAY B 1:14\nDIM DIM 1:4\nPUSHNUM 1 1:23\nPUSHNUM 2 1:28\n"
+                  "PUSHARRAY A 1:21\nARRAY A 1:21\n"},
+        PlaceCase{"output", "10 PRINT \"HI\", X : CLS 0\n20 PSET (1, 2), 3\n",
+                  "ADR 10 1:1\nPUSHSTR \"HI\" 1:10\nPRINT \"HI\" 1:10\nPUSHVAR X 1:16\n"
+                  "PRINT X 1:16\nPRINTLF PRINT 1:4\nPUSHNUM 0 1:24\nCLS CLS 1:20\n"
+                  "ADR 20 2:1\nPUSHNUM 1 2:10\nPUSHNUM 2 2:13\nPUSHNUM 3 2:17\nPSET PSET 2:4\n"},
+        PlaceCase{"drawing", "10 LINE (1, 2)-(3, 4), 5 : CIRCLE (1, 2), 3, 4\n",
+                  "ADR 10 1:1\nPUSHNUM 1 1:10\nPUSHNUM 2 1:13\nPUSHNUM 3 1:17\nPUSHNUM 4 1:20\n"
+                  "PUSHNUM 5 1:24\nLINE LINE 1:4\nPUSHNUM 1 1:36\nPUSHNUM 2 1:39\n"
+                  "PUSHNUM 3 1:43\nPUSHNUM 4 1:46\nCIRCLE CIRCLE 1:28\n"}),
+    [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Reports: exactly one message, naming the last accepted line.

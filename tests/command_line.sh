@@ -142,7 +142,7 @@ case_locations() {
   expect "- : status" 2 $?
   expect "- : standard output" "syntax error in 20 " "$out"
   expect_file "- : standard error" err.txt \
-    "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)
+    "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))
    20 PRINT -5
             ^
 "
@@ -160,7 +160,7 @@ case_locations() {
   out=$(printf '10 PRINT 1\n20 PRINT -5\n' | "$basic" --check - 2>err.txt)
   expect "--check: status" 2 $?
   expect "--check: standard output" "syntax error in 20 " "$out"
-  expect "--check: standard error" "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)" "$(head -n 1 err.txt)"
+  expect "--check: standard error" "<stdin>:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))" "$(head -n 1 err.txt)"
 }
 
 # ---------------------------------------------------------------------------
@@ -371,6 +371,47 @@ case_terminal() {
       fail=1
     fi
   done
+}
+
+# On a terminal that standard output and standard error share, what goes to
+# standard error starts a line of its own when standard output left its
+# line open, and that line is ended once; with standard error elsewhere
+# nothing is added.
+case_terminal_lines() {
+  command -v script >/dev/null || { echo "no script: skipped"; return; }
+  on_terminal() { script -qec "$1" /dev/null </dev/null | tr -d '\r' >tty.txt; }
+  printf '10 PRINT 1 / 0\n' >div.bas
+  on_terminal "$basic div.bas"
+  expect_file "a report" tty.txt "Division by zero! in 10 
+div.bas:1:12: Division by zero! in 10
+   10 PRINT 1 / 0
+              ^
+"
+  on_terminal "$basic div.bas 2>err.txt"
+  expect_file "a report, standard error to a file: the terminal" tty.txt "Division by zero! in 10 "
+  expect "a report, standard error to a file: the file" "div.bas:1:12: Division by zero! in 10" \
+    "$(head -n 1 err.txt)"
+  printf '10 PRINT 1\n20 PRINT -5\n' >minus.bas
+  on_terminal "$basic --check minus.bas"
+  expect "a compile error" "syntax error in 20 |minus.bas:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))" \
+    "$(head -n 2 tty.txt | paste -sd '|')"
+  printf '10 PRINT 7\n20 RETURN\n' >return.bas
+  on_terminal "$basic return.bas"
+  expect_file "a stop after a whole line" tty.txt "7 
+return.bas:2:4: RETURN without GOSUB in 20
+   20 RETURN
+      ^
+"
+  on_terminal "$basic --foo"
+  expect "a wrong command line" "err argc|basic: unknown option '--foo'" \
+    "$(head -n 2 tty.txt | paste -sd '|')"
+  # The first slice prints 24 of the items: ADR and then PUSHNUM and PRINT
+  # for each, 50 instructions.
+  printf '10 PRINT %s\n' "$(seq -s ', ' 1 30)" >items.bas
+  on_terminal "$basic --slices 1 items.bas"
+  expect_file "a stop in the middle of a line" tty.txt "$(seq -s ' ' 1 24) 
+basic: stopped after 1 slice, in line 10
+"
 }
 
 # Output that can't be written is an error: status 1 and a word on standard

@@ -182,4 +182,50 @@ TEST(ConsoleErrorDeathTest, AFailedCheckWritesThePrintedOutput) {
   EXPECT_EQ(std::string(buf, n), "12 held ");
 }
 
+// Standard error on the terminal of standard output: a line feed on
+// standard error ends the line that standard output left open, once, and
+// only when the line was written; what the buffer holds is not written.
+TEST(ConsoleLineEndTest, EndsTheOpenLineOnce) {
+  const auto err = [](auto step) {
+    testing::internal::CaptureStderr();
+    step();
+    BasicConsoleLineEnd();
+    return testing::internal::GetCapturedStderr();
+  };
+  ConsoleCaptureBegin();
+  BasicConsoleDrawLf();
+  BasicConsoleFlush();
+  BasicConsoleShareSet(1);
+  EXPECT_EQ(err([] {}), "") << "after a line feed";
+  EXPECT_EQ(err([] {
+              BasicConsoleDrawNum(7);
+              BasicConsoleFlush();
+            }),
+            "\n")
+      << "after a number written";
+  EXPECT_EQ(err([] {}), "") << "the line is ended already";
+  EXPECT_EQ(err([] { BasicConsoleDrawStr("A"); }), "") << "an item still in the buffer";
+  EXPECT_EQ(err([] {
+              BasicConsoleDrawLf();
+              BasicConsoleFlush();
+            }),
+            "")
+      << "a line written whole";
+  EXPECT_EQ(err([] {
+              BasicConsoleWrite("err argc", 8);
+              BasicConsoleFlush();
+            }),
+            "\n")
+      << "after a message without a line feed";
+  BasicConsoleShareSet(0);
+  EXPECT_EQ(err([] {
+              BasicConsoleDrawNum(1);
+              BasicConsoleFlush();
+            }),
+            "")
+      << "standard error elsewhere";
+  BasicConsoleDrawLf();
+  EXPECT_EQ(ConsoleCaptureEnd(), "\n7 A \nerr argc1 \n");
+}
+
 }  // namespace

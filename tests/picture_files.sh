@@ -306,7 +306,7 @@ printf '10 PSET (1, 1), 7\n20 PRINT -5\n' >wrong.bas
 "$draw" --size 4x3 wrong.bas old.png >out.txt 2>err.txt
 status=$?
 [ "$status" = 2 ] || failed "a syntax error: status $status, expected 2"
-[ "$(head -n 1 err.txt)" = "wrong.bas:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write 0 - 5)" ] ||
+[ "$(head -n 1 err.txt)" = "wrong.bas:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))" ] ||
   failed "a syntax error: standard error is '$(cat err.txt)'"
 cmp -s old.png keep.png || failed "a syntax error changed the old picture"
 printf '10 PRINT "LINE" : PSET (1, 1), 7 : GOTO 10\n' >lines.bas

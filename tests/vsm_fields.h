@@ -42,6 +42,8 @@ inline std::vector<VsmField> VsmFields(const VsmRecord &r) {
       VSM_FIELD(adrHash),
       VSM_FIELD(stop),
       VSM_FIELD(stopLine),
+      VSM_FIELD(stopPc),
+      VSM_FIELD(stopReport),
   };
 #undef VSM_FIELD
 }

@@ -211,9 +211,10 @@ TEST(VsmStepsFieldsTest, CoverTheRecord) {
   std::size_t end = 0;
   for (const VsmField &f : fields) {
     SCOPED_TRACE(f.name);
-    const std::size_t align = std::strcmp(f.name, "steps") == 0  ? alignof(VsmStep)
-                              : std::strcmp(f.name, "flag") == 0 ? alignof(std::int32_t)
-                                                                 : alignof(Word);
+    const std::size_t align = std::strcmp(f.name, "steps") == 0        ? alignof(VsmStep)
+                              : std::strcmp(f.name, "flag") == 0       ? alignof(std::int32_t)
+                              : std::strcmp(f.name, "stopReport") == 0 ? alignof(const char *)
+                                                                       : alignof(Word);
     const std::size_t start = static_cast<std::size_t>(static_cast<const char *>(f.data) - base);
     EXPECT_EQ(start, up(end, align));
     end = start + f.full;

@@ -39,6 +39,11 @@ export async function createEngine(factory, wasmBinary) {
     errorRow: () => mod._WebGetErrorRow(),
     errorCol: () => mod._WebGetErrorCol(),
     errorText: () => text(mod._WebGetErrorText()),
+    // Where a run-time error stopped the run, the same way (0 when none
+    // did), and the stop as the command line's location line words it.
+    stopRow: () => mod._WebGetStopRow(),
+    stopCol: () => mod._WebGetStopCol(),
+    stopText: () => text(mod._WebGetStopText()),
     // The bytes printed since the last call.
     takeOutput() {
       const n = mod._WebTakeOutput();

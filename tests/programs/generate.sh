@@ -211,6 +211,8 @@ sumline() { # sumline N FIRST LAST: line N reads the variables VFIRST to VLAST
 } | put limits/variables.bas
 printf '199 \nVarBuf Full! in 70 ' | put limits/variables.out
 echo 3 | put limits/variables.status
+# A full table is found before the next instruction: line 80's start.
+loc limits/variables '9:1: VarBuf Full! in 70' '80 PRINT 200' 1
 
 # ---------------------------------------------------------------------------
 # Line address table: 200 entries. The first 200 lines can be reached by GOTO
@@ -225,7 +227,8 @@ echo 3 | put limits/variables.status
 } | put limits/line_addresses.bas
 printf '200 \n1 \n' | put limits/line_addresses.out
 echo 3 | put limits/line_addresses.status
-echo 'basic: line 201: GOTO 201: line not in the table of jump targets' | put limits/line_addresses.err
+loc limits/line_addresses '201:41: GOTO 201: line not in the table of jump targets in 201' \
+  '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201' 41
 
 # ---------------------------------------------------------------------------
 # Operand stack: 49 entries. In 1+(1+(...(1+1)...)) with M ones every one is
@@ -243,6 +246,8 @@ ones() { # ones M: the sum of M ones, nested to the right
 } | put limits/stack_exact.bas
 printf '48 \nStackBuf Full! in 20 ' | put limits/stack_exact.out
 echo 3 | put limits/stack_exact.status
+# The 49th 1 is pushed, and the + that would add it is not run.
+loc limits/stack_exact '2:152: StackBuf Full! in 20' "$(sed -n 2p "$dest/limits/stack_exact.bas")" 152
 # Each GOSUB leaves two entries. The 25th call finds 48 entries on the stack,
 # and N + 1 would need a 50th: the run stops after 24 has been printed.
 printf '10 N = N + 1 : PRINT N : GOSUB 10\n' | put limits/stack_gosub.bas
@@ -251,6 +256,7 @@ printf '10 N = N + 1 : PRINT N : GOSUB 10\n' | put limits/stack_gosub.bas
   printf 'StackBuf Full! in 10 '
 } | put limits/stack_gosub.out
 echo 3 | put limits/stack_gosub.status
+loc limits/stack_gosub '1:12: StackBuf Full! in 10' '10 N = N + 1 : PRINT N : GOSUB 10' 12
 
 # ---------------------------------------------------------------------------
 # Token text pool: 255 bytes per line. Every number, name and string of a

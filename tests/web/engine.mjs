@@ -3,8 +3,8 @@
 // runs through the WebAssembly module of the web build (SITE_DIR's, driven
 // by web/engine.mjs, as the page drives it) under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
-// are about the command line and stay out. Where NAME.err gives basic's
-// explanation of a stop without report, the engine must give the same.
+// are about the command line and stay out. Where NAME.err locates a
+// run-time stop, the engine must give the same place and text.
 //
 //   node engine.mjs SITE_DIR PROGRAMS_DIR
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -28,7 +28,12 @@ function runProgram(bytes) {
     }
   }
   chunks.push(engine.takeOutput());
-  return { output: Buffer.concat(chunks), status: engine.status(), stop: engine.stop() };
+  return {
+    output: Buffer.concat(chunks),
+    status: engine.status(),
+    stop: engine.stop(),
+    stopAt: `${engine.stopRow()}:${engine.stopCol()}: ${engine.stopText()}`,
+  };
 }
 
 // Shown as `cat -A` does, so that blanks, line ends and odd bytes are seen.
@@ -58,18 +63,20 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
       problems.push(`output differs\n--- expected\n${visible(want)}\n--- actual\n${visible(got.output)}`);
     }
     if (got.status !== wantStatus) problems.push(`exit status ${got.status}, expected ${wantStatus}`);
-    // A stop without report is explained on basic's standard error
-    // (NAME.err, "basic: REASON\n"); the page shows the same reason.
-    // A compile error's NAME.err holds its location lines instead
-    // ("NAME.bas:ROW:COL: REPORT: CAUSE", the row, the caret); the page
-    // shows the report.
+    // A compile error's NAME.err holds its location lines ("NAME.bas:ROW:
+    // COL: REPORT: CAUSE", the row, the caret); the page shows the report.
+    // A run-time error's holds the place where it stopped the run
+    // ("NAME.bas:ROW:COL: REPORT in L"), which the engine must give too.
     const errFile = join(dir, name + '.err');
     if (existsSync(errFile)) {
       const err = readFileSync(errFile, 'utf8');
-      const place = err.match(/^\S+\.bas:\d+:\d+: ([^\n]*)\n/);
-      const reason = place ? place[1] : err.replace(/^basic: /, '').replace(/\n$/, '');
-      const same = place ? reason.startsWith(got.stop + ': ') : got.stop === reason;
-      if (!same) problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(reason)}`);
+      const place = err.match(/^\S+\.bas:(\d+:\d+: ([^\n]*))\n/);
+      if (place && got.status === 2 && !place[2].startsWith(got.stop + ': ')) {
+        problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(place[2])}`);
+      }
+      if (place && got.status === 3 && got.stopAt !== place[1]) {
+        problems.push(`stopped at ${JSON.stringify(got.stopAt)}, expected ${JSON.stringify(place[1])}`);
+      }
     }
     if (problems.length) {
       failed++;
@@ -111,17 +118,20 @@ hostCheck('a second take right after a take is empty', engine.takeOutput().lengt
 hostCheck('a text of the largest size loads', engine.load(new Uint8Array(engine.textMax)));
 hostCheck('a text one byte longer does not', !engine.load(new Uint8Array(engine.textMax + 1)));
 
-// The reason of the end, for each kind of end.
+// The reason of the end, for each kind of end, and where a run-time error
+// stopped the run: row, column and the location line's text.
 const ends = [
-  ['10 PRINT 1\n', 0, ''],
-  ['10 PRINT\n', 2, 'syntax error in 10'],
-  ['10 DIM A(2) : DIM A(2)\n', 3, 'Dim err! in 10'],
-  ['10 GOSUB 40000\n', 3, 'line 10: GOSUB -25536: line not in the table of jump targets'],
+  ['10 PRINT 1\n', 0, '', 0, 0, ''],
+  ['10 PRINT\n', 2, 'syntax error in 10', 0, 0, ''],
+  ['10 DIM A(2) : DIM A(2)\n', 3, 'Dim err! in 10', 1, 15, 'Dim err! in 10'],
+  ['10 GOSUB 40000\n', 3, 'line 10: GOSUB -25536: line not in the table of jump targets', 1, 4, 'GOSUB -25536: line not in the table of jump targets in 10'],
+  ['10 PRINT 1\n20 X = 7 MOD 0\n', 3, 'Division by zero! in 20', 2, 10, 'Division by zero! in 20'],
 ];
-for (const [text, status, reason] of ends) {
+for (const [text, status, reason, row, col, at] of ends) {
   engine.load(bytes(text));
   if (engine.compile()) while (engine.status() < 0) engine.run(100);
   hostCheck(`${JSON.stringify(text)} ends with ${status}: ${JSON.stringify(reason)}`, engine.status() === status && engine.stop() === reason, `${engine.status()} ${JSON.stringify(engine.stop())}`);
+  hostCheck(`${JSON.stringify(text)} stops at ${row}:${col}: ${JSON.stringify(at)}`, engine.stopRow() === row && engine.stopCol() === col && engine.stopText() === at, `${engine.stopRow()}:${engine.stopCol()}: ${JSON.stringify(engine.stopText())}`);
 }
 
 // The canvas: the default size, opaque black after every load.

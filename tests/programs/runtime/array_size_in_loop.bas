@@ -1,0 +1,3 @@
+10 DIM A(5)
+20 FOR I = 0 TO 9 : A(I) = I * I : NEXT
+30 PRINT A(4)
