@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "basic_list.h"
+#include "basic_warn.h"
 #include "bison.h"
 #include "host.h"
 #include "rand.h"
@@ -21,6 +22,7 @@ void BasicInit(const char *text, std::size_t size) {
   BasicFrame = BasicFrameRecord{};
   BasicHostReset();
   BasicListInit();
+  BasicWarnInit();
 }
 
 int BasicParse() {
@@ -335,16 +337,25 @@ void BasicErrorCauseAdd(BasicText *t) {
 
 }  // namespace
 
-int BasicGetErrorAt(BasicErrorPlace *place) {
-  *place = BasicErrorPlace{};
-  const char *at = Bison.errorAt;
-  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
+namespace {
+
+// The place of the byte `at` of the text, as a location line gives it.
+void BasicPlaceFind(const char *at, BasicErrorPlace *place) {
   const char *rowStart = BasicRowStart(at);
   int row = 1;
   for (const char *p = BasicTextStart(); p < rowStart; p++) row += *p == '\n';
   place->offset = static_cast<int>(at - yystart);
   place->row = row;
   place->col = static_cast<int>(at - rowStart) + 1;
+}
+
+}  // namespace
+
+int BasicGetErrorAt(BasicErrorPlace *place) {
+  *place = BasicErrorPlace{};
+  const char *at = Bison.errorAt;
+  if (Bison.errorMessage == nullptr || at == nullptr) return 0;
+  BasicPlaceFind(at, place);
   return 1;
 }
 
@@ -360,4 +371,17 @@ int BasicGetErrorText(char *out, int size) {
   BasicTextAdd(&t, " in %d: ", static_cast<std::int16_t>(Bison.line));
   BasicErrorCauseAdd(&t);
   return t.len;
+}
+
+// ---------------------------------------------------------------------------
+// Warnings.
+
+int BasicWarningCount() { return BasicGetStatus() == 2 ? 0 : BasicWarnGetCnt(); }
+
+int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size) {
+  *place = BasicErrorPlace{};
+  if (size > 0) out[0] = '\0';
+  if (i < 0 || i >= BasicWarningCount()) return 0;
+  BasicPlaceFind(BasicWarnGetAt(i), place);
+  return BasicWarnGetText(i, out, size);
 }

@@ -73,3 +73,19 @@ int BasicGetErrorAt(BasicErrorPlace *place);
 // Empty while none was reported. Writes at most size - 1 characters and a zero byte (nothing
 // when size is 0) and returns the number of characters written.
 int BasicGetErrorText(char *out, int size);
+
+// The warnings of the program that BasicParse compiled: the mistakes that
+// compile and run without a word (a character that ends the text early, an
+// array that no DIM creates, a variable never given a value, a jump to a
+// line that isn't there, a FOR without NEXT, ...), in the order of the
+// text. They change nothing of what compiled or how it runs. 0 while no
+// program compiled.
+int BasicWarningCount();
+
+// Warning i (0 .. BasicWarningCount() - 1): its place, as BasicGetErrorAt
+// gives a compile error's (the first byte of the token it is about), and
+// its text ("there is no line 50"), of which at most size - 1 characters
+// and a zero byte are written into `out` (nothing when size is 0). Returns
+// the number of characters written; for an i out of range 0, with the
+// place all zero and the text empty.
+int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size);

@@ -12,7 +12,8 @@
 namespace {
 
 constexpr const char MAIN_BASIC_USAGE[] =
-    "usage: basic [--check] [--slices N] [--code [--steps] | --trace [--trace-limit N]] [--] FILE\n";
+    "usage: basic [--check] [--slices N] [--no-warnings | --strict] [--code [--steps] | --trace "
+    "[--trace-limit N]] [--] FILE\n";
 
 constexpr const char MAIN_BASIC_HELP[] =
     "Compiles the BASIC program in FILE and, if it compiled, runs it; what the\n"
@@ -27,11 +28,16 @@ constexpr const char MAIN_BASIC_HELP[] =
     "               standard error\n"
     "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
     "               on untraced\n"
+    "  --no-warnings  print no warnings (the mistakes that pass in silence,\n"
+    "               which standard error gets after the program compiled)\n"
+    "  --strict     the warnings as errors: a program with one does not run,\n"
+    "               standard output stays empty, and the status is 2\n"
     "  --help       this text\n"
     "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
-    "FILE can't be read, 2 the program did not compile, 3 it stopped on a\n"
-    "run-time error, 4 it stopped at the --slices limit. The manual: man basic.\n";
+    "FILE can't be read, 2 the program did not compile (or has a warning, with\n"
+    "--strict), 3 it stopped on a run-time error, 4 it stopped at the --slices\n"
+    "limit. The manual: man basic.\n";
 
 // A wrong command line: "err argc" on standard output as always, the
 // problem (if any is named) and the usage line on standard error.
@@ -99,6 +105,8 @@ int main(int argc, char **argv) {
   bool steps = false;
   bool trace = false;
   bool traceLimit = false;
+  bool noWarnings = false;
+  bool strict = false;
   long slices = -1;
   int k = 1;
   for (; k < argc; k++) {
@@ -125,6 +133,10 @@ int main(int argc, char **argv) {
       steps = true;
     } else if (std::strcmp(arg, "--trace") == 0) {
       trace = true;
+    } else if (std::strcmp(arg, "--no-warnings") == 0) {
+      noWarnings = true;
+    } else if (std::strcmp(arg, "--strict") == 0) {
+      strict = true;
     } else if (MainBasicIsOption(arg, "--slices")) {
       const char *value = MainBasicValue(argc, argv, &k, 8);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
@@ -146,17 +158,22 @@ int main(int argc, char **argv) {
   if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
   if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
   if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");
+  if (noWarnings && strict) {
+    return MainBasicFail("--strict prints the warnings as errors, so this can't go with it:",
+                         "--no-warnings");
+  }
+  MainWarnSet(strict ? MAIN_WARN_STRICT : noWarnings ? MAIN_WARN_NONE : MAIN_WARN_SHOW);
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
   BasicInit(text, size);  // the buffer lives until the process ends
   if (code) {
-    if (!BasicParse()) return MainEnd(2);
+    if (!MainParse()) return MainEnd(2);
     const int len = BasicListCode(MainListing, sizeof MainListing, steps);
     std::fwrite(MainListing, 1, static_cast<std::size_t>(len), stdout);
     return MainEnd(0);
   }
-  if (check) return MainEnd(BasicParse() ? 0 : 2);
+  if (check) return MainEnd(MainParse() ? 0 : 2);
   if (trace) BasicTraceSet(MainTraceLine);
   return MainEnd(MainRun(slices));
 }

@@ -21,7 +21,7 @@
 
 static const char MAIN_DRAW_USAGE[] =
     "usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] "
-    "PROGRAM.bas PICTURE.png|.gif\n";
+    "[--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif\n";
 
 static const char MAIN_DRAW_HELP[] =
     "Runs a BASIC program as basic does, printing the same output, and writes\n"
@@ -42,6 +42,10 @@ static const char MAIN_DRAW_HELP[] =
     "  --frames N   stop the program once N - 1 frames have ended (at the end\n"
     "               of that slice), the last frame being the canvas then, and\n"
     "               say where it stopped (default 10000 for a GIF, else none)\n"
+    "  --no-warnings  print no warnings (the mistakes that pass in silence,\n"
+    "               which standard error gets after the program compiled)\n"
+    "  --strict     the warnings as errors: a program with one does not run,\n"
+    "               nothing is written, and the status is 2\n"
     "  --           the end of the options\n"
     "  --help       this text\n"
     "  --version    the version\n"
@@ -50,8 +54,9 @@ static const char MAIN_DRAW_HELP[] =
     "\n"
     "Exit status: 0 the program ran to its end, 1 a wrong command line, a\n"
     "program that can't be read or a picture that can't be written, 2 the\n"
-    "program did not compile, 3 it stopped on a run-time error, 4 it stopped\n"
-    "at the --slices or --frames limit. The manual: man basic-draw.\n";
+    "program did not compile (or has a warning, with --strict), 3 it stopped\n"
+    "on a run-time error, 4 it stopped at the --slices or --frames limit. The\n"
+    "manual: man basic-draw.\n";
 
 struct MainDrawOptions {
   int width = RASTER_WIDTH, height = RASTER_HEIGHT;
@@ -61,6 +66,7 @@ struct MainDrawOptions {
   long frames = -1;  // the default of the picture's kind
   const char *program = nullptr;
   const char *picture = nullptr;
+  int warn = MAIN_WARN_SHOW;
 };
 
 static int MainDrawFail(const char *what, const char *value) {
@@ -117,6 +123,16 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
       MainPrintVersion();
       *status = MainEnd(0);
       return 0;
+    }
+    if (std::strcmp(arg, "--no-warnings") == 0 || std::strcmp(arg, "--strict") == 0) {
+      const int warn = arg[2] == 's' ? MAIN_WARN_STRICT : MAIN_WARN_NONE;
+      if (opt->warn != MAIN_WARN_SHOW && opt->warn != warn) {
+        return MainDrawFail("--strict prints the warnings as errors, so --no-warnings can't go "
+                            "with it",
+                            nullptr);
+      }
+      opt->warn = warn;
+      continue;
     }
     // The options with a value: --name VALUE or --name=VALUE.
     const char *names[] = {"--size", "--scale", "--slices", "--delay", "--frames"};
@@ -229,6 +245,7 @@ int main(int argc, char **argv) {
   MainDrawOptions opt;
   int status = 1;
   if (!MainDrawArgsRead(argc, argv, &opt, &status)) return status;
+  MainWarnSet(opt.warn);
   MainDrawFrames.gif = MainDrawIsGif(opt.picture);
   MainDrawFrames.limit =
       opt.frames > 0 ? opt.frames : MainDrawFrames.gif ? PICTURE_FRAMES_DEFAULT : -1;

@@ -27,7 +27,7 @@ for program in "$@"; do
   fi
   help=$("$program" --help)
   grep -q "man $name" <<<"$help" || { echo "FAIL $name --help names no 'man $name'"; fail=1; }
-  for option in $(grep -o -- '--[a-z]*' <<<"$help" | sort -u); do
+  for option in $(grep -oE -- '--[a-z]+(-[a-z]+)*' <<<"$help" | sort -u); do
     [ "$option" = -- ] && continue
     # Each option heads an entry of OPTIONS: ".TP", then ".B \-\-name" or
     # ".BI \-\-name ..." (man(7) writes a hyphen as \-).

@@ -20,7 +20,7 @@ failed() {
 printf '10 CLS 1\n20 PSET (1, 1), 7\n30 PRINT "DRAWN"\n' >prog.bas
 printf 'an old picture\n' >old.png
 cp old.png keep.png
-usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] PROGRAM.bas PICTURE.png|.gif'
+usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif'
 
 # A wrong command line: status 1, nothing on standard output, one line
 # naming the problem and the usage line on standard error, no picture, and
