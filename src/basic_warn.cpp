@@ -3,10 +3,11 @@
 // One run of the scanner over the text notes, token by token, what the
 // warnings need: the numbered lines, the constant targets of GOTO and
 // GOSUB, every name with its first read, its first use with an index and
-// its DIMs, the FORs still waiting for their NEXT and the THEN and ELSE
-// parts open on the line. What can only be told at the end of the text
-// (a name never given a value, a line that never came, a FOR that no NEXT
-// closed) is told then, and the warnings are put in the order of the text.
+// its DIMs, the FORs still waiting for their NEXT and where the THEN or
+// ELSE part that the scan is in begins. What can only be told at the end of
+// the text (a name never given a value, a line that never came, a FOR that
+// no NEXT closed) is told then, and the warnings are put in the order of
+// the text.
 #include "basic_warn.h"
 
 #include <algorithm>
@@ -28,14 +29,12 @@ namespace {
 // target, and a FOR nine at the least (the pushes of its start, its
 // variable and its limit, OP_FORINIT, OP_FOR and its operand). Every
 // warning but the one at the end of the text stands at a token of its own
-// that emits code. The THEN and ELSE parts open on one line are IFs open
-// at once, as many as the jump stack holds.
+// that emits code.
 constexpr int BASIC_WARN_LINES = VSM_CODE_SIZE / 2;
 constexpr int BASIC_WARN_NAMES = VSM_CODE_SIZE / 2;
 constexpr int BASIC_WARN_TARGETS = VSM_CODE_SIZE / 3;
 constexpr int BASIC_WARN_FORS = VSM_CODE_SIZE / 9;
 constexpr int BASIC_WARN_ITEMS = VSM_CODE_SIZE + 1;
-constexpr int BASIC_WARN_PARTS = BISON_JMP_SIZE;
 static_assert(BASIC_WARN_NAMES <= INT16_MAX, "a name's entry fits a short");
 
 struct BasicWarnName {
@@ -51,9 +50,10 @@ struct BasicWarnName {
 struct BasicWarnItem {
   const char *at;
   int kind;
-  int value;   // the line it names; for the end of the text the rows left
-  int name;    // its name's entry, or -1
-  int near;    // the entry of the name it may have meant, or -1
+  int value;    // the line it names; for the end of the text the rows left
+  int name;     // its name's entry, or -1
+  int near;     // the entry of the name it may have meant, or -1
+  bool inElse;  // a NEXT's part is an ELSE part
 };
 
 struct BasicWarnTarget {
@@ -64,13 +64,6 @@ struct BasicWarnTarget {
 struct BasicWarnFor {
   const char *at;  // the FOR
   std::uint16_t line;
-};
-
-// A THEN or ELSE part open on the current line: where it begins, and
-// whether its IF has come to its ELSE.
-struct BasicWarnPart {
-  const char *at;
-  bool hasElse;
 };
 
 struct BasicWarnRecord {
@@ -85,8 +78,12 @@ struct BasicWarnRecord {
   BasicWarnTarget targets[BASIC_WARN_TARGETS];
   int forCnt;
   BasicWarnFor fors[BASIC_WARN_FORS];
-  int partCnt;
-  BasicWarnPart parts[BASIC_WARN_PARTS];
+  // The THEN or ELSE that begins the innermost part the scan is in, or
+  // nullptr outside every part. An IF ends its line, so the parts of a line
+  // nest, and the innermost begins at the last THEN or ELSE: an ELSE ends
+  // the parts within its IF's THEN part, and the ELSE part begins there.
+  const char *partAt;
+  bool partElse;  // that part is an ELSE part
 };
 
 BasicWarnRecord BasicWarn;
@@ -98,8 +95,10 @@ void BasicWarnPush(T (&table)[N], int *cnt, const T &entry) {
   if (*cnt < N) table[(*cnt)++] = entry;
 }
 
-void BasicWarnAdd(const char *at, int kind, int value, int name = -1, int near = -1) {
-  BasicWarnPush(BasicWarn.items, &BasicWarn.cnt, BasicWarnItem{at, kind, value, name, near});
+void BasicWarnAdd(const char *at, int kind, int value, int name = -1, int near = -1,
+                  bool inElse = false) {
+  BasicWarnPush(BasicWarn.items, &BasicWarn.cnt,
+                BasicWarnItem{at, kind, value, name, near, inElse});
 }
 
 // ---------------------------------------------------------------------------
@@ -107,8 +106,8 @@ void BasicWarnAdd(const char *at, int kind, int value, int name = -1, int near =
 
 struct BasicWarnToken {
   int code;
-  const char *at;   // its first byte
-  int len;          // its bytes
+  const char *at;       // its first byte
+  int len;              // its bytes
   std::uint16_t value;  // a number's, as the parser takes it
 };
 
@@ -211,22 +210,13 @@ void BasicWarnNameNote(const BasicWarnToken &t, bool opens, bool forVar, bool di
 
 // A NEXT closes the newest FOR; standing in a THEN or ELSE part that a FOR
 // from before the part waits in, it closes that FOR only when the part
-// runs.
+// runs: a THEN part when the condition holds, an ELSE part when it fails.
 void BasicWarnNextNote(const BasicWarnToken &t) {
   if (BasicWarn.forCnt == 0) return;
   const BasicWarnFor &loop = BasicWarn.fors[--BasicWarn.forCnt];
-  if (BasicWarn.partCnt > 0 && loop.at < BasicWarn.parts[BasicWarn.partCnt - 1].at) {
-    BasicWarnAdd(t.at, BASIC_WARN_NEXT_IN_IF, loop.line);
+  if (BasicWarn.partAt != nullptr && loop.at < BasicWarn.partAt) {
+    BasicWarnAdd(t.at, BASIC_WARN_NEXT_IN_IF, loop.line, -1, -1, BasicWarn.partElse);
   }
-}
-
-// An ELSE belongs to the innermost IF of the line that has none yet; the
-// IFs within it that have theirs are complete.
-void BasicWarnElseNote(const BasicWarnToken &t) {
-  while (BasicWarn.partCnt > 0 && BasicWarn.parts[BasicWarn.partCnt - 1].hasElse) {
-    BasicWarn.partCnt--;
-  }
-  if (BasicWarn.partCnt > 0) BasicWarn.parts[BasicWarn.partCnt - 1] = BasicWarnPart{t.at, true};
 }
 
 // The rows from the one that holds `at` to the end of the text that hold
@@ -249,11 +239,11 @@ int BasicWarnRowsLeft(const char *at) {
 // The scan, up to the end of the text.
 void BasicWarnScan() {
   Re2cInit(yystart, static_cast<std::size_t>(yyend - yystart));
-  bool rowStart = true;   // the token opens a row: a line's number, or a line feed
-  bool stmtStart = false; // the token opens a statement
-  bool forVar = false;    // the token follows FOR
-  bool dim = false;       // the token stands in a DIM statement
-  int depth = 0;          // the parentheses open in the statement
+  bool rowStart = true;    // the token opens a row: a line's number, or a line feed
+  bool stmtStart = false;  // the token opens a statement
+  bool forVar = false;     // the token follows FOR
+  bool dim = false;        // the token stands in a DIM statement
+  int depth = 0;           // the parentheses open in the statement
   std::uint16_t line = 0;
   BasicWarnToken t;
   for (BasicWarnNext(&t); t.code != TK_EOF; BasicWarnNext(&t)) {
@@ -266,7 +256,7 @@ void BasicWarnScan() {
         rowStart = true;
         dim = false;
         depth = 0;
-        BasicWarn.partCnt = 0;
+        BasicWarn.partAt = nullptr;
         break;
       case TK_NUMBER:
         if (!first) break;
@@ -278,11 +268,11 @@ void BasicWarnScan() {
         stmtStart = true;
         break;
       case TK_THEN:
-        BasicWarnPush(BasicWarn.parts, &BasicWarn.partCnt, BasicWarnPart{t.at, false});
-        stmtStart = true;
-        break;
       case TK_ELSE:
-        BasicWarnElseNote(t);
+        BasicWarn.partAt = t.at;
+        BasicWarn.partElse = t.code == TK_ELSE;
+        stmtStart = true;
+        if (t.code == TK_THEN) break;
         [[fallthrough]];
       case TK_COLON:
         stmtStart = true;
@@ -399,7 +389,8 @@ void BasicWarnCharGet(char *out, std::size_t size, unsigned char c) {
 void BasicWarnInit() {
   BasicWarn.found = 0;
   BasicWarn.cnt = BasicWarn.nameCnt = BasicWarn.lineCnt = 0;
-  BasicWarn.targetCnt = BasicWarn.forCnt = BasicWarn.partCnt = 0;
+  BasicWarn.targetCnt = BasicWarn.forCnt = 0;
+  BasicWarn.partAt = nullptr;
 }
 
 int BasicWarnGetCnt() {
@@ -474,11 +465,12 @@ int BasicWarnGetText(int i, char *out, int size) {
     case BASIC_WARN_FOR_OPEN:
       len = std::snprintf(out, room, "this FOR has no NEXT");
       break;
-    case BASIC_WARN_NEXT_IN_IF:
+    case BASIC_WARN_NEXT_IN_IF:  // an ELSE part runs when the condition fails
       len = std::snprintf(out, room,
-                          "this NEXT closes the FOR of line %d only when the condition holds; "
-                          "when it fails, the loop does not go round",
-                          item.value);
+                          "this NEXT closes the FOR of line %d only when the condition %s; "
+                          "when it %s, the loop does not go round",
+                          item.value, item.inElse ? "fails" : "holds",
+                          item.inElse ? "holds" : "fails");
       break;
     default:  // BASIC_WARN_LINE_AGAIN
       len = std::snprintf(out, room, "line %d again: GOTO %d and GOSUB %d reach the first",
