@@ -268,11 +268,13 @@ void BasicWarnScan() {
         stmtStart = true;
         break;
       case TK_THEN:
-      case TK_ELSE:
         BasicWarn.partAt = t.at;
-        BasicWarn.partElse = t.code == TK_ELSE;
+        BasicWarn.partElse = false;
         stmtStart = true;
-        if (t.code == TK_THEN) break;
+        break;
+      case TK_ELSE:  // the end of a statement, and a part begins
+        BasicWarn.partAt = t.at;
+        BasicWarn.partElse = true;
         [[fallthrough]];
       case TK_COLON:
         stmtStart = true;

@@ -360,7 +360,7 @@ void MainWarnSet(int mode) { MainWarn = mode; }
 
 int MainParse() {
   if (!BasicParse()) return 0;
-  if (MainWarn == MAIN_WARN_NONE || MainText == nullptr) return 1;
+  if (MainWarn == MAIN_WARN_NONE) return 1;
   const int cnt = BasicWarningCount();
   for (int i = 0; i < cnt; i++) {
     BasicErrorPlace place;

@@ -369,7 +369,8 @@ TEST(BasicWarningTest, EachTextItsOwn) {
 }
 
 TEST(BasicWarningTest, OutOfRangeAndBoundedText) {
-  Warnings("10 GOTO 50\n");
+  const std::string text = "10 GOTO 50\n";  // the facade reads it to the end
+  Warnings(text);
   BasicErrorPlace place{1, 2, 3};
   char buf[8] = "xxxxxxx";
   EXPECT_EQ(BasicGetWarning(1, &place, buf, sizeof buf), 0);
