@@ -11,6 +11,10 @@
 // facade's, that the run's end ends exactly one last frame (the final
 // canvas), and that nothing was drawn past the canvas in its buffer.
 //
+// The warnings of a program that compiled stand at bytes of the text, one
+// after the other in its order, each with its text, and finding them
+// changes no word of the compiled code.
+//
 // A program that compiled is also listed as `basic --code --steps` lists it,
 // and the listing must have found one numbered line of the text for every
 // line start of the code. The first slices run traced, as --trace runs them.
@@ -19,6 +23,7 @@
 // against its size. The sanitizers see a stray index into the global
 // records only when it leaves the record; a count that runs past its own
 // table, into the next field of the same record, is caught here.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -83,6 +88,20 @@ static void FuzzCheckTables(const char *text) {
   BASIC_ASSERT(Raster.width == RASTER_WIDTH && Raster.height == RASTER_HEIGHT);
 }
 
+static void FuzzCheckWarnings(std::size_t size) {
+  const std::vector<Word> code(Vsm.codeBuf, Vsm.codeBuf + Vsm.codeCnt);
+  int last = -1;
+  for (int i = 0; i < BasicWarningCount(); i++) {
+    BasicErrorPlace place;
+    char text[256];
+    BASIC_ASSERT(BasicGetWarning(i, &place, text, sizeof text) > 0);
+    BASIC_ASSERT(place.offset > last && static_cast<std::size_t>(place.offset) < size);
+    BASIC_ASSERT(place.row >= 1 && place.col >= 1 && place.col <= place.offset + 1);
+    last = place.offset;
+  }
+  BASIC_ASSERT(std::equal(code.begin(), code.end(), Vsm.codeBuf) && Vsm.codeCnt == code.size());
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   RasterInit(RASTER_WIDTH, RASTER_HEIGHT);
@@ -115,6 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
       BASIC_ASSERT(Bison.codeAt[i] >= text.data() && Bison.codeAt[i] < text.data() + size);
     }
     BASIC_ASSERT(!BasicIsEnd());
+    FuzzCheckWarnings(size);
     BasicListCode(FuzzListing, sizeof FuzzListing, 1);
     int starts = 0;
     while (BasicListGetLinePc(starts) >= 0) starts++;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "basic_list.h"
+#include "basic_warn.h"
 #include "bison.h"
 #include "host.h"
 #include "rand.h"
@@ -21,6 +22,7 @@ void BasicInit(const char *text, std::size_t size) {
   BasicFrame = BasicFrameRecord{};
   BasicHostReset();
   BasicListInit();
+  BasicWarnInit();
 }
 
 int BasicParse() {
@@ -777,4 +779,17 @@ int BasicKeywordFind(const char *text, int len) {
     if (BasicWordIs(text, len, Re2cKeywords[k].text)) return k;
   }
   return -1;
+}
+
+// ---------------------------------------------------------------------------
+// Warnings.
+
+int BasicWarningCount() { return BasicGetStatus() == 2 ? 0 : BasicWarnGetCnt(); }
+
+int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size) {
+  *place = BasicErrorPlace{};
+  if (size > 0) out[0] = '\0';
+  if (i < 0 || i >= BasicWarningCount()) return 0;
+  BasicPlaceGet(BasicWarnGetAt(i), place);
+  return BasicWarnGetText(i, out, size);
 }

@@ -118,3 +118,19 @@ const char *BasicKeywordGetSentence(int k);  // what it does, for someone learni
 // The number of the keyword that the `len` bytes at `text` are, in any
 // mix of upper and lower case, as the scanner reads them; -1 for none.
 int BasicKeywordFind(const char *text, int len);
+
+// The warnings of the program that BasicParse compiled: the mistakes that
+// compile and run without a word (a character that ends the text early, an
+// array that no DIM creates, a variable never given a value, a jump to a
+// line that isn't there, a FOR without NEXT, ...), in the order of the
+// text. They change nothing of what compiled or how it runs. 0 while no
+// program compiled.
+int BasicWarningCount();
+
+// Warning i (0 .. BasicWarningCount() - 1): its place, as BasicGetErrorAt
+// gives a compile error's (the first byte of the token it is about), and
+// its text ("there is no line 50"), of which at most size - 1 characters
+// and a zero byte are written into `out` (nothing when size is 0). Returns
+// the number of characters written; for an i out of range 0, with the
+// place all zero and the text empty.
+int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size);

@@ -41,6 +41,12 @@ std::uint16_t BisonPopJmpBuf() {
   return Bison.jmpBuf[Bison.jmpCnt];
 }
 
+std::uint16_t BisonNumber(const char *text) {
+  std::uint16_t value = 0;
+  for (; *text != 0; text++) value = static_cast<std::uint16_t>(value * 10u + (*text - '0'));
+  return value;
+}
+
 void yyerror(const char *message) {
   Bison.errorMessage = message;
   Bison.errorAt = yyold;
@@ -53,14 +59,6 @@ void yyerror(const char *message) {
 // Rule actions.
 
 namespace {
-
-// The value of a decimal digit string modulo 65536, exact for any length:
-// the scanner hands over only digits.
-std::uint16_t BisonNumber(const char *text) {
-  std::uint16_t value = 0;
-  for (; *text != 0; text++) value = static_cast<std::uint16_t>(value * 10u + (*text - '0'));
-  return value;
-}
 
 // The code words emitted since the last call came from the token whose
 // first byte is `at`.

@@ -87,5 +87,10 @@ int BisonBeginsStmt(int token);
 // No action runs.
 int BisonTokensFit(const int *tokens, int cnt);
 
+// The value of a number token's text (decimal digits) as the parser takes
+// it, for line numbers and literals alike: modulo 65536, exact for any
+// length.
+std::uint16_t BisonNumber(const char *text);
+
 int yyparse();  // 0 accepted, 1 error reported, 2 parse stack exhausted
 void yyerror(const char *message);

@@ -296,7 +296,8 @@ int MainLoad(const char *path, char **text, std::size_t *size) {
 int MainRun(long maxSlices) {
   MainSlices = maxSlices;
   MainSignalsCatch();
-  if (BasicParse()) {
+  const int compiled = MainParse();
+  if (compiled) {
     long long flushed = MainClockGetNs();
     int look = MAIN_CLOCK_SLICES;
     // The slices up to the next look at the clock or the slice limit run in
@@ -323,19 +324,21 @@ int MainRun(long maxSlices) {
     }
   }
   if (MainSignal != 0) MainSignalEnd();
-  return BasicGetStatus();
+  return compiled ? BasicGetStatus() : 2;
 }
 
 namespace {
 
-// A location for editors and build tools: the line "PATH:ROW:COL: TEXT",
-// then the row (without its line end) indented by three blanks and, under
-// it, a caret under the place. The caret line copies the row's tabs and
-// gives every other character one blank (the continuation bytes of a
-// UTF-8 character none), so that it lines up as the row is shown.
-void MainPlacePrint(const BasicErrorPlace &place, const char *text) {
+// A place of the text located for editors and build tools: the line
+// "PATH:ROW:COL: KINDTEXT" (KIND "" for a compile error's report,
+// "warning: " or "error: " before a warning's text), then the row (without
+// its line end) indented by three blanks and, under it, a caret under the
+// place. The caret line copies the row's tabs and gives every other
+// character one blank (the continuation bytes of a UTF-8 character none),
+// so that it lines up as the row is shown.
+void MainPlacePrint(const BasicErrorPlace &place, const char *kind, const char *text) {
   BasicConsoleLineEnd();
-  std::fprintf(stderr, "%s:%d:%d: %s\n", MainPath, place.row, place.col, text);
+  std::fprintf(stderr, "%s:%d:%d: %s%s\n", MainPath, place.row, place.col, kind, text);
   const char *row = MainText + place.offset - (place.col - 1);
   const char *at = MainText + place.offset;
   const char *end = static_cast<const char *>(
@@ -343,21 +346,34 @@ void MainPlacePrint(const BasicErrorPlace &place, const char *text) {
   if (end == nullptr) end = MainText + MainSize;
   if (end > row && end[-1] == '\r') end--;
   std::string_view shown(row, static_cast<std::size_t>(end - row));
-  std::fputs("   ", stderr);
+  // Standard error has no buffer of its own: the two lines go out in
+  // blocks, so that a long row (a text that ends in a run of zero bytes)
+  // takes a few writes and not one a byte.
+  char block[4096];
+  std::size_t cnt = 0;
+  auto put = [&](char c) {
+    if (cnt == sizeof block) {
+      std::fwrite(block, 1, cnt, stderr);
+      cnt = 0;
+    }
+    block[cnt++] = c;
+  };
+  for (const char c : std::string_view("   ")) put(c);
   for (const char c : shown) {
     const unsigned char b = static_cast<unsigned char>(c);
-    std::fputc(b < 32 && b != '\t' ? '?' : b == 127 ? '?' : b, stderr);
+    put(static_cast<char>(b < 32 && b != '\t' ? '?' : b == 127 ? '?' : b));
   }
-  std::fputs("\n   ", stderr);
+  for (const char c : std::string_view("\n   ")) put(c);
   for (const char *p = row; p < at; p++) {
     const unsigned char b = static_cast<unsigned char>(*p);
     if (b == '\t') {
-      std::fputc('\t', stderr);
+      put('\t');
     } else if ((b & 0xC0) != 0x80) {
-      std::fputc(' ', stderr);
+      put(' ');
     }
   }
-  std::fputs("^\n", stderr);
+  for (const char c : std::string_view("^\n")) put(c);
+  std::fwrite(block, 1, cnt, stderr);
 }
 
 // The location of a compile error.
@@ -366,7 +382,7 @@ void MainErrorPlacePrint() {
   if (MainText == nullptr || !BasicGetErrorAt(&place)) return;
   char text[256];
   BasicGetErrorText(text, sizeof text);
-  MainPlacePrint(place, text);
+  MainPlacePrint(place, "", text);
 }
 
 // Where a run-time error stopped the run ("prog.bas:2:10: Division by
@@ -376,7 +392,7 @@ void MainStopPlacePrint() {
   if (BasicGetStopText(text, sizeof text) == 0) return;
   BasicErrorPlace place;
   if (MainText != nullptr && BasicGetStopAt(&place)) {
-    MainPlacePrint(place, text);
+    MainPlacePrint(place, "", text);
   } else {
     BasicConsoleLineEnd();
     std::fprintf(stderr, "%s: %s\n", MainProgram, text);
@@ -384,6 +400,30 @@ void MainStopPlacePrint() {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Warnings.
+
+namespace {
+
+int MainWarn = MAIN_WARN_SHOW;
+
+}  // namespace
+
+void MainWarnSet(int mode) { MainWarn = mode; }
+
+int MainParse() {
+  if (!BasicParse()) return 0;
+  if (MainWarn == MAIN_WARN_NONE) return 1;
+  const int cnt = BasicWarningCount();
+  for (int i = 0; i < cnt; i++) {
+    BasicErrorPlace place;
+    char text[256];
+    BasicGetWarning(i, &place, text, sizeof text);
+    MainPlacePrint(place, MainWarn == MAIN_WARN_STRICT ? "error: " : "warning: ", text);
+  }
+  return MainWarn != MAIN_WARN_STRICT || cnt == 0;
+}
 
 int MainEnd(int status) {
   if (MainWriteErr == 0) MainWriteErr = MainFlush();

@@ -27,11 +27,11 @@ void MainInit(const char *program);
 // "basic: <stdin>: longer than 64 MiB") and returns 0.
 int MainLoad(const char *path, char **text, std::size_t *size);
 
-// Compiles the loaded text (BasicInit must have been called) and runs it
-// until the machine stops, or for at most `maxSlices` slices when that is
-// not negative. Returns the exit status of the run
-// (BasicGetStatus): 0, 2, 3, or -1 when the slice limit stopped a program
-// that was still running.
+// Compiles the loaded text (BasicInit must have been called) with
+// MainParse and runs it until the machine stops, or for at most
+// `maxSlices` slices when that is not negative. Returns the exit status of
+// the run (BasicGetStatus): 0, 2 (also when --strict refused the program),
+// 3, or -1 when the slice limit stopped a program that was still running.
 //
 // From its start on, SIGINT, SIGTERM and SIGHUP (those not ignored) only
 // set a flag, which the run loop tests after every run of slices up to the
@@ -47,6 +47,23 @@ int MainLoad(const char *path, char **text, std::size_t *size);
 // the process was started with SIGPIPE ignored, it is a write error like
 // any other, which ends the run as MainEnd describes.
 int MainRun(long maxSlices);
+
+// The warnings of a compiled program (basic.h: BasicWarningCount): shown on
+// standard error (MAIN_WARN_SHOW, the default), not at all
+// (MAIN_WARN_NONE, --no-warnings), or as errors that refuse the program
+// (MAIN_WARN_STRICT, --strict). Set before MainParse or MainRun.
+enum MainWarnMode : int { MAIN_WARN_SHOW, MAIN_WARN_NONE, MAIN_WARN_STRICT };
+void MainWarnSet(int mode);
+
+// Compiles the loaded text (BasicParse) and, when it compiled, prints its
+// warnings on standard error before anything runs, in the order of the
+// text, each located as a compile error is ("prog.bas:1:4: warning: there
+// is no line 50", the row and a caret under the place); under --strict as
+// "error:" in place of "warning:". Returns 1 when the program compiled and
+// may run; 0 when it did not compile, or when --strict refuses it for its
+// warnings (then nothing runs and the exit status is 2, as for a program
+// that did not compile). MainRun calls it itself.
+int MainParse();
 
 // Asks the run loop to stop at the end of the slice being run, as at the
 // slice limit: MainRun returns -1 if the program is still running then,

@@ -13,7 +13,8 @@
 namespace {
 
 constexpr const char MAIN_BASIC_USAGE[] =
-    "usage: basic [--check] [--slices N] [--code [--steps] | --trace [--trace-limit N]] [--] FILE\n"
+    "usage: basic [--check] [--slices N] [--no-warnings | --strict] [--code [--steps] | --trace "
+    "[--trace-limit N]] [--] FILE\n"
     "       basic [--code --regions | --trace [--trace-from N] [--trace-lines A[-B]]] [--] FILE\n"
     "       basic [--tokens] [--parse-trace] [--] FILE\n"
     "       basic --grammar\n";
@@ -31,6 +32,10 @@ constexpr const char MAIN_BASIC_HELP[] =
     "               standard error\n"
     "  --trace-limit N  at most N lines of trace (100000), then the run goes\n"
     "               on untraced\n"
+    "  --no-warnings  print no warnings (the mistakes that pass in silence,\n"
+    "               which standard error gets after the program compiled)\n"
+    "  --strict     the warnings as errors: a program with one does not run,\n"
+    "               standard output stays empty, and the status is 2\n"
     "  --regions    with --code: also the regions of each line, their blocks and\n"
     "               micro-operations\n"
     "  --trace-from N  with --trace: begin the trace at slice N\n"
@@ -45,8 +50,9 @@ constexpr const char MAIN_BASIC_HELP[] =
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
-    "FILE can't be read, 2 the program did not compile, 3 it stopped on a\n"
-    "run-time error, 4 it stopped at the --slices limit. The manual: man basic.\n";
+    "FILE can't be read, 2 the program did not compile (or has a warning, with\n"
+    "--strict), 3 it stopped on a run-time error, 4 it stopped at the --slices\n"
+    "limit. The manual: man basic.\n";
 
 // A wrong command line: "err argc" on standard output as always, the
 // problem (if any is named, with the value if there is one) and the usage
@@ -157,6 +163,9 @@ int main(int argc, char **argv) {
   bool steps = false;
   bool trace = false;
   bool traceLimit = false;
+  bool noWarnings = false;
+  bool strict = false;
+  bool grammar = false;
   long slices = -1;
   // The first of --code and --trace, neither of which goes with --check.
   const char *checkWith = nullptr;
@@ -185,10 +194,6 @@ int main(int argc, char **argv) {
       MainBasicOpcodes();
       return MainEnd(0);
     }
-    if (std::strcmp(arg, "--grammar") == 0) {
-      std::fputs(BasicGetGrammar(), stdout);
-      return MainEnd(0);
-    }
     if (std::strcmp(arg, "--check") == 0) {
       check = true;
     } else if (std::strcmp(arg, "--code") == 0) {
@@ -199,6 +204,10 @@ int main(int argc, char **argv) {
     } else if (std::strcmp(arg, "--trace") == 0) {
       trace = true;
       if (checkWith == nullptr) checkWith = arg;
+    } else if (std::strcmp(arg, "--no-warnings") == 0) {
+      noWarnings = true;
+    } else if (std::strcmp(arg, "--strict") == 0) {
+      strict = true;
     } else if (MainBasicIsOption(arg, "--slices")) {
       const char *value = MainBasicValue(argc, argv, &k, 8);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
@@ -227,6 +236,8 @@ int main(int argc, char **argv) {
         return MainBasicFail(
             "--trace-lines wants a line number A or A-B, from 0 to 65535, A not above B:", value);
       }
+    } else if (std::strcmp(arg, "--grammar") == 0) {
+      grammar = true;
     } else if (std::strcmp(arg, "--tokens") == 0) {
       MainStepTokens = true;
     } else if (std::strcmp(arg, "--parse-trace") == 0) {
@@ -234,6 +245,15 @@ int main(int argc, char **argv) {
     } else {
       return MainBasicFail("unknown option", arg);
     }
+  }
+  // The grammar is the program's own: it takes no FILE, and compiles none.
+  if (grammar) {
+    if (noWarnings || strict) {
+      return MainBasicFail("--grammar compiles nothing, so this can't go with it:",
+                           strict ? "--strict" : "--no-warnings");
+    }
+    std::fputs(BasicGetGrammar(), stdout);
+    return MainEnd(0);
   }
   if (argc == k) return MainBasicFail("no FILE given (use - to read standard input)", nullptr);
   if (argc - k != 1) return MainBasicFail(nullptr, nullptr);
@@ -258,6 +278,16 @@ int main(int argc, char **argv) {
                          : trace ? "--trace"
                                  : "--slices");
   }
+  // The compiler's own steps are shown as they come; no warning follows.
+  if (compileSteps && (noWarnings || strict)) {
+    return MainBasicFail("--tokens and --parse-trace print no warnings, so this can't go with them:",
+                         strict ? "--strict" : "--no-warnings");
+  }
+  if (noWarnings && strict) {
+    return MainBasicFail("--strict prints the warnings as errors, so this can't go with it:",
+                         "--no-warnings");
+  }
+  MainWarnSet(strict ? MAIN_WARN_STRICT : noWarnings ? MAIN_WARN_NONE : MAIN_WARN_SHOW);
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
@@ -267,14 +297,14 @@ int main(int argc, char **argv) {
     return MainEnd(BasicParse() ? 0 : 2);
   }
   if (code) {
-    if (!BasicParse()) return MainEnd(2);
+    if (!MainParse()) return MainEnd(2);
     const int len =
         BasicListCode(MainListing, sizeof MainListing,
                       (steps ? BASIC_LIST_STEPS : 0) | (regions ? BASIC_LIST_REGIONS : 0));
     std::fwrite(MainListing, 1, static_cast<std::size_t>(len), stdout);
     return MainEnd(0);
   }
-  if (check) return MainEnd(BasicParse() ? 0 : 2);
+  if (check) return MainEnd(MainParse() ? 0 : 2);
   if (trace) BasicTraceSet(MainTraceLine);
   if (trace) {
     // Each line of output goes out at its line feed, among the trace's.

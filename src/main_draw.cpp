@@ -24,7 +24,7 @@
 
 static const char MAIN_DRAW_USAGE[] =
     "usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] "
-    "[--format png|gif] PROGRAM.bas PICTURE.png|.gif\n";
+    "[--format png|gif] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif\n";
 
 static const char MAIN_DRAW_HELP[] =
     "Runs a BASIC program as basic does, printing the same output, and writes\n"
@@ -48,6 +48,10 @@ static const char MAIN_DRAW_HELP[] =
     "               where it stopped (default 10000 for a GIF, else none)\n"
     "  --format F   write the picture as F, png or gif, whatever its name\n"
     "               (which must else end in .png or .gif)\n"
+    "  --no-warnings  print no warnings (the mistakes that pass in silence,\n"
+    "               which standard error gets after the program compiled)\n"
+    "  --strict     the warnings as errors: a program with one does not run,\n"
+    "               nothing is written, and the status is 2\n"
     "  --           the end of the options\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
@@ -56,8 +60,9 @@ static const char MAIN_DRAW_HELP[] =
     "\n"
     "Exit status: 0 the program ran to its end, 1 a wrong command line, a\n"
     "program that can't be read or a picture that can't be written, 2 the\n"
-    "program did not compile, 3 it stopped on a run-time error, 4 it stopped\n"
-    "at the --slices or --frames limit. The manual: man basic-draw.\n";
+    "program did not compile (or has a warning, with --strict), 3 it stopped\n"
+    "on a run-time error, 4 it stopped at the --slices or --frames limit. The\n"
+    "manual: man basic-draw.\n";
 
 // The picture's formats, named by --format and by the name's ending
 // (".png", in any case), indexed by the format's number; 0 is none.
@@ -76,6 +81,7 @@ struct MainDrawOptions {
   int format = 0;    // not given: the name's
   const char *program = nullptr;
   const char *picture = nullptr;
+  int warn = MAIN_WARN_SHOW;
 };
 
 // A wrong command line: the problem, if `what` names one (with the value
@@ -159,6 +165,16 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
       MainPrintVersion();
       *status = MainEnd(0);
       return 0;
+    }
+    if (std::strcmp(arg, "--no-warnings") == 0 || std::strcmp(arg, "--strict") == 0) {
+      const int warn = arg[2] == 's' ? MAIN_WARN_STRICT : MAIN_WARN_NONE;
+      if (opt->warn != MAIN_WARN_SHOW && opt->warn != warn) {
+        return MainDrawFail("--strict prints the warnings as errors, so --no-warnings can't go "
+                            "with it",
+                            nullptr);
+      }
+      opt->warn = warn;
+      continue;
     }
     // The options with a value: --name VALUE or --name=VALUE.
     const char *names[] = {"--size", "--scale", "--slices", "--delay", "--frames", "--format"};
@@ -288,6 +304,7 @@ int main(int argc, char **argv) {
   MainDrawOptions opt;
   int status = 1;
   if (!MainDrawArgsRead(argc, argv, &opt, &status)) return status;
+  MainWarnSet(opt.warn);
   MainDrawFrames.gif = opt.format == MAIN_DRAW_GIF;
   MainDrawFrames.limit =
       opt.frames > 0 ? opt.frames : MainDrawFrames.gif ? PICTURE_FRAMES_DEFAULT : -1;

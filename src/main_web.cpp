@@ -354,3 +354,35 @@ const char *WebGetListing(int steps) {
   BasicListCode(Web.listing, WEB_LIST_SIZE, steps);
   return Web.listing;
 }
+
+// ---------------------------------------------------------------------------
+// The warnings of the compiled program.
+
+// The text of the warning last asked for.
+static char WebWarning[WEB_ERROR_SIZE];
+
+int WebGetWarningCnt() { return BasicWarningCount(); }
+
+int WebGetWarningOffset(int warning) {
+  BasicErrorPlace place;
+  BasicGetWarning(warning, &place, WebWarning, WEB_ERROR_SIZE);
+  return place.offset;
+}
+
+int WebGetWarningRow(int warning) {
+  BasicErrorPlace place;
+  BasicGetWarning(warning, &place, WebWarning, WEB_ERROR_SIZE);
+  return place.row;
+}
+
+int WebGetWarningCol(int warning) {
+  BasicErrorPlace place;
+  BasicGetWarning(warning, &place, WebWarning, WEB_ERROR_SIZE);
+  return place.col;
+}
+
+const char *WebGetWarningText(int warning) {
+  BasicErrorPlace place;
+  BasicGetWarning(warning, &place, WebWarning, WEB_ERROR_SIZE);
+  return WebWarning;
+}

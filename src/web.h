@@ -80,6 +80,17 @@ int WebGetStopRow();
 int WebGetStopCol();
 const char *WebGetStopText();
 
+// The warnings of the program that WebCompile compiled, in the order of the
+// text (0 when it did not compile): for warning i (0 .. WebGetWarningCnt()
+// - 1) its place as WebGetError... give a compile error's, and its text as
+// the command line's location line words it after "warning: " ("there is
+// no line 50"). Out-of-range i gives 0 and the empty text.
+int WebGetWarningCnt();
+int WebGetWarningOffset(int warning);
+int WebGetWarningRow(int warning);
+int WebGetWarningCol(int warning);
+const char *WebGetWarningText(int warning);
+
 // The bytes printed since the last call, at WebGetOutput(); they stay there
 // until the next WebLoad, WebCompile or WebRun.
 int WebTakeOutput();

@@ -84,8 +84,12 @@ case_streams() {
   expect "status of the empty pipe" 2 $?
   # A stream is allowed up to 64 MiB; one byte more is refused.
   local max=$((64 * 1024 * 1024)) head=$'10 PRINT 7\n'
-  out=$( { printf '%s' "$head"; head -c $((max - ${#head})) /dev/zero; } | "$basic" -)
+  # The zero bytes after the line end the program text: a warning, whose
+  # row is the 64 MiB of them.
+  out=$( { printf '%s' "$head"; head -c $((max - ${#head})) /dev/zero; } | "$basic" - 2>err.txt)
   expect "stream of 64 MiB" "7 " "$out"
+  expect "its warning" "<stdin>:2:1: warning: the program ends here: '\\0' begins no word, so this row is not read" \
+    "$(head -n 1 err.txt)"
   out=$( { printf '%s' "$head"; head -c $((max - ${#head} + 1)) /dev/zero; } | "$basic" - 2>err.txt)
   expect "stream of 64 MiB and one byte" "err filename" "$out"
   expect_file "the cause of the refusal" err.txt "basic: <stdin>: longer than 64 MiB"$'\n'
@@ -94,7 +98,7 @@ case_streams() {
   # A regular file knows its size and has no such bound.
   printf '%s' "$head" >big.bas
   truncate -s $((max + 1)) big.bas
-  out=$("$basic" big.bas)
+  out=$("$basic" --no-warnings big.bas)
   expect "file of 64 MiB and one byte" "7 " "$out"
   # A program read from standard input reads its end of file there; a
   # stream that fails to read is refused.

@@ -21,7 +21,7 @@ printf '10 CLS 1\n20 PSET (1, 1), 7\n30 PRINT "DRAWN"\n' >prog.bas
 # An old picture: what it holds after the PNG signature does not matter.
 printf '\211PNG\r\n\032\n, the rest of an old picture\n' >old.png
 cp old.png keep.png
-usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--format png|gif] PROGRAM.bas PICTURE.png|.gif'
+usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--format png|gif] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif'
 
 # A wrong command line: status 1, nothing on standard output, one line
 # naming the problem and the usage line on standard error, no picture, and
@@ -75,6 +75,8 @@ wrong=(
   "the picture can't go to standard output, which the program prints to: '/dev/stdout'|prog.bas /dev/stdout"
   "the picture can't go to standard output, which the program prints to: '/dev/stdout'|--format gif prog.bas /dev/stdout"
   "the picture can't go to standard output, which the program prints to: 'out.txt'|--format png prog.bas out.txt"
+  "--strict prints the warnings as errors, so --no-warnings can't go with it|--strict --no-warnings prog.bas old.png"
+  "--strict prints the warnings as errors, so --no-warnings can't go with it|--no-warnings prog.bas --strict old.png"
 )
 for case in "${wrong[@]}"; do
   message=${case%%|*}
@@ -309,6 +311,31 @@ status=$?
 [ "$(head -n 1 err.txt)" = "wrong.bas:2:10: syntax error in 20: unexpected '-' (there is no unary minus: write (0 - 5))" ] ||
   failed "a syntax error: standard error is '$(cat err.txt)'"
 cmp -s old.png keep.png || failed "a syntax error changed the old picture"
+# A program with a warning: it runs and its picture is written, with the
+# warning on standard error as basic gives it, or none with --no-warnings;
+# with --strict it is refused as one that does not compile.
+printf '10 PSET (1, 1), 7\n20 PRINT 2 : GOSUB 50\n' >warned.bas
+warning=$'warned.bas:2:20: warning: there is no line 50\n   20 PRINT 2 : GOSUB 50\n                      ^'
+for opt in "" --no-warnings; do
+  cp keep.png old.png
+  "$draw" $opt --size 4x3 warned.bas old.png >out.txt 2>err.txt
+  status=$?
+  [ "$status" = 3 ] || failed "a warning $opt: status $status, expected 3"
+  [ "$(cat out.txt)" = "2 " ] || failed "a warning $opt: standard output is '$(cat out.txt)'"
+  want=$warning$'\nwarned.bas:2:14: GOSUB 50: line not in the table of jump targets in 20\n   20 PRINT 2 : GOSUB 50\n                ^'
+  [ -z "$opt" ] || want=${want#*^$'\n'}
+  [ "$(cat err.txt)" = "$want" ] || failed "a warning $opt: standard error is '$(cat err.txt)'"
+  cmp -s old.png keep.png && failed "a warning $opt: no picture written"
+done
+cp keep.png old.png
+"$draw" --strict --size 4x3 warned.bas old.png >out.txt 2>err.txt
+status=$?
+[ "$status" = 2 ] || failed "--strict: status $status, expected 2"
+[ -s out.txt ] && failed "--strict: printed on standard output: $(cat out.txt)"
+[ "$(cat err.txt)" = "${warning/: warning: /: error: }" ] || failed "--strict: standard error is '$(cat err.txt)'"
+cmp -s old.png keep.png || failed "--strict changed the old picture"
+ls old.png.*.tmp >/dev/null 2>&1 && failed "--strict left a temporary file: $(ls)"
+rm -f warned.bas
 printf '10 PRINT "LINE" : PSET (1, 1), 7 : GOTO 10\n' >lines.bas
 timeout 10 "$draw" --size 4x3 lines.bas old.png 2>err.txt | head -n 1 >out.txt
 status=${PIPESTATUS[0]}

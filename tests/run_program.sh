@@ -12,6 +12,11 @@
 # DIR/NAME.status optional: the expected exit status (0 when absent)
 # DIR/NAME.err   optional: the exact expected standard error (empty when
 #                absent)
+#
+# Besides, the program (NAME.bas, or the .bas file that NAME.args names)
+# compiles with warnings when the test is listed in DIR/../WARNINGS, and
+# without one when it is not: `--check --strict` refuses it exactly when
+# the test is listed.
 set -u
 basic=$1
 expected=$2
@@ -54,5 +59,28 @@ elif [ -s "$tmp/stderr" ]; then
   echo "FAIL $dir/$name: unexpected standard error:"
   cat "$tmp/stderr"
   fail=1
+fi
+
+test=$(basename "$dir")/$name
+program=
+if [ -f "$name.bas" ]; then
+  program=$name.bas
+else
+  for arg in "${args[@]}"; do [[ $arg == *.bas && -f $arg ]] && program=$arg; done
+fi
+if [ -n "$program" ]; then
+  "$basic" --check "$program" >/dev/null 2>&1 </dev/null
+  plain=$?
+  "$basic" --check --strict "$program" >/dev/null 2>&1 </dev/null
+  strict=$?
+  if grep -qxF "$test" ../WARNINGS; then
+    if [ "$plain" != 0 ] || [ "$strict" != 2 ]; then
+      echo "FAIL $test: listed in WARNINGS, but its program compiles without a warning"
+      fail=1
+    fi
+  elif [ "$plain" != "$strict" ]; then
+    echo "FAIL $test: its program compiles with a warning, but the test is not listed in WARNINGS"
+    fail=1
+  fi
 fi
 exit "$fail"

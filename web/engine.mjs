@@ -44,6 +44,15 @@ export async function createEngine(factory, wasmBinary) {
     stopRow: () => mod._WebGetStopRow(),
     stopCol: () => mod._WebGetStopCol(),
     stopText: () => text(mod._WebGetStopText()),
+    // The warnings of the compiled program, in the order of the text: for
+    // each the row and the byte column, from 1, and its text.
+    warnings() {
+      const warnings = [];
+      for (let i = 0, n = mod._WebGetWarningCnt(); i < n; i++) {
+        warnings.push({ row: mod._WebGetWarningRow(i), col: mod._WebGetWarningCol(i), text: text(mod._WebGetWarningText(i)) });
+      }
+      return warnings;
+    },
     // The bytes printed since the last call.
     takeOutput() {
       const n = mod._WebTakeOutput();

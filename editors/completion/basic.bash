@@ -19,6 +19,8 @@ _basic_options_basic=(
   --steps
   --trace
   --trace-limit=number
+  --no-warnings
+  --strict
   --trace-from=number
   --trace-lines=number
   --regions
@@ -38,6 +40,8 @@ _basic_options_basic_draw=(
   --delay=number
   --frames=number
   '--format=png|gif'
+  --no-warnings
+  --strict
   --help
   --version
 )

@@ -36,12 +36,15 @@ rep() {
   for ((i = 0; i < $2; i++)); do s+=$1; done
   printf '%s' "$s"
 }
-# loc GROUP/NAME PLACE ROW COL: the location lines that basic prints for
+# at GROUP/NAME PLACE ROW COL: the location lines that basic prints for
 # GROUP/NAME.bas on standard error: "NAME.bas:PLACE", the row as shown and a
 # caret under column COL (the row holds no tab before it).
+at() {
+  printf '%s.bas:%s\n   %s\n   %s^\n' "$(basename "$1")" "$2" "$3" "$(rep ' ' $(($4 - 1)))"
+}
+# loc GROUP/NAME PLACE ROW COL: those lines are GROUP/NAME.err.
 loc() {
-  printf '%s.bas:%s\n   %s\n   %s^\n' "$(basename "$1")" "$2" "$3" "$(rep ' ' $(($4 - 1)))" |
-    put "$1.err"
+  at "$@" | put "$1.err"
 }
 # clsline N K: line N holding K statements "CLS 0" (2 + 3K code words).
 clsline() {
@@ -80,6 +83,7 @@ loc entry/no_final_line_feed '2:7: syntax error in 20: unexpected end of text (t
 # A zero byte at the start of a line ends the program there.
 printf '10 PRINT 1\n\0 20 PRINT 2\n' | put entry/zero_byte_ends_text.bas
 printf '1 \n' | put entry/zero_byte_ends_text.out
+loc entry/zero_byte_ends_text "2:1: warning: the program ends here: '\\0' begins no word, so this row is not read" '? 20 PRINT 2' 1
 printf '10 PRINT 1\n20 PRINT 2\0 + 3\n' | put entry/zero_byte_in_line.bas
 printf 'syntax error in 20 ' | put entry/zero_byte_in_line.out
 echo 2 | put entry/zero_byte_in_line.status
@@ -94,6 +98,7 @@ echo 2 | put entry/zero_byte_open_string.status
 loc entry/zero_byte_open_string "2:10: syntax error in 20: unexpected '\"' that is never closed (a string runs to the next double quote)" '20 PRINT "AB?CD' 10
 printf '10 PRINT 1\n\303\251 20 PRINT 2\n' | put entry/high_byte_ends_text.bas
 printf '1 \n' | put entry/high_byte_ends_text.out
+loc entry/high_byte_ends_text "2:1: warning: the program ends here: '\\xC3' begins no word, so this row is not read" $'\303\251 20 PRINT 2' 1
 printf '10 PRINT\303\251 1\n' | put errors/syntax_keyword_high_byte.bas
 printf 'syntax error in 10 ' | put errors/syntax_keyword_high_byte.out
 echo 2 | put errors/syntax_keyword_high_byte.status
@@ -116,6 +121,7 @@ echo 2 | put entry/byte_order_mark_twice.status
 loc entry/byte_order_mark_twice '1:1: syntax error in 0: unexpected byte 0xEF (a character that begins no word ends the program text)' $'\357\273\27710 PRINT 1' 1
 printf '10 PRINT 1\n\357\273\27720 PRINT 2\n' | put entry/byte_order_mark_later.bas
 printf '1 \n' | put entry/byte_order_mark_later.out
+loc entry/byte_order_mark_later "2:1: warning: the program ends here: '\\xEF' begins no word, so this row is not read" $'\357\273\27720 PRINT 2' 1
 
 # ---------------------------------------------------------------------------
 # Code buffer: 1000 words. Words per line: 2 for the line number, 4 for
@@ -194,6 +200,8 @@ loc limits/work_full_last_line '25:1: WorkBuf Full! in 230: at end of text (the 
 # ---------------------------------------------------------------------------
 # Variable table: 200 entries. A program may create 199 variables; the one
 # that takes the 200th entry stops the run before the next instruction.
+# Each is created by its first read, the cheapest use in code, and so is
+# never given a value: a warning for each.
 
 sumline() { # sumline N FIRST LAST: line N reads the variables VFIRST to VLAST
   local s="$1 CLS V$2" v
@@ -202,17 +210,23 @@ sumline() { # sumline N FIRST LAST: line N reads the variables VFIRST to VLAST
 }
 {
   printf '1 REM 199 variables fit; the 200th stops the run.\n'
-  sumline 10 1 40
-  sumline 20 41 80
-  sumline 30 81 120
-  sumline 40 121 160
-  sumline 50 161 199
-  printf '60 PRINT 199\n70 CLS V200\n80 PRINT 200\n'
+  for ((n = 1; n <= 20; n++)); do sumline $((10 * n)) $((10 * n - 9)) $((n < 20 ? 10 * n : 199)); done
+  printf '210 PRINT 199\n220 CLS V200\n230 PRINT 200\n'
 } | put limits/variables.bas
-printf '199 \nVarBuf Full! in 70 ' | put limits/variables.out
+printf '199 \nVarBuf Full! in 220 ' | put limits/variables.out
 echo 3 | put limits/variables.status
-# A full table is found before the next instruction: line 80's start.
-loc limits/variables '9:1: VarBuf Full! in 70' '80 PRINT 200' 1
+{
+  for ((v = 1; v <= 200; v++)); do
+    row=$((v < 200 ? (v + 9) / 10 + 1 : 23))
+    shown=$(sed -n "${row}p" "$dest/limits/variables.bas")
+    prefix=${shown%%"V$v"[!0-9]*}
+    [ "$prefix" = "$shown" ] && prefix=${shown%"V$v"}
+    at limits/variables "$row:$((${#prefix} + 1)): warning: 'V$v' is never given a value: it reads 0" \
+      "$shown" $((${#prefix} + 1))
+  done
+  # A full table is found before the next instruction.
+  at limits/variables '24:1: VarBuf Full! in 220' '230 PRINT 200' 1
+} | put limits/variables.err
 
 # ---------------------------------------------------------------------------
 # Line address table: 200 entries. The first 200 lines can be reached by GOTO
@@ -227,8 +241,12 @@ loc limits/variables '9:1: VarBuf Full! in 70' '80 PRINT 200' 1
 } | put limits/line_addresses.bas
 printf '200 \n1 \n' | put limits/line_addresses.out
 echo 3 | put limits/line_addresses.status
-loc limits/line_addresses '201:41: GOTO 201: line not in the table of jump targets in 201' \
-  '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201' 41
+{
+  at limits/line_addresses '201:46: warning: line 201 is past the 200 lines that GOTO and GOSUB can reach' \
+    '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201' 46
+  at limits/line_addresses '201:41: GOTO 201: line not in the table of jump targets in 201' \
+    '201 N = N + 1 : PRINT N : IF N < 3 THEN GOTO 201' 41
+} | put limits/line_addresses.err
 
 # ---------------------------------------------------------------------------
 # Operand stack: 49 entries. In 1+(1+(...(1+1)...)) with M ones every one is
@@ -262,11 +280,14 @@ loc limits/stack_gosub '1:12: StackBuf Full! in 10' '10 N = N + 1 : PRINT N : GO
 # Token text pool: 255 bytes per line. Every number, name and string of a
 # line, its line number included, is kept with one zero byte until the line
 # ends: 2 + 3 x 63 + 32 + 32 = 255. The text of a comment is never kept.
+# The lines after them give the names the values they read.
 
 {
   printf '1 PRINT %s, %s, %s, %s, %s : REM %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" \
     "$(rep D 31)" "$(rep E 31)" "$(rep 'a comment takes no room ' 12)"
   printf '2 PRINT "%s", %s, %s, %s, 7\n' "$(rep x 60)" "$(rep A 62)" "$(rep B 62)" "$(rep D 61)"
+  printf '3 %s = 0 : %s = 0\n4 %s = 0 : %s = 0\n5 %s = 0 : %s = 0\n' "$(rep A 62)" "$(rep B 62)" \
+    "$(rep C 62)" "$(rep D 31)" "$(rep E 31)" "$(rep D 61)"
 } | put limits/pool_exact.bas
 printf '0 0 0 0 0 \n"%s" 0 0 0 7 \n' "$(rep x 60)" | put limits/pool_exact.out
 printf '1 PRINT %s, %s, %s, %s, %s\n' "$(rep A 62)" "$(rep B 62)" "$(rep C 62)" \

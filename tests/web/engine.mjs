@@ -4,7 +4,9 @@
 // by web/engine.mjs, as the page drives it) under node and must
 // print the same bytes and end with the same status. Tests with NAME.args
 // are about the command line and stay out. Where NAME.err locates a
-// run-time stop, the engine must give the same place and text.
+// run-time stop, the engine must give the same place and text; the
+// warnings that begin it ("NAME.bas:ROW:COL: warning: TEXT", the row, the
+// caret) are the engine's, place and text.
 //
 //   node engine.mjs SITE_DIR PROGRAMS_DIR
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
@@ -21,7 +23,9 @@ const MAX_SLICES = 1e8; // far more than any program test runs
 function runProgram(bytes) {
   const chunks = [];
   if (!engine.load(bytes)) throw new Error('program text too long');
+  let warnings = [];
   if (engine.compile()) {
+    warnings = engine.warnings();
     for (let n = 0; engine.status() < 0 && n < MAX_SLICES; ) {
       n += engine.run(4096);
       chunks.push(engine.takeOutput());
@@ -32,6 +36,7 @@ function runProgram(bytes) {
     output: Buffer.concat(chunks),
     status: engine.status(),
     stop: engine.stop(),
+    warnings,
     stopAt: `${engine.stopRow()}:${engine.stopCol()}: ${engine.stopText()}`,
   };
 }
@@ -68,8 +73,16 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
     // A run-time error's holds the place where it stopped the run
     // ("NAME.bas:ROW:COL: REPORT in L"), which the engine must give too.
     const errFile = join(dir, name + '.err');
-    if (existsSync(errFile)) {
-      const err = readFileSync(errFile, 'utf8');
+    let err = existsSync(errFile) ? readFileSync(errFile, 'latin1') : '';
+    const wantWarnings = [];
+    for (let m; (m = err.match(/^\S+\.bas:(\d+):(\d+): warning: ([^\n]*)\n[^\n]*\n[^\n]*\n/)); ) {
+      wantWarnings.push({ row: Number(m[1]), col: Number(m[2]), text: m[3] });
+      err = err.slice(m[0].length);
+    }
+    if (JSON.stringify(got.warnings) !== JSON.stringify(wantWarnings)) {
+      problems.push(`warnings ${JSON.stringify(got.warnings)}, expected ${JSON.stringify(wantWarnings)}`);
+    }
+    if (err !== '') {
       const place = err.match(/^\S+\.bas:(\d+:\d+: ([^\n]*))\n/);
       if (place && got.status === 2 && !place[2].startsWith(got.stop + ': ')) {
         problems.push(`stop reason ${JSON.stringify(got.stop)}, expected ${JSON.stringify(place[2])}`);
@@ -133,6 +146,16 @@ for (const [text, status, reason, row, col, at] of ends) {
   hostCheck(`${JSON.stringify(text)} ends with ${status}: ${JSON.stringify(reason)}`, engine.status() === status && engine.stop() === reason, `${engine.status()} ${JSON.stringify(engine.stop())}`);
   hostCheck(`${JSON.stringify(text)} stops at ${row}:${col}: ${JSON.stringify(at)}`, engine.stopRow() === row && engine.stopCol() === col && engine.stopText() === at, `${engine.stopRow()}:${engine.stopCol()}: ${JSON.stringify(engine.stopText())}`);
 }
+
+// The warnings: those of the compiled program, none before it compiled or
+// when it did not.
+engine.load(bytes('10 PRINT 1\n20 GOSUB 50 : GOTO 10\n'));
+hostCheck('no warnings before the compile', engine.warnings().length === 0);
+engine.compile();
+hostCheck('the warnings of the compiled program, place and text', JSON.stringify(engine.warnings()) === JSON.stringify([{ row: 2, col: 10, text: 'there is no line 50' }]), JSON.stringify(engine.warnings()));
+engine.load(bytes('10 GOTO 50\n20 PRINT\n'));
+engine.compile();
+hostCheck('none when the program did not compile', engine.warnings().length === 0);
 
 // The canvas: the default size, opaque black after every load.
 engine.load(bytes('10 CLS 7 : PSET (0, 0), 1\n'));
