@@ -379,35 +379,6 @@ int BasicConditionBefore(const char *at, const char **cond) {
   }
 }
 
-// The edit distance of the `len` bytes at `word` and the keyword `upper`,
-// without regard to case: the fewest letters added, left out, changed, or
-// two neighbours swapped, that turn one into the other.
-int BasicEditDistance(const char *word, int len, const char *upper) {
-  constexpr int MAX = RE2C_TEXT_MAX;
-  const int klen = static_cast<int>(std::strlen(upper));
-  if (len > MAX || klen > MAX) return MAX;  // farther than any hint looks
-  int d[MAX + 1][MAX + 1];
-  const auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (int i = 0; i <= len; i++) {
-    for (int j = 0; j <= klen; j++) {
-      if (i == 0 || j == 0) {
-        d[i][j] = i + j;
-        continue;
-      }
-      const int same = up(word[i - 1]) == upper[j - 1] ? 0 : 1;
-      int best = d[i - 1][j - 1] + same;
-      if (d[i - 1][j] + 1 < best) best = d[i - 1][j] + 1;
-      if (d[i][j - 1] + 1 < best) best = d[i][j - 1] + 1;
-      if (i > 1 && j > 1 && up(word[i - 1]) == upper[j - 2] && up(word[i - 2]) == upper[j - 1] &&
-          d[i - 2][j - 2] + 1 < best) {
-        best = d[i - 2][j - 2] + 1;
-      }
-      d[i][j] = best;
-    }
-  }
-  return d[len][klen];
-}
-
 // The keyword that, in place of the `len` bytes at `word`, begins a
 // statement that goes on with the token `next`, nearest to them: at most
 // 1 edit away, or 2 for a word of 6 letters or more; the first of the
@@ -419,7 +390,7 @@ const char *BasicKeywordNear(const char *word, int len, int next) {
     const char *key = Re2cKeywordGet(code);
     const int tokens[] = {TK_NUMBER, code, next};
     if (key == nullptr || !BisonTokensFit(tokens, 3)) continue;
-    const int distance = BasicEditDistance(word, len, key);
+    const int distance = BasicWordGetDistance(word, len, key, static_cast<int>(std::strlen(key)));
     if (distance <= best && (nearest == nullptr || distance < best)) {
       nearest = key;
       best = distance;

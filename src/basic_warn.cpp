@@ -483,23 +483,29 @@ int BasicWarnGetText(int i, char *out, int size) {
 }
 
 int BasicWordGetDistance(const char *a, int aLen, const char *b, int bLen) {
-  // One row of the table of distances between the prefixes of a and b.
-  int row[RE2C_TEXT_MAX + 1];
+  // Three rows of the table of distances between the prefixes of a and b:
+  // the one being filled and the two above it, which a swap looks back to.
+  int rows[3][RE2C_TEXT_MAX + 1];
   if (aLen > RE2C_TEXT_MAX) aLen = RE2C_TEXT_MAX;
   if (bLen > RE2C_TEXT_MAX) bLen = RE2C_TEXT_MAX;
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
-  for (int j = 0; j <= bLen; j++) row[j] = j;
+  for (int j = 0; j <= bLen; j++) rows[0][j] = j;
   for (int i = 1; i <= aLen; i++) {
-    int diagonal = row[0];
+    int *row = rows[i % 3];
+    const int *above = rows[(i - 1) % 3];
+    const int *twoAbove = rows[(i + 1) % 3];
     row[0] = i;
     for (int j = 1; j <= bLen; j++) {
-      const int above = row[j];
-      const int replace = diagonal + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1);
-      row[j] = std::min({replace, above + 1, row[j - 1] + 1});
-      diagonal = above;
+      const int replace = above[j - 1] + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1);
+      int best = std::min({replace, above[j] + 1, row[j - 1] + 1});
+      if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
+          upper(a[i - 2]) == upper(b[j - 1])) {
+        best = std::min(best, twoAbove[j - 2] + 1);
+      }
+      row[j] = best;
     }
   }
-  return row[bLen];
+  return rows[aLen % 3][bLen];
 }
 
 int BasicWordGetNear(const char *a, int aLen, const char *b, int bLen) {

@@ -37,8 +37,8 @@ const char *BasicWarnGetAt(int i);
 int BasicWarnGetText(int i, char *out, int size);
 
 // How far apart two words are: the fewest letters to insert, delete or
-// replace to turn the one into the other, letters compared without regard
-// to case. Words of up to 62 characters (RE2C_TEXT_MAX), as the scanner
+// replace, or pairs of neighbours to swap, to turn the one into the other,
+// letters compared without regard to case. Words of up to 62 characters (RE2C_TEXT_MAX), as the scanner
 // keeps them.
 int BasicWordGetDistance(const char *a, int aLen, const char *b, int bLen);
 

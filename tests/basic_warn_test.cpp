@@ -438,8 +438,11 @@ INSTANTIATE_TEST_SUITE_P(
         NearCase{"Same", "TOTAL", "TOTAL", 0, 0}, NearCase{"CaseOnly", "total", "TOTAL", 0, 0},
         NearCase{"CaseOnlyShort", "x", "X", 0, 0}, NearCase{"Deleted", "TOTL", "TOTAL", 1, 1},
         NearCase{"Inserted", "TOTALL", "TOTAL", 1, 1}, NearCase{"Replaced", "TOTEL", "TOTAL", 1, 1},
-        NearCase{"Swapped", "TOATL", "TOTAL", 2, -1},
-        NearCase{"SwappedFromSix", "AMUONT", "AMOUNT", 2, 2},
+        // A swap of neighbours is one edit, as for the keyword hints.
+        NearCase{"Swapped", "TOATL", "TOTAL", 1, 1},
+        NearCase{"SwappedFromSix", "AMUONT", "AMOUNT", 1, 1},
+        NearCase{"SwappedTwice", "OTATL", "TOTAL", 2, -1},
+        NearCase{"SwapNotNeighbours", "TLTOA", "TOTAL", 3, -1},
         NearCase{"ThreeFromSix", "AMXYZT", "AMOUNT", 3, -1},
         NearCase{"ShortWord", "AB", "AC", 1, -1}, NearCase{"ShortOther", "ABC", "AB", 1, -1},
         NearCase{"ShortWordLongOther", "AB", "ABC", 1, -1}, NearCase{"Three", "ABC", "ABD", 1, 1},
