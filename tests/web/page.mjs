@@ -21,6 +21,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
+import { QUIET_MS } from '../../web/pace.mjs';
 import { checks } from './check.mjs';
 
 const [site, basicDraw, pictureCompare, examplesDir, screenshot, basicCli] = process.argv.slice(2);
@@ -348,12 +349,14 @@ try {
         }
         return runs.join(',');
       };
-      window.shown = { on: false, puts: [] };
+      window.shown = { on: false, puts: [], images: new Set() };
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
         if (window.shown.on) {
+          const runs = runsOf(image.data);
+          window.shown.images.add(runs);
           window.shown.puts.push({
-            runs: runsOf(image.data),
+            runs,
             frame: document.timeline.currentTime,
             at: performance.now(),
             state: document.body.dataset.state,
@@ -362,22 +365,29 @@ try {
         return put.call(this, image, ...rest);
       };
     });
-  // Runs `text` at `rate` until it ends, or for `ms` and then stops it with
-  // a click on Stop; returns the canvases put while it ran (the runs of the
-  // distinct ones apart, `images`, each put naming its image by index),
-  // the display frames from Run to the end, and the state right after Stop.
-  const watch = async (p, text, rate, ms = 0) => {
+  // Runs `text` at `rate` until it ends, or until the test stops it with a
+  // click on Stop: in the first display frame at least `ms` after Run in
+  // which at least `canvases` canvases have been put, `distinct` of them
+  // different; at the latest `limit` ms after Run, for a page that shows
+  // too few (a check then fails on their count). Waiting for canvases
+  // rather than for a time keeps the counts of a check the same on a fast
+  // machine and on a slow one. Returns the canvases put while it ran (the
+  // runs of the distinct ones apart, `images`, each put naming its image by
+  // index), the display frames from Run to the end, and the state right
+  // after Stop.
+  const watch = async (p, text, rate, { ms = 0, canvases = 0, distinct = 0, limit = TIMEOUT / 2 } = {}) => {
     await setProgram(p, text);
     await p.select('#rate', rate);
     const seen = await p.evaluate(
-      (ms) =>
+      (ms, canvases, distinct, limit, stops) =>
         new Promise((resolve) => {
           const frames = [];
           let stopped = null;
           let clickAt = 0;
           const tick = (now) => {
             frames.push(now);
-            if (ms && stopped === null && now - clickAt >= ms) {
+            const enough = now - clickAt >= ms && window.shown.puts.length >= canvases && window.shown.images.size >= distinct;
+            if (stops && stopped === null && (enough || now - clickAt >= limit)) {
               const puts = window.shown.puts.length;
               document.querySelector('#stop').click();
               stopped = { state: document.body.dataset.state, exit: document.body.dataset.exit, puts };
@@ -385,18 +395,23 @@ try {
             if (document.body.dataset.state === 'running') requestAnimationFrame(tick);
             else {
               window.shown.on = false;
-              const images = [...new Set(window.shown.puts.map((q) => q.runs))];
+              const images = [...window.shown.images];
               const puts = window.shown.puts.map((q) => ({ ...q, runs: undefined, image: images.indexOf(q.runs) }));
               resolve({ puts, images, frames, clickAt, stopped, exit: document.body.dataset.exit });
             }
           };
           window.shown.on = true;
           window.shown.puts = [];
+          window.shown.images = new Set();
           clickAt = performance.now();
           document.querySelector('#run').click();
           requestAnimationFrame(tick);
         }),
       ms,
+      canvases,
+      distinct,
+      limit,
+      ms > 0 || canvases > 0 || distinct > 0,
     );
     return seen;
   };
@@ -444,14 +459,17 @@ try {
     writeFileSync(circleFile, circle);
     const circleFrames = framesOf(circleFile, ['--frames', '290']).slice(0, 281);
     rmSync(circleFile, { force: true });
-    seen = await watch(paced, circle, 'display', 2000);
+    seen = await watch(paced, circle, 'display', { canvases: 120 });
     shown = framesShown(seen, circleFrames, seen.stopped.puts);
     const running = seen.puts.slice(0, seen.stopped.puts);
     const displayFrames = seen.frames.filter((t) => t >= running[0].frame && t <= running[running.length - 1].frame).length;
-    // Some 4 passes of the loop run in one slice of 50 instructions.
+    // Some 4 passes of the loop run in one slice of 50 instructions, so a
+    // frame ends in every slice: once the page has shown one, its first
+    // call ends the next, whatever the machine's speed, and a display frame
+    // without a canvas is the page's fault.
     const STEP_MAX = 8;
     measured.push(
-      `the moving circle, 2 s at the display rate: ${running.length} canvases shown in ${displayFrames} display frames (${(running.length / displayFrames).toFixed(3)} per display frame), steps between the frames shown ${Math.min(...shown.steps)} to ${Math.max(...shown.steps)}`,
+      `the moving circle at the display rate: ${running.length} canvases shown in ${displayFrames} display frames (${(running.length / displayFrames).toFixed(3)} per display frame), steps between the frames shown ${Math.min(...shown.steps)} to ${Math.max(...shown.steps)}`,
     );
     check(
       "the moving circle: every canvas shown while it runs is one of basic-draw's frames, none blank, from one slice to the next",
@@ -468,20 +486,21 @@ try {
       seen.stopped.state === 'done' && seen.stopped.exit === 'stopped' && seen.puts.length <= seen.stopped.puts + 1,
       JSON.stringify(seen.stopped),
     );
-    // The rates of the menu: the gaps between the frames shown.
-    for (const [rate, ms, gap] of [
-      ['30', 1500, 1000 / 30],
-      ['10', 1500, 100],
-      ['1', 2300, 1000],
+    // The rates of the menu: the gaps between the frames shown, `count` of
+    // them, which take `count` periods (the limit is five times that).
+    for (const [rate, count, gap] of [
+      ['30', 45, 1000 / 30],
+      ['10', 15, 100],
+      ['1', 3, 1000],
     ]) {
-      seen = await watch(paced, circle, rate, ms);
+      seen = await watch(paced, circle, rate, { canvases: count + 1, limit: 5 * count * gap });
       shown = framesShown(seen, circleFrames, seen.stopped.puts);
       const times = seen.puts.slice(0, seen.stopped.puts).map((q) => q.frame);
       const gaps = times.slice(1).map((t, i) => t - times[i]);
       measured.push(`the moving circle at ${rate} per second: gaps ${gaps.map((g) => g.toFixed(1)).join(' ').slice(0, 120)} ms`);
       check(
         `rate ${rate}: frames of the rule, from one slice to the next, ${gap.toFixed(1)} ms apart, and Stop ends the run at once while a frame waits`,
-        shown.stray < 0 && gaps.length >= Math.max(2, Math.floor(ms / gap) - 2) && median(gaps) > gap - 5 && median(gaps) < gap + 5 &&
+        shown.stray < 0 && gaps.length >= count && median(gaps) > gap - 5 && median(gaps) < gap + 5 &&
           Math.min(...gaps) > gap - 17 && shown.steps.every((d) => d >= 1 && d <= STEP_MAX) &&
           seen.stopped.state === 'done' && seen.stopped.exit === 'stopped',
         `${measured[measured.length - 1]}; stray ${shown.stray}; ${JSON.stringify(seen.stopped)}`,
@@ -489,24 +508,66 @@ try {
     }
     // Unpaced, as the page was before: the canvas as it is on every display
     // frame, so some are caught between a CLS and its CIRCLE.
-    seen = await watch(paced, circle, 'unpaced', 1000);
+    seen = await watch(paced, circle, 'unpaced', { canvases: 60 });
     shown = framesShown(seen, circleFrames);
-    const blank = seen.puts.filter((q) => !/,/.test(seen.images[q.image])).length;
-    measured.push(`the moving circle unpaced, 1 s: ${seen.puts.length} canvases shown, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
-    check('unpaced: the canvas as it is on every display frame, some caught between CLS and CIRCLE', seen.puts.length >= 40 && blank > 0, measured[measured.length - 1]);
+    const unpaced = seen.puts.slice(0, seen.stopped.puts);
+    const unpacedFrames = seen.frames.filter((t) => t >= unpaced[0].frame && t <= unpaced[unpaced.length - 1].frame).length;
+    const blank = unpaced.filter((q) => !/,/.test(seen.images[q.image])).length;
+    measured.push(`the moving circle unpaced: ${unpaced.length} canvases shown in ${unpacedFrames} display frames, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
+    check(
+      'unpaced: the canvas as it is on every display frame, some caught between CLS and CIRCLE',
+      unpaced.length >= 60 && onePerDisplayFrame(unpaced) && unpaced.length >= unpacedFrames && blank > 0,
+      measured[measured.length - 1],
+    );
     // A drawing without CLS builds up: the canvas as it is once no frame has
-    // ended for 100 ms, then on every display frame.
-    const slowDrawing = '10 FOR I = 0 TO 199 : LINE (0, I)-(319, I), 7 : FOR K = 1 TO 5 : FOR J = 1 TO 30000 : NEXT : NEXT : NEXT\n';
-    seen = await watch(paced, slowDrawing, 'display');
-    const building = seen.puts.slice(0, -1);
-    const white = (runs) => runs.split(',').reduce((n, r) => n + (r.startsWith('ffffffff*') ? Number(r.slice(9)) : 0), 0);
-    const rows = building.map((q) => white(seen.images[q.image]) / 320);
-    measured.push(`a slow drawing: ${building.length} canvases shown while it ran, the first ${(building[0]?.at - seen.clickAt).toFixed(1)} ms after Run`);
+    // ended for 100 ms, then on every display frame. The program never ends:
+    // it draws a line on each row after the other, with a delay after each,
+    // over and over in the next colour. How far it gets in a display frame
+    // is the machine's affair; the test watches 30 canvases, at least two
+    // of them different, and each must show the drawing as far as the one
+    // before it or further. A canvas shows the rows of this pass in their
+    // colour above those of the pass before (black before the first).
+    const slowDrawing =
+      '10 FOR C = 1 TO 7 : FOR I = 0 TO 199 : LINE (0, I)-(319, I), C : FOR K = 1 TO 20 : FOR J = 1 TO 30000 : NEXT : NEXT : NEXT : NEXT : GOTO 10\n';
+    seen = await watch(paced, slowDrawing, 'display', { canvases: 30, distinct: 2 });
+    const building = seen.puts.slice(0, seen.stopped.puts);
+    // The bands of whole rows of a canvas, top first: [{ word, rows }].
+    const bandsOf = (runs) =>
+      runs.split(',').map((r) => {
+        const [word, count] = r.split('*');
+        return { word, rows: Number(count) / 320 };
+      });
+    // How far the drawing is on each canvas, in rows from the start of the
+    // first pass shown: a new colour on top is the next pass, over the
+    // colour of the one before.
+    let pass = 0;
+    let unlike = '';
+    const drawn = building.map((q, i) => {
+      const bands = bandsOf(seen.images[q.image]);
+      const before = i > 0 ? bandsOf(seen.images[building[i - 1].image]) : bands;
+      if (bands.length > 2 || bands.some((b) => !Number.isInteger(b.rows))) unlike ||= `canvas ${i} is no drawing of whole rows`;
+      else if (bands[0].word !== before[0].word) {
+        if (bands.length !== 2 || bands[1].word !== before[0].word) unlike ||= `canvas ${i} is not the pass after that of canvas ${i - 1}`;
+        pass++;
+      }
+      return 200 * pass + bands[0].rows;
+    });
+    const firstAt = building.length ? building[0].at - seen.clickAt : NaN;
+    // The first display frame from QUIET_MS after Run on, and the one after
+    // it, for a page that began the run within a display frame of the click.
+    const quietFrame = seen.frames.findIndex((t) => t >= seen.clickAt + QUIET_MS);
+    const firstFrame = building.length ? seen.frames.indexOf(building[0].frame) : -1;
+    const drawingFrames = seen.frames.filter((t) => t >= building[0]?.frame && t <= building[building.length - 1]?.frame).length;
+    measured.push(
+      `a slow drawing: ${building.length} canvases shown in ${drawingFrames} display frames, the first ${firstAt.toFixed(1)} ms after Run, ${firstFrame - quietFrame} display frames after the first from ${QUIET_MS} ms on, rows ${drawn[0]} to ${drawn[drawn.length - 1]} drawn`,
+    );
     check(
       'a drawing without CLS builds up: shown as it is from 100 ms after Run on, every display frame, row by row',
-      building.length >= 10 && building[0].at - seen.clickAt >= 99 && building[0].at - seen.clickAt < 150 && onePerDisplayFrame(building) &&
-        rows.every((r, i) => r > 0 && (i === 0 || r >= rows[i - 1])) && rows[0] < 200 && seen.exit === '0',
-      `${measured[measured.length - 1]}; rows ${rows.join(' ')}`,
+      building.length >= 30 && firstAt >= QUIET_MS - 1 && firstFrame >= quietFrame && firstFrame <= quietFrame + 1 &&
+        onePerDisplayFrame(building) && building.length >= drawingFrames && !unlike &&
+        drawn.every((r, i) => r > 0 && (i === 0 || r >= drawn[i - 1])) && drawn[drawn.length - 1] > drawn[0] &&
+        building.every((q) => q.state === 'running'),
+      `${measured[measured.length - 1]}; ${unlike}; rows drawn ${drawn.join(' ')}`,
     );
     await paced.close();
   }
