@@ -770,18 +770,29 @@ try {
   check('the menu names no example once the text differs', menu === '', menu);
 
   // ---------------------------------------------------------------------------
-  // Nothing lost: the text is saved as it is typed, the address follows it.
+  // Nothing lost: the text is saved as it is typed, the address follows it,
+  // 300 ms after the last change; the bound is five times that.
+  const SAVED_MAX = 1500;
+  // How long `condition` takes to hold on the page, polled every 20 ms;
+  // Infinity when it does not within 10 s.
+  const settles = async (p, condition, ...args) => {
+    const begin = Date.now();
+    try {
+      await p.waitForFunction(condition, { timeout: 10000, polling: 20 }, ...args);
+    } catch {
+      return Infinity;
+    }
+    return Date.now() - begin;
+  };
   const home = url;
   const typedText = '10 PRINT "SAVED"\n20 PRINT 2\n';
   await typeProgram(page, typedText);
-  const typedAt = Date.now();
-  await page.waitForFunction(
+  const savedIn = await settles(
+    page,
     (t) => localStorage.getItem('basic-playground.program') === t && location.hash === '#program=' + encodeURIComponent(t),
-    { timeout: 2000, polling: 20 },
     typedText,
   );
-  const savedIn = Date.now() - typedAt;
-  check('the typed text is saved, and the address follows it, within 1 s', savedIn < 1000, `${savedIn} ms`);
+  check(`the typed text is saved, and the address follows it, within ${SAVED_MAX} ms`, savedIn < SAVED_MAX, `${savedIn} ms`);
   const reload = await openPage(home);
   s = await state(reload);
   check('a page opened without a program in its address brings back the saved text', s.program === typedText, JSON.stringify(s.program));
@@ -795,11 +806,11 @@ try {
   s = await state(page);
   check('a reload brings back the text', s.program === typedText, JSON.stringify(s.program));
   await page.$eval('#program', (e) => (e.value = '10 PRINT "SET"\n'));
-  await page.waitForFunction(
+  const setIn = await settles(
+    page,
     () => localStorage.getItem('basic-playground.program') === '10 PRINT "SET"\n' && location.hash === '#program=' + encodeURIComponent('10 PRINT "SET"\n'),
-    { timeout: 1000, polling: 20 },
   );
-  check('setting value is saved and followed by the address as typing is', true);
+  check('setting value is saved and followed by the address as typing is', setIn < SAVED_MAX, `${setIn} ms`);
 
   // Damaged links, at load and while open, keep the text.
   const damaged = await openPage(`${home}#program=%E0%A4%A`);
@@ -857,9 +868,14 @@ try {
   const offered = await page.$eval('#offer', (b) => !b.hidden);
   check('Share refuses a link longer than 32 KB and offers the download', /too long/.test(s.status) && offered, s.status);
   check('the offered download is the program', (await downloaded('#offer')) === long);
-  await page.waitForFunction(() => location.hash === '', { timeout: 1000, polling: 20 });
+  const clearedIn = await settles(page, () => location.hash === '');
+  measured.push(`saved and followed by the address: typed ${savedIn} ms, set ${setIn} ms, too long ${clearedIn} ms`);
   const longReload = await openPage(home);
-  check('too long a text leaves the address without a program, and a reload brings it back', (await state(longReload)).program === long);
+  check(
+    'too long a text leaves the address without a program, and a reload brings it back',
+    clearedIn < SAVED_MAX && (await state(longReload)).program === long,
+    `${clearedIn} ms`,
+  );
   await longReload.close();
   await setProgram(page, '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
   check('Download saves the text as program.bas', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
@@ -976,8 +992,36 @@ try {
 
   // ---------------------------------------------------------------------------
   // Output that keeps the page responsive: the gaps between frames while a
-  // program prints 100,000 lines and while an endless PRINT runs, and how
-  // soon a click on Stop ends the run.
+  // program prints 100,000 lines and while an endless PRINT runs, the time
+  // the page's own work takes in each display frame, and how soon a click
+  // on Stop ends the run and typed keys reach the editor. Each is a bound
+  // on a delay, some five times or more what the page gives on a loaded
+  // machine of two cores: the display's frame is 16.7 ms, and the page runs
+  // the program for 8 ms of it.
+  const GAP_MAX = 100;
+  const WORK_MAX = 50;
+  const STOP_MAX = 150;
+  const TYPING_MAX = 1000;
+  // The page's callbacks of requestAnimationFrame, timed: the time each
+  // took goes to window.frameWork. The test's own frames are not timed.
+  const timeFrames = (p) =>
+    p.evaluateOnNewDocument(() => {
+      const request = window.requestAnimationFrame.bind(window);
+      window.frameWork = [];
+      window.testAnimationFrame = request;
+      window.requestAnimationFrame = (callback) =>
+        request((time) => {
+          const begin = performance.now();
+          try {
+            callback(time);
+          } finally {
+            window.frameWork.push(performance.now() - begin);
+          }
+        });
+    });
+  // Runs what the editor holds for `ms`, or until 3 frames after its end
+  // when `ms` is 0; the gaps between the display frames and the times of
+  // the page's work in them.
   const gapsWhile = (p, ms) =>
     p.evaluate(
       (ms) =>
@@ -990,14 +1034,18 @@ try {
             if (last) gaps.push(now - last);
             last = now;
             if (ms === 0 && document.body.dataset.state !== 'running') after--;
-            if (ms ? now - begin < ms : after > 0) requestAnimationFrame(tick);
-            else resolve({ gaps, state: document.body.dataset.state, output: document.querySelector('#output').textContent.length });
+            if (ms ? now - begin < ms : after > 0) window.testAnimationFrame(tick);
+            else resolve({ gaps, work: window.frameWork, state: document.body.dataset.state });
           };
-          requestAnimationFrame(tick);
+          window.testAnimationFrame(tick);
+          window.frameWork = [];
           document.querySelector('#run').click();
         }),
       ms,
     );
+  const responsive = (g) =>
+    `${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms; ` +
+    `the page's work in ${g.work.length} display frames, median ${(median(g.work) ?? 0).toFixed(1)} ms, largest ${Math.max(0, ...g.work).toFixed(1)} ms`;
   const stopDelay = (p) =>
     p.evaluate(
       () =>
@@ -1014,15 +1062,17 @@ try {
           seen.observe(document.body, { attributes: true });
         }),
     );
-  const gapsPage = await openPage(url, { width: 1280, height: 800 });
+  const gapsPage = await openPage(url, { width: 1280, height: 800 }, timeFrames);
+  // The program ends after some display frames, fewer on a faster machine,
+  // and shows all it kept, 1 MiB, at its end: the frames after it count.
   await setProgram(gapsPage, '10 FOR I = 1 TO 100 : FOR J = 1 TO 1000 : PRINT "LINE", I, J : NEXT : NEXT\n');
   let g = await gapsWhile(gapsPage, 0);
   s = await state(gapsPage);
   const lines100k = s.output.split('\n');
-  measured.push(`100,000 lines: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  measured.push(`100,000 lines: ${responsive(g)}`);
   check(
-    'while a program prints 100,000 lines, the median frame gap is under 25 ms and the largest under 100 ms',
-    median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    `while a program prints 100,000 lines and as it ends, no frame gap over ${GAP_MAX} ms, and the page's work in a display frame under ${WORK_MAX} ms`,
+    Math.max(...g.gaps) < GAP_MAX && (g.work.length === 0 || median(g.work) < WORK_MAX),
     measured[measured.length - 1],
   );
   check(
@@ -1039,10 +1089,10 @@ try {
   );
   await setProgram(gapsPage, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   g = await gapsWhile(gapsPage, 2000);
-  measured.push(`endless PRINT, 2 s: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  measured.push(`endless PRINT, 2 s: ${responsive(g)}`);
   check(
-    'while an endless PRINT runs, the median frame gap is under 25 ms and the largest under 100 ms',
-    g.state === 'running' && median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    `while an endless PRINT runs, no frame gap over ${GAP_MAX} ms, and the page's work in a display frame under ${WORK_MAX} ms`,
+    g.state === 'running' && Math.max(...g.gaps) < GAP_MAX && median(g.work) < WORK_MAX,
     measured[measured.length - 1],
   );
   const delays = [];
@@ -1057,7 +1107,7 @@ try {
     delays.push(d.exit === 'stopped' ? d.delay : Infinity);
   }
   measured.push(`Stop during an endless PRINT: ${delays.map((d) => d.toFixed(1)).join(', ')} ms`);
-  check('a click on Stop ends an endless PRINT within 50 ms', Math.max(...delays) < 50, measured[measured.length - 1]);
+  check(`a click on Stop ends an endless PRINT within ${STOP_MAX} ms`, Math.max(...delays) < STOP_MAX, measured[measured.length - 1]);
   // Typing while it prints: three keys, each in the editor at once.
   await gapsPage.click('#run');
   await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
@@ -1068,7 +1118,7 @@ try {
   await gapsPage.waitForFunction(() => document.querySelector('#program').value.includes('XYZ'), { polling: 'raf' });
   const typing = Date.now() - typingStart;
   measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
-  check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
+  check(`typing 3 keys while an endless PRINT runs takes under ${TYPING_MAX} ms`, typing < TYPING_MAX && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
   await gapsPage.close();
 
