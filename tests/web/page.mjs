@@ -510,10 +510,11 @@ try {
       );
     }
     // Unpaced, as the page was before: the canvas as it is on every display
-    // frame, so some are caught between a CLS and its CIRCLE.
-    seen = await watch(paced, circle, 'unpaced', { canvases: 60 });
+    // frame, so some are caught between a CLS and its CIRCLE. The first
+    // canvas, put by Run itself, comes before the display frames.
+    seen = await watch(paced, circle, 'unpaced', { canvases: 61 });
     shown = framesShown(seen, circleFrames);
-    const unpaced = seen.puts.slice(0, seen.stopped.puts);
+    const unpaced = seen.puts.slice(1, seen.stopped.puts);
     const unpacedFrames = seen.frames.filter((t) => t >= unpaced[0]?.frame && t <= unpaced[unpaced.length - 1]?.frame).length;
     const blank = unpaced.filter((q) => !/,/.test(seen.images[q.image])).length;
     measured.push(`the moving circle unpaced: ${unpaced.length} canvases shown in ${unpacedFrames} display frames, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
@@ -965,6 +966,8 @@ try {
         outputAtEnd:
           output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
           output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
+        // why it is not: the scroll, and the bottom of the last block
+        outputEnd: [output.scrollTop, output.clientHeight, output.scrollHeight, output.lastElementChild.getBoundingClientRect().bottom],
         canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
       };
     });
