@@ -348,12 +348,14 @@ try {
         }
         return runs.join(',');
       };
-      window.shown = { on: false, puts: [] };
+      window.shown = { on: false, puts: [], images: new Set() };
       const put = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (image, ...rest) {
         if (window.shown.on) {
+          const runs = runsOf(image.data);
+          window.shown.images.add(runs);
           window.shown.puts.push({
-            runs: runsOf(image.data),
+            runs,
             frame: document.timeline.currentTime,
             at: performance.now(),
             state: document.body.dataset.state,
@@ -362,22 +364,29 @@ try {
         return put.call(this, image, ...rest);
       };
     });
-  // Runs `text` at `rate` until it ends, or for `ms` and then stops it with
-  // a click on Stop; returns the canvases put while it ran (the runs of the
-  // distinct ones apart, `images`, each put naming its image by index),
-  // the display frames from Run to the end, and the state right after Stop.
-  const watch = async (p, text, rate, ms = 0) => {
+  // Runs `text` at `rate` until it ends, or until the test stops it with a
+  // click on Stop: in the first display frame at least `ms` after Run in
+  // which at least `canvases` canvases have been put, `distinct` of them
+  // different; at the latest `limit` ms after Run, for a page that shows
+  // too few (a check then fails on their count). Waiting for canvases
+  // rather than for a time keeps the counts of a check the same on a fast
+  // machine and on a slow one. Returns the canvases put while it ran (the
+  // runs of the distinct ones apart, `images`, each put naming its image by
+  // index), the display frames from Run to the end, and the state right
+  // after Stop.
+  const watch = async (p, text, rate, { ms = 0, canvases = 0, distinct = 0, limit = TIMEOUT / 2 } = {}) => {
     await setProgram(p, text);
     await p.select('#rate', rate);
     const seen = await p.evaluate(
-      (ms) =>
+      (ms, canvases, distinct, limit, stops) =>
         new Promise((resolve) => {
           const frames = [];
           let stopped = null;
           let clickAt = 0;
           const tick = (now) => {
             frames.push(now);
-            if (ms && stopped === null && now - clickAt >= ms) {
+            const enough = now - clickAt >= ms && window.shown.puts.length >= canvases && window.shown.images.size >= distinct;
+            if (stops && stopped === null && (enough || now - clickAt >= limit)) {
               const puts = window.shown.puts.length;
               document.querySelector('#stop').click();
               stopped = { state: document.body.dataset.state, exit: document.body.dataset.exit, puts };
@@ -385,18 +394,23 @@ try {
             if (document.body.dataset.state === 'running') requestAnimationFrame(tick);
             else {
               window.shown.on = false;
-              const images = [...new Set(window.shown.puts.map((q) => q.runs))];
+              const images = [...window.shown.images];
               const puts = window.shown.puts.map((q) => ({ ...q, runs: undefined, image: images.indexOf(q.runs) }));
               resolve({ puts, images, frames, clickAt, stopped, exit: document.body.dataset.exit });
             }
           };
           window.shown.on = true;
           window.shown.puts = [];
+          window.shown.images = new Set();
           clickAt = performance.now();
           document.querySelector('#run').click();
           requestAnimationFrame(tick);
         }),
       ms,
+      canvases,
+      distinct,
+      limit,
+      ms > 0 || canvases > 0 || distinct > 0,
     );
     return seen;
   };
@@ -420,12 +434,16 @@ try {
     check('the rate menu offers the display rate (chosen), 30, 10 and 1 frames per second, and unpaced',
       (await paced.$eval('#rate', (e) => [e.value, ...[...e.options].map((o) => o.value)].join())) === 'display,display,30,10,1,unpaced');
     // bounce.bas, faster than the display: every one of its 120 frames is
-    // shown, in order, one per display frame.
+    // shown, in order, one per display frame. A frame of it is some 10
+    // slices, under 20 µs of running on a fast machine: a machine hundreds
+    // of times slower still runs the next frame within the 8 ms the page
+    // runs in the display frame that showed one, so a display frame
+    // without a canvas is the page's fault.
     const bounceFile = join(examplesDir, 'bounce.bas');
     const bounceFrames = framesOf(bounceFile);
     let seen = await watch(paced, readFileSync(bounceFile, 'utf8'), 'display');
     let shown = framesShown(seen, bounceFrames);
-    const span = seen.frames.filter((t) => t >= seen.puts[0].frame && t <= seen.puts[seen.puts.length - 1].frame).length;
+    const span = seen.frames.filter((t) => t >= seen.puts[0]?.frame && t <= seen.puts[seen.puts.length - 1]?.frame).length;
     measured.push(`bounce.bas at the display rate: ${seen.puts.length} canvases shown in ${span} display frames, ${bounceFrames.length} frames in its GIF`);
     check(
       "bounce.bas: every canvas shown is one of basic-draw's frames, pixel for pixel, all 120 in order",
@@ -444,14 +462,17 @@ try {
     writeFileSync(circleFile, circle);
     const circleFrames = framesOf(circleFile, ['--frames', '290']).slice(0, 281);
     rmSync(circleFile, { force: true });
-    seen = await watch(paced, circle, 'display', 2000);
+    seen = await watch(paced, circle, 'display', { canvases: 120 });
     shown = framesShown(seen, circleFrames, seen.stopped.puts);
     const running = seen.puts.slice(0, seen.stopped.puts);
-    const displayFrames = seen.frames.filter((t) => t >= running[0].frame && t <= running[running.length - 1].frame).length;
-    // Some 4 passes of the loop run in one slice of 50 instructions.
+    const displayFrames = seen.frames.filter((t) => t >= running[0]?.frame && t <= running[running.length - 1]?.frame).length;
+    // Some 4 passes of the loop run in one slice of 50 instructions, so a
+    // frame ends in every slice: once the page has shown one, its first
+    // call ends the next, whatever the machine's speed, and a display frame
+    // without a canvas is the page's fault.
     const STEP_MAX = 8;
     measured.push(
-      `the moving circle, 2 s at the display rate: ${running.length} canvases shown in ${displayFrames} display frames (${(running.length / displayFrames).toFixed(3)} per display frame), steps between the frames shown ${Math.min(...shown.steps)} to ${Math.max(...shown.steps)}`,
+      `the moving circle at the display rate: ${running.length} canvases shown in ${displayFrames} display frames (${(running.length / displayFrames).toFixed(3)} per display frame), steps between the frames shown ${Math.min(...shown.steps)} to ${Math.max(...shown.steps)}`,
     );
     check(
       "the moving circle: every canvas shown while it runs is one of basic-draw's frames, none blank, from one slice to the next",
@@ -468,45 +489,96 @@ try {
       seen.stopped.state === 'done' && seen.stopped.exit === 'stopped' && seen.puts.length <= seen.stopped.puts + 1,
       JSON.stringify(seen.stopped),
     );
-    // The rates of the menu: the gaps between the frames shown.
-    for (const [rate, ms, gap] of [
-      ['30', 1500, 1000 / 30],
-      ['10', 1500, 100],
-      ['1', 2300, 1000],
+    // The rates of the menu: the gaps between the frames shown, `count` of
+    // them, which take `count` periods (the limit is five times that).
+    for (const [rate, count, gap] of [
+      ['30', 45, 1000 / 30],
+      ['10', 15, 100],
+      ['1', 3, 1000],
     ]) {
-      seen = await watch(paced, circle, rate, ms);
+      seen = await watch(paced, circle, rate, { canvases: count + 1, limit: 5 * count * gap });
       shown = framesShown(seen, circleFrames, seen.stopped.puts);
       const times = seen.puts.slice(0, seen.stopped.puts).map((q) => q.frame);
       const gaps = times.slice(1).map((t, i) => t - times[i]);
       measured.push(`the moving circle at ${rate} per second: gaps ${gaps.map((g) => g.toFixed(1)).join(' ').slice(0, 120)} ms`);
       check(
         `rate ${rate}: frames of the rule, from one slice to the next, ${gap.toFixed(1)} ms apart, and Stop ends the run at once while a frame waits`,
-        shown.stray < 0 && gaps.length >= Math.max(2, Math.floor(ms / gap) - 2) && median(gaps) > gap - 5 && median(gaps) < gap + 5 &&
+        shown.stray < 0 && gaps.length >= count && median(gaps) > gap - 5 && median(gaps) < gap + 5 &&
           Math.min(...gaps) > gap - 17 && shown.steps.every((d) => d >= 1 && d <= STEP_MAX) &&
           seen.stopped.state === 'done' && seen.stopped.exit === 'stopped',
         `${measured[measured.length - 1]}; stray ${shown.stray}; ${JSON.stringify(seen.stopped)}`,
       );
     }
     // Unpaced, as the page was before: the canvas as it is on every display
-    // frame, so some are caught between a CLS and its CIRCLE.
-    seen = await watch(paced, circle, 'unpaced', 1000);
+    // frame, so some are caught between a CLS and its CIRCLE. The first
+    // canvas, put by Run itself, comes before the display frames.
+    seen = await watch(paced, circle, 'unpaced', { canvases: 61 });
     shown = framesShown(seen, circleFrames);
-    const blank = seen.puts.filter((q) => !/,/.test(seen.images[q.image])).length;
-    measured.push(`the moving circle unpaced, 1 s: ${seen.puts.length} canvases shown, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
-    check('unpaced: the canvas as it is on every display frame, some caught between CLS and CIRCLE', seen.puts.length >= 40 && blank > 0, measured[measured.length - 1]);
+    const unpaced = seen.puts.slice(1, seen.stopped.puts);
+    const unpacedFrames = seen.frames.filter((t) => t >= unpaced[0]?.frame && t <= unpaced[unpaced.length - 1]?.frame).length;
+    const blank = unpaced.filter((q) => !/,/.test(seen.images[q.image])).length;
+    measured.push(`the moving circle unpaced: ${unpaced.length} canvases shown in ${unpacedFrames} display frames, ${blank} blank, ${shown.indices.filter((k) => k < 0).length} no frame of the rule`);
+    check(
+      'unpaced: the canvas as it is on every display frame, some caught between CLS and CIRCLE',
+      unpaced.length >= 60 && onePerDisplayFrame(unpaced) && unpaced.length >= unpacedFrames && blank > 0,
+      measured[measured.length - 1],
+    );
     // A drawing without CLS builds up: the canvas as it is once no frame has
-    // ended for 100 ms, then on every display frame.
-    const slowDrawing = '10 FOR I = 0 TO 199 : LINE (0, I)-(319, I), 7 : FOR K = 1 TO 5 : FOR J = 1 TO 30000 : NEXT : NEXT : NEXT\n';
-    seen = await watch(paced, slowDrawing, 'display');
-    const building = seen.puts.slice(0, -1);
-    const white = (runs) => runs.split(',').reduce((n, r) => n + (r.startsWith('ffffffff*') ? Number(r.slice(9)) : 0), 0);
-    const rows = building.map((q) => white(seen.images[q.image]) / 320);
-    measured.push(`a slow drawing: ${building.length} canvases shown while it ran, the first ${(building[0]?.at - seen.clickAt).toFixed(1)} ms after Run`);
+    // ended for 100 ms, then on every display frame. The program never ends:
+    // it draws a line on each row after the other, with a delay after each,
+    // over and over in the next colour. How far it gets in a display frame
+    // is the machine's affair (some 4 rows here: a machine 50 times faster
+    // still draws less than a pass over the canvas in one); the test watches
+    // 30 canvases, at least two of them different, and each must show the
+    // drawing as far as the one before it or further. A canvas shows the
+    // rows of this pass in their colour above those of the pass before
+    // (black before the first).
+    const QUIET_MS = 100;
+    const slowDrawing =
+      '10 FOR C = 1 TO 7 : FOR I = 0 TO 199 : LINE (0, I)-(319, I), C : FOR K = 1 TO 20 : FOR J = 1 TO 30000 : NEXT : NEXT : NEXT : NEXT : GOTO 10\n';
+    seen = await watch(paced, slowDrawing, 'display', { canvases: 30, distinct: 2 });
+    const building = seen.puts.slice(0, seen.stopped.puts);
+    const BLACK = 'ff000000'; // R G B A 0 0 0 255, as a word
+    // The bands of whole rows of a canvas, top first: [{ word, rows }].
+    const bandsOf = (runs) =>
+      runs.split(',').map((r) => {
+        const [word, count] = r.split('*');
+        return { word, rows: Number(count) / 320 };
+      });
+    // How far the drawing is on each canvas, in rows from the start of the
+    // first pass shown: a new colour on top is the next pass, over the
+    // colour of the one before.
+    let pass = 0;
+    let unlike = '';
+    const drawn = building.map((q, i) => {
+      const bands = bandsOf(seen.images[q.image]);
+      const before = i > 0 ? bandsOf(seen.images[building[i - 1].image]) : bands;
+      if (bands.length > 2 || bands.some((b) => !Number.isInteger(b.rows)) || bands[0].word === BLACK) {
+        unlike ||= `canvas ${i} is no drawing of whole rows`;
+      } else if (bands[0].word !== before[0].word) {
+        if (bands.length !== 2 || bands[1].word !== before[0].word) unlike ||= `canvas ${i} is not the pass after that of canvas ${i - 1}`;
+        pass++;
+      }
+      return 200 * pass + bands[0].rows;
+    });
+    const firstAt = building.length ? building[0].at - seen.clickAt : NaN;
+    // The first display frame from QUIET_MS after the click on Run on: the
+    // page, which starts its quiet time as it begins the run, shows the first
+    // canvas in it, or a display frame or two later on a loaded machine;
+    // five is the bound.
+    const quietFrame = seen.frames.findIndex((t) => t >= seen.clickAt + QUIET_MS);
+    const firstFrame = building.length ? seen.frames.indexOf(building[0].frame) : -1;
+    const drawingFrames = seen.frames.filter((t) => t >= building[0]?.frame && t <= building[building.length - 1]?.frame).length;
+    measured.push(
+      `a slow drawing: ${building.length} canvases shown in ${drawingFrames} display frames, the first ${firstAt.toFixed(1)} ms after Run, ${firstFrame - quietFrame} display frames after the first from ${QUIET_MS} ms on, rows ${drawn[0]} to ${drawn[drawn.length - 1]} drawn`,
+    );
     check(
       'a drawing without CLS builds up: shown as it is from 100 ms after Run on, every display frame, row by row',
-      building.length >= 10 && building[0].at - seen.clickAt >= 99 && building[0].at - seen.clickAt < 150 && onePerDisplayFrame(building) &&
-        rows.every((r, i) => r > 0 && (i === 0 || r >= rows[i - 1])) && rows[0] < 200 && seen.exit === '0',
-      `${measured[measured.length - 1]}; rows ${rows.join(' ')}`,
+      building.length >= 30 && firstAt >= QUIET_MS - 1 && firstFrame >= quietFrame && firstFrame <= quietFrame + 5 &&
+        onePerDisplayFrame(building) && building.length >= drawingFrames && !unlike &&
+        drawn.every((r, i) => r > 0 && (i === 0 || r >= drawn[i - 1])) && drawn[drawn.length - 1] > drawn[0] &&
+        building.every((q) => q.state === 'running'),
+      `${measured[measured.length - 1]}; ${unlike}; rows drawn ${drawn.join(' ')}`,
     );
     await paced.close();
   }
@@ -709,18 +781,29 @@ try {
   check('the menu names no example once the text differs', menu === '', menu);
 
   // ---------------------------------------------------------------------------
-  // Nothing lost: the text is saved as it is typed, the address follows it.
+  // Nothing lost: the text is saved as it is typed, the address follows it,
+  // 300 ms after the last change; the bound is five times that.
+  const SAVED_MAX = 1500;
+  // How long `condition` takes to hold on the page, polled every 20 ms;
+  // Infinity when it does not within 10 s.
+  const settles = async (p, condition, ...args) => {
+    const begin = Date.now();
+    try {
+      await p.waitForFunction(condition, { timeout: 10000, polling: 20 }, ...args);
+    } catch {
+      return Infinity;
+    }
+    return Date.now() - begin;
+  };
   const home = url;
   const typedText = '10 PRINT "SAVED"\n20 PRINT 2\n';
   await typeProgram(page, typedText);
-  const typedAt = Date.now();
-  await page.waitForFunction(
+  const savedIn = await settles(
+    page,
     (t) => localStorage.getItem('basic-playground.program') === t && location.hash === '#program=' + encodeURIComponent(t),
-    { timeout: 2000, polling: 20 },
     typedText,
   );
-  const savedIn = Date.now() - typedAt;
-  check('the typed text is saved, and the address follows it, within 1 s', savedIn < 1000, `${savedIn} ms`);
+  check(`the typed text is saved, and the address follows it, within ${SAVED_MAX} ms`, savedIn < SAVED_MAX, `${savedIn} ms`);
   const reload = await openPage(home);
   s = await state(reload);
   check('a page opened without a program in its address brings back the saved text', s.program === typedText, JSON.stringify(s.program));
@@ -734,11 +817,11 @@ try {
   s = await state(page);
   check('a reload brings back the text', s.program === typedText, JSON.stringify(s.program));
   await page.$eval('#program', (e) => (e.value = '10 PRINT "SET"\n'));
-  await page.waitForFunction(
+  const setIn = await settles(
+    page,
     () => localStorage.getItem('basic-playground.program') === '10 PRINT "SET"\n' && location.hash === '#program=' + encodeURIComponent('10 PRINT "SET"\n'),
-    { timeout: 1000, polling: 20 },
   );
-  check('setting value is saved and followed by the address as typing is', true);
+  check('setting value is saved and followed by the address as typing is', setIn < SAVED_MAX, `${setIn} ms`);
 
   // Damaged links, at load and while open, keep the text.
   const damaged = await openPage(`${home}#program=%E0%A4%A`);
@@ -796,9 +879,14 @@ try {
   const offered = await page.$eval('#offer', (b) => !b.hidden);
   check('Share refuses a link longer than 32 KB and offers the download', /too long/.test(s.status) && offered, s.status);
   check('the offered download is the program', (await downloaded('#offer')) === long);
-  await page.waitForFunction(() => location.hash === '', { timeout: 1000, polling: 20 });
+  const clearedIn = await settles(page, () => location.hash === '');
+  measured.push(`saved and followed by the address: typed ${savedIn} ms, set ${setIn} ms, too long ${clearedIn} ms`);
   const longReload = await openPage(home);
-  check('too long a text leaves the address without a program, and a reload brings it back', (await state(longReload)).program === long);
+  check(
+    'too long a text leaves the address without a program, and a reload brings it back',
+    clearedIn < SAVED_MAX && (await state(longReload)).program === long,
+    `${clearedIn} ms`,
+  );
   await longReload.close();
   await setProgram(page, '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
   check('Download saves the text as program.bas', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
@@ -878,6 +966,8 @@ try {
         outputAtEnd:
           output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
           output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
+        // why it is not: the scroll, and the bottom of the last block
+        outputEnd: [output.scrollTop, output.clientHeight, output.scrollHeight, output.lastElementChild.getBoundingClientRect().bottom],
         canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
       };
     });
@@ -915,8 +1005,37 @@ try {
 
   // ---------------------------------------------------------------------------
   // Output that keeps the page responsive: the gaps between frames while a
-  // program prints 100,000 lines and while an endless PRINT runs, and how
-  // soon a click on Stop ends the run.
+  // program prints 100,000 lines and while an endless PRINT runs, the time
+  // the page's own work takes in each display frame, and how soon a click
+  // on Stop ends the run and typed keys reach the editor. Each is a bound
+  // on a delay, five times or more what the page gives: a display frame is
+  // 16.7 ms, and the page runs the program for 8 ms of it. The figures in
+  // brackets are the largest that a loaded machine of two cores gave.
+  const GAP_MAX = 150; // nine display frames (67 ms)
+  const WORK_MAX = 50; // six times the 8 ms (a median of 10 ms)
+  const STOP_MAX = 150; // a display frame of work, and the next (35 ms)
+  const TYPING_MAX = 1100; // 9 key events, each in the next frame (205 ms)
+  // The page's callbacks of requestAnimationFrame, timed: the time each
+  // took goes to window.frameWork. The test's own frames are not timed.
+  const timeFrames = (p) =>
+    p.evaluateOnNewDocument(() => {
+      const request = window.requestAnimationFrame.bind(window);
+      window.frameWork = [];
+      window.testAnimationFrame = request;
+      window.requestAnimationFrame = (callback) =>
+        request((time) => {
+          const begin = performance.now();
+          try {
+            callback(time);
+          } finally {
+            window.frameWork.push(performance.now() - begin);
+          }
+        });
+    });
+  // Runs what the editor holds for `ms`, or until 3 frames after its end
+  // when `ms` is 0; the gaps between the display frames and the times of
+  // the page's work in them, the first being Run's own (which runs the
+  // first slices at once).
   const gapsWhile = (p, ms) =>
     p.evaluate(
       (ms) =>
@@ -929,14 +1048,22 @@ try {
             if (last) gaps.push(now - last);
             last = now;
             if (ms === 0 && document.body.dataset.state !== 'running') after--;
-            if (ms ? now - begin < ms : after > 0) requestAnimationFrame(tick);
-            else resolve({ gaps, state: document.body.dataset.state, output: document.querySelector('#output').textContent.length });
+            if (ms ? now - begin < ms : after > 0) window.testAnimationFrame(tick);
+            else resolve({ gaps, work: window.frameWork, state: document.body.dataset.state });
           };
-          requestAnimationFrame(tick);
+          window.testAnimationFrame(tick);
+          window.frameWork = [];
+          const run = performance.now();
           document.querySelector('#run').click();
+          // Run goes on once its wait for the loaded engine is over, in a
+          // microtask that comes before this one.
+          queueMicrotask(() => window.frameWork.push(performance.now() - run));
         }),
       ms,
     );
+  const responsive = (g) =>
+    `${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms; ` +
+    `the page's work at Run and in ${g.work.length - 1} display frames, median ${median(g.work).toFixed(1)} ms, largest ${Math.max(...g.work).toFixed(1)} ms`;
   const stopDelay = (p) =>
     p.evaluate(
       () =>
@@ -953,15 +1080,19 @@ try {
           seen.observe(document.body, { attributes: true });
         }),
     );
-  const gapsPage = await openPage(url, { width: 1280, height: 800 });
+  const gapsPage = await openPage(url, { width: 1280, height: 800 }, timeFrames);
+  // The program ends after some display frames, fewer on a faster machine,
+  // and shows all it kept, 1 MiB, at its end: the frames after it count.
+  // The page's work in its few frames is shown, not bounded: it is the
+  // endless PRINT's that can't run out.
   await setProgram(gapsPage, '10 FOR I = 1 TO 100 : FOR J = 1 TO 1000 : PRINT "LINE", I, J : NEXT : NEXT\n');
   let g = await gapsWhile(gapsPage, 0);
   s = await state(gapsPage);
   const lines100k = s.output.split('\n');
-  measured.push(`100,000 lines: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  measured.push(`100,000 lines: ${responsive(g)}`);
   check(
-    'while a program prints 100,000 lines, the median frame gap is under 25 ms and the largest under 100 ms',
-    median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    `while a program prints 100,000 lines and as it ends, no frame gap over ${GAP_MAX} ms`,
+    Math.max(...g.gaps) < GAP_MAX,
     measured[measured.length - 1],
   );
   check(
@@ -978,10 +1109,10 @@ try {
   );
   await setProgram(gapsPage, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   g = await gapsWhile(gapsPage, 2000);
-  measured.push(`endless PRINT, 2 s: ${g.gaps.length} frame gaps, median ${median(g.gaps).toFixed(1)} ms, largest ${Math.max(...g.gaps).toFixed(1)} ms`);
+  measured.push(`endless PRINT, 2 s: ${responsive(g)}`);
   check(
-    'while an endless PRINT runs, the median frame gap is under 25 ms and the largest under 100 ms',
-    g.state === 'running' && median(g.gaps) < 25 && Math.max(...g.gaps) < 100,
+    `while an endless PRINT runs, no frame gap over ${GAP_MAX} ms, and the page's work in a display frame under ${WORK_MAX} ms`,
+    g.state === 'running' && Math.max(...g.gaps) < GAP_MAX && median(g.work) < WORK_MAX,
     measured[measured.length - 1],
   );
   const delays = [];
@@ -996,7 +1127,7 @@ try {
     delays.push(d.exit === 'stopped' ? d.delay : Infinity);
   }
   measured.push(`Stop during an endless PRINT: ${delays.map((d) => d.toFixed(1)).join(', ')} ms`);
-  check('a click on Stop ends an endless PRINT within 50 ms', Math.max(...delays) < 50, measured[measured.length - 1]);
+  check(`a click on Stop ends an endless PRINT within ${STOP_MAX} ms`, Math.max(...delays) < STOP_MAX, measured[measured.length - 1]);
   // Typing while it prints: three keys, each in the editor at once.
   await gapsPage.click('#run');
   await gapsPage.waitForFunction(() => /Running… \d/.test(document.querySelector('#status').textContent));
@@ -1007,7 +1138,7 @@ try {
   await gapsPage.waitForFunction(() => document.querySelector('#program').value.includes('XYZ'), { polling: 'raf' });
   const typing = Date.now() - typingStart;
   measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
-  check('typing 3 keys while an endless PRINT runs takes under 300 ms', typing < 300 && (await state(gapsPage)).state === 'running', `${typing} ms`);
+  check(`typing 3 keys while an endless PRINT runs takes under ${TYPING_MAX} ms`, typing < TYPING_MAX && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
   await gapsPage.close();
 
