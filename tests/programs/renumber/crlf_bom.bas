@@ -1,0 +1,3 @@
+﻿5 PRINT "A
+7 GOTO 5"
+7 GOTO 5
