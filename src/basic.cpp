@@ -145,7 +145,9 @@ const char *BasicRowStartIn(const char *start, const char *at) {
 const char *BasicRowStart(const char *at) { return BasicRowStartIn(BasicTextStart(), at); }
 
 // The place of the byte `at` of the loaded text.
-void BasicPlaceGet(const char *at, BasicErrorPlace *place) { BasicPlaceIn(yystart, yyend, at, place); }
+void BasicPlaceGet(const char *at, BasicErrorPlace *place) {
+  BasicPlaceIn(yystart, yyend, at, place);
+}
 
 // The word (a run of name characters) that stands before `at` in its row,
 // blanks between them skipped; its length, 0 when there is none.

@@ -147,8 +147,8 @@ int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size);
 // BasicGetRenumberError gives. Compiles the text (and its result) as
 // BasicInit and BasicParse do, so the facade's state is that of a new
 // compile afterwards.
-int BasicRenumber(const char *text, std::size_t size, int start, int step,
-                  char *out, std::size_t outSize, std::size_t *outLen);
+int BasicRenumber(const char *text, std::size_t size, int start, int step, char *out,
+                  std::size_t outSize, std::size_t *outLen);
 // After a refusal: 1 with its place (as BasicGetErrorAt gives one) and
 // its text ("can't renumber: there is no line 50", or the compile error's
 // location text), at most size - 1 characters and a zero byte into `out`;

@@ -40,15 +40,15 @@ BasicRenumberRecord BasicRenumbering;
 
 // Refuses at the byte `at` of `text` (the text from `text` to `end`), for
 // the reason that `format` gives after "can't renumber: ". Returns 0.
-int BasicRenumberRefuse(const char *text, const char *end, const char *at, const char *format,
-                        ...) __attribute__((format(printf, 4, 5)));
+int BasicRenumberRefuse(const char *text, const char *end, const char *at, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
 
 int BasicRenumberRefuse(const char *text, const char *end, const char *at, const char *format,
                         ...) {
   BasicRenumbering.refused = 1;
   BasicPlaceIn(text, end, at, &BasicRenumbering.place);
-  const int len = std::snprintf(BasicRenumbering.text, sizeof BasicRenumbering.text,
-                                "can't renumber: ");
+  const int len =
+      std::snprintf(BasicRenumbering.text, sizeof BasicRenumbering.text, "can't renumber: ");
   va_list args;
   va_start(args, format);
   std::vsnprintf(BasicRenumbering.text + len, sizeof BasicRenumbering.text - len, format, args);
@@ -217,10 +217,9 @@ int BasicRenumberRun(const char *text, std::size_t size, int start, int step, ch
     BasicGetErrorAt(&place);
     char report[BASIC_RENUMBER_TEXT];
     BasicGetErrorText(report, sizeof report);
-    return BasicRenumberRefuse(text, end,
-                               BasicRenumberOrigin(text, static_cast<std::size_t>(place.offset)),
-                               "the renumbered line %u would not compile: %s",
-                               static_cast<unsigned>(Bison.line), report);
+    return BasicRenumberRefuse(
+        text, end, BasicRenumberOrigin(text, static_cast<std::size_t>(place.offset)),
+        "the renumbered line %u would not compile: %s", static_cast<unsigned>(Bison.line), report);
   }
   *outLen = len;
   return 1;

@@ -177,7 +177,7 @@ void BasicWarnScan() {
   bool dim = false;        // the token stands in a DIM statement
   int depth = 0;           // the parentheses open in the statement
   std::uint16_t line = 0;
-  int before = TK_EOF;     // the token before
+  int before = TK_EOF;  // the token before
   BasicLookToken t;
   for (BasicLookNext(&t); t.code != TK_EOF; before = t.code, BasicLookNext(&t)) {
     const bool opens = stmtStart;
@@ -193,7 +193,8 @@ void BasicWarnScan() {
         break;
       case TK_NUMBER:
         if (!first) break;
-        if (const int cnt = BasicLookGetLineCnt(); cnt > 0 && BasicLookGetLine(cnt - 1).number == t.value) {
+        if (const int cnt = BasicLookGetLineCnt();
+            cnt > 0 && BasicLookGetLine(cnt - 1).number == t.value) {
           BasicWarnAdd(t.at, BASIC_WARN_LINE_AGAIN, t.value);
         }
         BasicLookLineAdd(t);

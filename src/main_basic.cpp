@@ -220,7 +220,8 @@ int MainBasicRenumber(const char *path, const char *text, std::size_t size, long
     return 1;
   }
   std::size_t len = 0;
-  if (!BasicRenumber(text, size, static_cast<int>(start), static_cast<int>(step), out, room, &len)) {
+  if (!BasicRenumber(text, size, static_cast<int>(start), static_cast<int>(step), out, room,
+                     &len)) {
     BasicErrorPlace place;
     char why[640];
     BasicGetRenumberError(&place, why, sizeof why);
@@ -366,7 +367,9 @@ int main(int argc, char **argv) {
   if (grammar) {
     if (noWarnings || strict || renumber) {
       return MainBasicFail("--grammar compiles nothing, so this can't go with it:",
-                           strict ? "--strict" : noWarnings ? "--no-warnings" : "--renumber");
+                           strict       ? "--strict"
+                           : noWarnings ? "--no-warnings"
+                                        : "--renumber");
     }
     std::fputs(BasicGetGrammar(), stdout);
     return MainEnd(0);
@@ -395,10 +398,10 @@ int main(int argc, char **argv) {
   // The program is written renumbered: nothing runs, no warning is shown.
   if (renumber && (check || code || trace || slices >= 0 || compileSteps)) {
     return MainBasicFail("--renumber runs nothing, so this can't go with it:",
-                         check          ? "--check"
-                         : code         ? "--code"
-                         : trace        ? "--trace"
-                         : slices >= 0  ? "--slices"
+                         check            ? "--check"
+                         : code           ? "--code"
+                         : trace          ? "--trace"
+                         : slices >= 0    ? "--slices"
                          : MainStepTokens ? "--tokens"
                                           : "--parse-trace");
   }
@@ -429,8 +432,10 @@ int main(int argc, char **argv) {
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
-  if (renumber) return MainBasicRenumber(argv[k], text, size, start < 0 ? 10 : start,
-                                         step < 0 ? 10 : step, inPlace);
+  if (renumber) {
+    return MainBasicRenumber(argv[k], text, size, start < 0 ? 10 : start, step < 0 ? 10 : step,
+                             inPlace);
+  }
   BasicInit(text, size);  // the buffer lives until the process ends
   if (compileSteps) {
     BasicStepsSet(MainStepPrint);

@@ -177,8 +177,8 @@ int MainFileClose(MainFileRecord *r, char *why, std::size_t whySize) {
   return ok;
 }
 
-int MainFilePut(MainFileRecord *r, const volatile std::sig_atomic_t *stop, bool *stopped,
-                char *why, std::size_t whySize) {
+int MainFilePut(MainFileRecord *r, const volatile std::sig_atomic_t *stop, bool *stopped, char *why,
+                std::size_t whySize) {
   int ok = 1;
   if (*stop != 0) {
     *stopped = true;

@@ -54,8 +54,8 @@ int MainFileClose(MainFileRecord *r, char *why, std::size_t whySize);
 // with an empty one and *stopped set when stopped. Either way the
 // temporary file is gone afterwards. Without a temporary file (a target
 // that was written in place) there is only the stop to look at.
-int MainFilePut(MainFileRecord *r, const volatile std::sig_atomic_t *stop, bool *stopped,
-                char *why, std::size_t whySize);
+int MainFilePut(MainFileRecord *r, const volatile std::sig_atomic_t *stop, bool *stopped, char *why,
+                std::size_t whySize);
 
 // Closes and removes the temporary file, if there is one.
 void MainFileDrop(MainFileRecord *r);

@@ -35,9 +35,9 @@ struct PictureRecord {
   // The file the picture replaces or is written into (its temporary file
   // "" when written in place).
   MainFileRecord file{{}, {}, -1};
-  std::FILE *spool;                // for a target written in place, its picture until then
-  bool stopped;                    // the last write was abandoned by the stop flag
-  char reason[200];                // why libpng stopped
+  std::FILE *spool;  // for a target written in place, its picture until then
+  bool stopped;      // the last write was abandoned by the stop flag
+  char reason[200];  // why libpng stopped
   // One row of the picture, R G B A; libpng drops the A.
   std::uint8_t row[RASTER_MAX_WIDTH * PICTURE_SCALE_MAX * 4];
 };
@@ -160,9 +160,7 @@ int PictureOpen(const char *path, char *why, std::size_t whySize) {
   return MainFileTempOpen(file, exists ? &st : nullptr, why, whySize);
 }
 
-const char *PictureTempGet() {
-  return Picture.file.temp[0] != '\0' ? Picture.file.temp : nullptr;
-}
+const char *PictureTempGet() { return Picture.file.temp[0] != '\0' ? Picture.file.temp : nullptr; }
 
 void PictureDrop() {
   if (Picture.spool != nullptr) std::fclose(Picture.spool);

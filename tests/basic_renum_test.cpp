@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RenumberCase{"Gaps", "5 PRINT 1\n7 PRINT 2\n100 GOTO 5\n", 10, 10,
                      "10 PRINT 1\n20 PRINT 2\n30 GOTO 10\n"},
-        RenumberCase{"TargetsForwardAndBack", "1 GOSUB 4\n2 GOTO 1\n4 PRINT 4 : RETURN\n", 100,
-                     10, "100 GOSUB 120\n110 GOTO 100\n120 PRINT 4 : RETURN\n"},
+        RenumberCase{"TargetsForwardAndBack", "1 GOSUB 4\n2 GOTO 1\n4 PRINT 4 : RETURN\n", 100, 10,
+                     "100 GOSUB 120\n110 GOTO 100\n120 PRINT 4 : RETURN\n"},
         RenumberCase{"ThenGotoElseGoto",
                      "1 IF X = 0 THEN GOTO 3 ELSE GOTO 2\n2 END\n3 X = 1 : GOTO 1\n", 10, 10,
                      "10 IF X = 0 THEN GOTO 30 ELSE GOTO 20\n20 END\n30 X = 1 : GOTO 10\n"},
@@ -103,12 +103,12 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"Parentheses", "1 GOTO ((3))\n3 GOSUB ( 1 )\n", 10, 10,
                      "10 GOTO ((20))\n20 GOSUB ( 10 )\n"},
         // Each line gets a number of its own; a target, the first of its number.
-        RenumberCase{"RepeatedNumbers", "10 PRINT 1\n10 PRINT 2\n20 GOTO 10\n20 GOSUB 20\n", 10,
-                     10, "10 PRINT 1\n20 PRINT 2\n30 GOTO 10\n40 GOSUB 30\n"},
+        RenumberCase{"RepeatedNumbers", "10 PRINT 1\n10 PRINT 2\n20 GOTO 10\n20 GOSUB 20\n", 10, 10,
+                     "10 PRINT 1\n20 PRINT 2\n30 GOTO 10\n40 GOSUB 30\n"},
         // 65546 is 10, 131077 is 5, as the parser takes them.
         RenumberCase{"WrappedNumbers",
-                     "5 PRINT 1\n65546 PRINT 2\n20 GOTO 65546\n30 GOTO 10 : GOSUB 131077\n", 10,
-                     10, "10 PRINT 1\n20 PRINT 2\n30 GOTO 20\n40 GOTO 20 : GOSUB 10\n"},
+                     "5 PRINT 1\n65546 PRINT 2\n20 GOTO 65546\n30 GOTO 10 : GOSUB 131077\n", 10, 10,
+                     "10 PRINT 1\n20 PRINT 2\n30 GOTO 20\n40 GOTO 20 : GOSUB 10\n"},
         RenumberCase{"LeadingZeros", "0001 GOTO 0002\n0002 END\n", 10, 10, "10 GOTO 20\n20 END\n"},
         RenumberCase{"CarriageReturnLineFeed", "1 PRINT 1\r\n2 GOTO 1\r\n", 10, 10,
                      "10 PRINT 1\r\n20 GOTO 10\r\n"},
@@ -122,8 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "10 REM GOTO 10\n20 PRINT 1 : REM GOSUB 2\n"},
         // The second string runs over two rows, the second of which looks
         // like a line.
-        RenumberCase{"StringHoldsGoto", "1 PRINT \"GOTO 20\"\n2 PRINT \"A\n20 GOTO 1\"\n", 10,
-                     10, "10 PRINT \"GOTO 20\"\n20 PRINT \"A\n20 GOTO 1\"\n"},
+        RenumberCase{"StringHoldsGoto", "1 PRINT \"GOTO 20\"\n2 PRINT \"A\n20 GOTO 1\"\n", 10, 10,
+                     "10 PRINT \"GOTO 20\"\n20 PRINT \"A\n20 GOTO 1\"\n"},
         RenumberCase{"TextAfterTheEnd", "1 GOTO 2\n2 END\n# 1 GOTO 2\n3 GOTO 1\n", 10, 10,
                      "10 GOTO 20\n20 END\n# 1 GOTO 2\n3 GOTO 1\n"},
         RenumberCase{"ZeroByteEndsTheText", Bytes("1 END\n\0 2 GOTO 1\n"), 10, 10,
@@ -135,13 +135,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A number stays a run of digits between the same neighbours.
         RenumberCase{"NoBlanks", "1GOTO(2)\n2IF X=1THEN GOTO 1ELSE GOTO 2\n", 10, 10,
                      "10GOTO(20)\n20IF X=1THEN GOTO 10ELSE GOTO 20\n"},
-        RenumberCase{"OtherNumbersStay",
-                     "1 FOR I = 1 TO 2 : PRINT I, 1 : NEXT\n2 DIM A(2) : A(1) = 2 : PSET (1, 2), 1\n",
-                     10, 10,
-                     "10 FOR I = 1 TO 2 : PRINT I, 1 : NEXT\n20 DIM A(2) : A(1) = 2 : PSET (1, 2), "
-                     "1\n"},
-        RenumberCase{"LargestStep", "1 PRINT 1\n2 GOTO 1\n", 0, 65535,
-                     "0 PRINT 1\n65535 GOTO 0\n"},
+        RenumberCase{
+            "OtherNumbersStay",
+            "1 FOR I = 1 TO 2 : PRINT I, 1 : NEXT\n2 DIM A(2) : A(1) = 2 : PSET (1, 2), 1\n", 10,
+            10,
+            "10 FOR I = 1 TO 2 : PRINT I, 1 : NEXT\n20 DIM A(2) : A(1) = 2 : PSET (1, 2), "
+            "1\n"},
+        RenumberCase{"LargestStep", "1 PRINT 1\n2 GOTO 1\n", 0, 65535, "0 PRINT 1\n65535 GOTO 0\n"},
         RenumberCase{"LargestStart", "1 GOTO 1\n", 65535, 1, "65535 GOTO 65535\n"},
         RenumberCase{"ShorterNumbers", "1000 GOTO 2000\n2000 END\n", 1, 1, "1 GOTO 2\n2 END\n"},
         RenumberCase{"AlreadyNumbered", "10 GOTO 20\n20 END\n", 10, 10, "10 GOTO 20\n20 END\n"},
@@ -205,9 +205,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenumberCase{"NoLine", "10 GOTO 50\n", 10, 10, "1:9: " + REFUSED + "there is no line 50"},
         RenumberCase{"NoLineWrapped", "10 GOSUB (65586)\n", 10, 10,
                      "1:11: " + REFUSED + "there is no line 50"},
-        RenumberCase{"PastTheTable", LinesThen(200, "2010 GOTO 2010\n"), 10, 10,
-                     "201:11: " + REFUSED +
-                         "line 2010 is past the 200 lines that GOTO and GOSUB can reach"},
+        RenumberCase{
+            "PastTheTable", LinesThen(200, "2010 GOTO 2010\n"), 10, 10,
+            "201:11: " + REFUSED + "line 2010 is past the 200 lines that GOTO and GOSUB can reach"},
         RenumberCase{"NumberTooLarge", "10 PRINT 1\n20 PRINT 2\n30 END\n", 65520, 10,
                      "3:1: " + REFUSED + "line 30 would be numbered 65540, past 65535"},
         RenumberCase{"StepTooLarge", "10 END\n20 END\n", 1, 65535,
@@ -226,13 +226,16 @@ INSTANTIATE_TEST_SUITE_P(
         // at the name after them, each placed in the old text.
         RenumberCase{"TargetWouldNotCompile", "1 PRINT " + FOUR_STRINGS + ":X=0:GOTO 1\n", 10000, 1,
                      "1:262: " + REFUSED + "the renumbered line 10000" + PoolFull("number 10000")},
-        RenumberCase{"NameWouldNotCompile", "1 PRINT " + FOUR_STRINGS + ",ABCDEFG\n", 10000, 1,
-                     "1:253: " + REFUSED + "the renumbered line 10000" + PoolFull("name 'ABCDEFG'")},
+        RenumberCase{
+            "NameWouldNotCompile", "1 PRINT " + FOUR_STRINGS + ",ABCDEFG\n", 10000, 1,
+            "1:253: " + REFUSED + "the renumbered line 10000" + PoolFull("name 'ABCDEFG'")},
         RenumberCase{"StartBelowZero", "10 END\n", -1, 10,
                      "1:1: " + REFUSED + "the first number -1 is not from 0 to 65535"},
-        RenumberCase{"StartAboveTheLargest", "\xEF\xBB\xBF"
-                                             "10 END\n",
-                     65536, 10, "1:1: " + REFUSED + "the first number 65536 is not from 0 to 65535"},
+        RenumberCase{"StartAboveTheLargest",
+                     "\xEF\xBB\xBF"
+                     "10 END\n",
+                     65536, 10,
+                     "1:1: " + REFUSED + "the first number 65536 is not from 0 to 65535"},
         RenumberCase{"StepZero", "10 END\n", 10, 0,
                      "1:1: " + REFUSED + "the step 0 is not from 1 to 65535"}),
     CaseName);
@@ -248,8 +251,9 @@ TEST(BasicRenumberRoomTest, TheNewTextAndItsZeroByteFitOrAreRefused) {
   BasicErrorPlace place;
   char why[256];
   ASSERT_EQ(BasicGetRenumberError(&place, why, sizeof why), 1);
-  EXPECT_STREQ(why, "can't renumber: the renumbered text of 15 bytes and its zero byte do not "
-                    "fit in 15 bytes");
+  EXPECT_STREQ(why,
+               "can't renumber: the renumbered text of 15 bytes and its zero byte do not "
+               "fit in 15 bytes");
   ASSERT_EQ(BasicRenumber(text.c_str(), text.size(), 1000, 1, out, want.size() + 1, &len), 1);
   EXPECT_EQ(std::string(out, len), want);
   EXPECT_EQ(out[len], '\0');
@@ -389,12 +393,14 @@ bool CompareRenumbered(const std::string &text, int start, int step) {
     const bool target = op == OP_PUSHNUM && i + 2 < old.code.size() &&
                         (old.code[i + 2] == OP_GOTO || old.code[i + 2] == OP_GOSUB);
     if (op == OP_ADR) {
-      EXPECT_EQ(static_cast<long>(is), start + static_cast<long>(k) * step) << "line " << k << " at code index " << i;
+      EXPECT_EQ(static_cast<long>(is), start + static_cast<long>(k) * step)
+          << "line " << k << " at code index " << i;
       k++;
     } else if (target) {
       std::size_t first = 0;
       while (first < RanOld.size() && RanOld[first] != was) first++;
-      EXPECT_EQ(static_cast<long>(is), start + static_cast<long>(first) * step) << "the target at code index " << i;
+      EXPECT_EQ(static_cast<long>(is), start + static_cast<long>(first) * step)
+          << "the target at code index " << i;
     } else {
       EXPECT_EQ(is, was) << "code index " << i;
     }

@@ -10,6 +10,7 @@
 #   renumber_in_place.sh BASIC
 set -u
 basic=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'chmod -R u+rwx "$tmp"; rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 2
@@ -118,11 +119,7 @@ timeout 10 bash -c 'printf "%s" "$1" >fifo.bas' - "$old" &
 cannot "a FIFO" fifo.bas "basic: can't replace 'fifo.bas': fifo.bas: not a regular file" timeout 10
 wait
 rm fifo.bas
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  "${as_user[@]}" true 2>/dev/null || as_user=(none)
-fi
+source "$here/as_user.sh"
 if [ "${as_user[0]:-}" = none ]; then
   echo "running as root without setpriv: the folder that can't be written skipped"
 else
