@@ -204,6 +204,9 @@ int MainBasicReplace(const char *path, const char *data, std::size_t len) {
   return 1;
 }
 
+// The renumbered text, which lives until the process ends.
+char *MainRenumbered = nullptr;
+
 // --renumber: the program renumbered on standard output, or in place of
 // the file at `path` (one already numbered so is left alone); a refusal
 // on standard error, located as a compile error is, with status 2.
@@ -214,7 +217,7 @@ int MainBasicRenumber(const char *path, const char *text, std::size_t size, long
   // at the least, with the blank or the line end that parts it from the
   // next.
   const std::size_t room = 3 * size + 64;
-  char *out = static_cast<char *>(std::malloc(room));  // lives until the process ends
+  char *out = MainRenumbered = static_cast<char *>(std::malloc(room));
   if (out == nullptr) {
     std::fprintf(stderr, "basic: %s: %s\n", path, std::strerror(ENOMEM));
     return 1;
