@@ -154,3 +154,9 @@ int BasicRenumber(const char *text, std::size_t size, int start, int step, char 
 // location text), at most size - 1 characters and a zero byte into `out`;
 // 0 when the last BasicRenumber succeeded.
 int BasicGetRenumberError(BasicErrorPlace *place, char *out, int size);
+// In detail: the zero byte counts in outSize, so the new text fits when
+// *outLen < outSize; a `start` outside 0 to 65535 or a `step` outside 1 to
+// 65535 is refused. A refusal's place is always in `text`, also for the
+// new text's compile error ("the renumbered line 20 would not compile:
+// syntax error in 20: ..."), placed at the byte of `text` it comes from;
+// of several reasons, the first in the text is given.

@@ -51,7 +51,8 @@ int BasicRenumberRefuse(const char *text, const char *end, const char *at, const
       std::snprintf(BasicRenumbering.text, sizeof BasicRenumbering.text, "can't renumber: ");
   va_list args;
   va_start(args, format);
-  std::vsnprintf(BasicRenumbering.text + len, sizeof BasicRenumbering.text - len, format, args);
+  std::vsnprintf(BasicRenumbering.text + len,
+                 sizeof BasicRenumbering.text - static_cast<std::size_t>(len), format, args);
   va_end(args);
   return 0;
 }
@@ -186,6 +187,13 @@ void BasicRenumberQuiet(const char *, std::int16_t) {}
 int BasicRenumberRun(const char *text, std::size_t size, int start, int step, char *out,
                      std::size_t outSize, std::size_t *outLen) {
   const char *end = text + size;
+  BasicInit(text, size);
+  if (!BasicParse()) {
+    BasicRenumbering.refused = 1;
+    BasicGetErrorAt(&BasicRenumbering.place);
+    BasicGetErrorText(BasicRenumbering.text, sizeof BasicRenumbering.text);
+    return 0;
+  }
   if (start < 0 || start > BASIC_RENUMBER_MAX) {
     return BasicRenumberRefuse(text, end, text, "the first number %d is not from 0 to %lld", start,
                                BASIC_RENUMBER_MAX);
@@ -193,13 +201,6 @@ int BasicRenumberRun(const char *text, std::size_t size, int start, int step, ch
   if (step < 1 || step > BASIC_RENUMBER_MAX) {
     return BasicRenumberRefuse(text, end, text, "the step %d is not from 1 to %lld", step,
                                BASIC_RENUMBER_MAX);
-  }
-  BasicInit(text, size);
-  if (!BasicParse()) {
-    BasicRenumbering.refused = 1;
-    BasicGetErrorAt(&BasicRenumbering.place);
-    BasicGetErrorText(BasicRenumbering.text, sizeof BasicRenumbering.text);
-    return 0;
   }
   BasicWarnGetCnt();  // the look at the text that notes its lines and jumps
   if (!BasicRenumberEditsGet(text, end, start, step)) return 0;
