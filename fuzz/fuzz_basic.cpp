@@ -19,6 +19,10 @@
 // and the listing must have found one numbered line of the text for every
 // line start of the code. The first slices run traced, as --trace runs them.
 //
+// Last, the text is renumbered, from a start and in steps that its size
+// picks: refused with a place in it, or renumbered into a text that
+// compiled and that, renumbered again the same way, comes back as it is.
+//
 // Between the steps the target also checks the counts of every fixed table
 // against its size. The sanitizers see a stray index into the global
 // records only when it leaves the record; a count that runs past its own
@@ -110,6 +114,33 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
+static std::vector<char> FuzzRenumbered;
+static std::vector<char> FuzzAgain;
+
+static void FuzzCheckRenumber(const char *text, std::size_t size) {
+  const int start = static_cast<int>(size % 3) * 500;
+  const int step = 1 + static_cast<int>(size % 7) * 3;
+  FuzzRenumbered.assign(3 * size + 64, '\x55');
+  std::size_t len = 0;
+  BasicErrorPlace place;
+  char why[640];
+  if (!BasicRenumber(text, size, start, step, FuzzRenumbered.data(), FuzzRenumbered.size(), &len)) {
+    BASIC_ASSERT(BasicGetRenumberError(&place, why, sizeof why));
+    BASIC_ASSERT(place.offset >= 0 && static_cast<std::size_t>(place.offset) <= size);
+    BASIC_ASSERT(place.row >= 1 && place.col >= 1 && why[0] != '\0');
+    return;
+  }
+  BASIC_ASSERT(!BasicGetRenumberError(&place, why, sizeof why));
+  BASIC_ASSERT(len < FuzzRenumbered.size() && FuzzRenumbered[len] == '\0');
+  BASIC_ASSERT(BasicGetStatus() == -1);  // the new text compiled
+  FuzzRenumbered.resize(len + 1);
+  FuzzAgain.assign(3 * len + 64, '\x55');
+  std::size_t again = 0;
+  BASIC_ASSERT(BasicRenumber(FuzzRenumbered.data(), len, start, step, FuzzAgain.data(),
+                             FuzzAgain.size(), &again));
+  BASIC_ASSERT(again == len && std::memcmp(FuzzAgain.data(), FuzzRenumbered.data(), len) == 0);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   std::vector<char> text(data, data + size);
   text.push_back('\0');
@@ -163,5 +194,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   BASIC_ASSERT(RasterFrame.width == Raster.width && RasterFrame.height == Raster.height);
   BASIC_ASSERT(std::memcmp(RasterFrame.pixels, Raster.pixels, FUZZ_CANVAS) == 0);
   FuzzCheckPast();
+  FuzzCheckRenumber(text.data(), size);
   return 0;
 }

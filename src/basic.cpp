@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "basic_list.h"
+#include "basic_place.h"
 #include "basic_warn.h"
 #include "bison.h"
 #include "host.h"
@@ -123,28 +124,29 @@ inline bool BasicIsWordChar(char c) {
          c == '_' || c == '.';
 }
 
-// The first byte of the text past a byte order mark, where the first row
-// and its columns begin.
-const char *BasicTextStart() {
-  if (yyend - yystart >= 3 && std::memcmp(yystart, "\xEF\xBB\xBF", 3) == 0) return yystart + 3;
-  return yystart;
+// The first byte of the text from `text` to `end` past a byte order mark,
+// where the first row and its columns begin.
+const char *BasicTextStartIn(const char *text, const char *end) {
+  if (end - text >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) return text + 3;
+  return text;
 }
 
-// The first byte of the row that holds `at`.
-const char *BasicRowStart(const char *at) {
-  const char *text = BasicTextStart();
-  while (at > text && at[-1] != '\n') at--;
+// The same for the loaded text.
+const char *BasicTextStart() { return BasicTextStartIn(yystart, yyend); }
+
+// The first byte of the row that holds `at`, in the text that begins at
+// `start` (past its byte order mark).
+const char *BasicRowStartIn(const char *start, const char *at) {
+  while (at > start && at[-1] != '\n') at--;
   return at;
 }
 
-// The place of the byte `at` of the text: its offset, row and column.
+// The same in the loaded text.
+const char *BasicRowStart(const char *at) { return BasicRowStartIn(BasicTextStart(), at); }
+
+// The place of the byte `at` of the loaded text.
 void BasicPlaceGet(const char *at, BasicErrorPlace *place) {
-  const char *rowStart = BasicRowStart(at);
-  int row = 1;
-  for (const char *p = BasicTextStart(); p < rowStart; p++) row += *p == '\n';
-  place->offset = static_cast<int>(at - yystart);
-  place->row = row;
-  place->col = static_cast<int>(at - rowStart) + 1;
+  BasicPlaceIn(yystart, yyend, at, place);
 }
 
 // The word (a run of name characters) that stands before `at` in its row,
@@ -596,6 +598,16 @@ void BasicReportAdd(BasicText *t, const char *message, int line) {
 }
 
 }  // namespace
+
+void BasicPlaceIn(const char *text, const char *end, const char *at, BasicErrorPlace *place) {
+  const char *start = BasicTextStartIn(text, end);
+  const char *rowStart = BasicRowStartIn(start, at);
+  int row = 1;
+  for (const char *p = start; p < rowStart; p++) row += *p == '\n';
+  place->offset = static_cast<int>(at - text);
+  place->row = row;
+  place->col = static_cast<int>(at - rowStart) + 1;
+}
 
 // ---------------------------------------------------------------------------
 // Where a run stopped.

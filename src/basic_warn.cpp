@@ -1,10 +1,11 @@
 // The warnings of a compiled program (basic_warn.h).
 //
 // One run of the scanner over the text notes, token by token, what the
-// warnings need: the numbered lines, the constant targets of GOTO and
-// GOSUB, every name with its first read, its first use with an index and
-// its DIMs, the FORs still waiting for their NEXT and where the THEN or
-// ELSE part that the scan is in begins. What can only be told at the end of
+// warnings need: the numbered lines and the targets of GOTO and GOSUB (in
+// the tables of the look, basic_look.h, which the renumbering reads too),
+// every name with its first read, its first use with an index and its
+// DIMs, the FORs still waiting for their NEXT and where the THEN or ELSE
+// part that the scan is in begins. What can only be told at the end of
 // the text (a name never given a value, a line that never came, a FOR that
 // no NEXT closed) is told then, and the warnings are put in the order of
 // the text.
@@ -15,24 +16,19 @@
 #include <cstdio>
 #include <cstring>
 
-#include "bison.h"
+#include "basic_look.h"
 #include "re2c.h"
 #include "vsm_record.h"
-#include "vsm_tables.h"
 
 namespace {
 
 // The bounds of the tables follow from the code buffer: a compiled program
-// has at most VSM_CODE_SIZE words of code, and every numbered line and
-// every name or number token emits two of them (OP_ADR and its line, a
-// push and its operand), a GOTO or GOSUB one more than the push of its
-// target, and a FOR nine at the least (the pushes of its start, its
-// variable and its limit, OP_FORINIT, OP_FOR and its operand). Every
-// warning but the one at the end of the text stands at a token of its own
-// that emits code.
-constexpr int BASIC_WARN_LINES = VSM_CODE_SIZE / 2;
+// has at most VSM_CODE_SIZE words of code, and every name token emits two
+// of them (a push and its operand), and a FOR nine at the least (the
+// pushes of its start, its variable and its limit, OP_FORINIT, OP_FOR and
+// its operand). Every warning but the one at the end of the text stands at
+// a token of its own that emits code.
 constexpr int BASIC_WARN_NAMES = VSM_CODE_SIZE / 2;
-constexpr int BASIC_WARN_TARGETS = VSM_CODE_SIZE / 3;
 constexpr int BASIC_WARN_FORS = VSM_CODE_SIZE / 9;
 constexpr int BASIC_WARN_ITEMS = VSM_CODE_SIZE + 1;
 static_assert(BASIC_WARN_NAMES <= INT16_MAX, "a name's entry fits a short");
@@ -56,11 +52,6 @@ struct BasicWarnItem {
   bool inElse;  // a NEXT's part is an ELSE part
 };
 
-struct BasicWarnTarget {
-  const char *at;  // the target's number
-  std::uint16_t line;
-};
-
 struct BasicWarnFor {
   const char *at;  // the FOR
   std::uint16_t line;
@@ -72,10 +63,6 @@ struct BasicWarnRecord {
   BasicWarnItem items[BASIC_WARN_ITEMS];
   int nameCnt;
   BasicWarnName names[BASIC_WARN_NAMES];
-  int lineCnt;
-  std::uint16_t lines[BASIC_WARN_LINES];  // the numbered lines' numbers, in order
-  int targetCnt;
-  BasicWarnTarget targets[BASIC_WARN_TARGETS];
   int forCnt;
   BasicWarnFor fors[BASIC_WARN_FORS];
   // The THEN or ELSE that begins the innermost part the scan is in, or
@@ -102,65 +89,11 @@ void BasicWarnAdd(const char *at, int kind, int value, int name = -1, int near =
 }
 
 // ---------------------------------------------------------------------------
-// Tokens.
-
-struct BasicWarnToken {
-  int code;
-  const char *at;       // its first byte
-  int len;              // its bytes
-  std::uint16_t value;  // a number's, as the parser takes it
-};
-
-// The next token, as the parser gets it: after REM the rest of the line is
-// skipped. The pool is emptied after every token, so that it never fills.
-void BasicWarnNext(BasicWarnToken *t) {
-  t->code = yylex();
-  t->at = yyold;
-  t->len = static_cast<int>(yyin - yyold);
-  t->value = t->code == TK_NUMBER ? BisonNumber(yylval) : 0;
-  Re2cBufClear();
-  if (t->code == TK_REM) Re2cSkipLF();
-}
-
-// The code of the next token; the cursor stays where it is.
-int BasicWarnPeek() {
-  const char *const cursor = yyin;
-  BasicWarnToken t;
-  BasicWarnNext(&t);
-  yyin = cursor;
-  return t.code;
-}
-
-// A constant in the tokens from the cursor on: at least `open` '(', one
-// number, as many ')' as there were '('. Returns the code of the token
-// after it, or -1 when they form no constant; the number's value and
-// place go to `value` and `at`. The cursor stays where it is.
-int BasicWarnConstPeek(int open, std::uint16_t *value, const char **at) {
-  const char *const cursor = yyin;
-  BasicWarnToken t;
-  int depth = 0;
-  int follow = -1;
-  for (BasicWarnNext(&t); t.code == TK_LPAREN; BasicWarnNext(&t)) depth++;
-  if (depth >= open && t.code == TK_NUMBER) {
-    *value = t.value;
-    *at = t.at;
-    for (BasicWarnNext(&t); depth > 0 && t.code == TK_RPAREN; BasicWarnNext(&t)) depth--;
-    if (depth == 0) follow = t.code;
-  }
-  yyin = cursor;
-  return follow;
-}
-
-inline bool BasicWarnIsStatementEnd(int code) {
-  return code == TK_COLON || code == TK_LF || code == TK_ELSE;
-}
-
-// ---------------------------------------------------------------------------
 // What the scan notes.
 
 // The entry of the name of `t`, made at its first occurrence: the entries
 // are in the order of the text.
-BasicWarnName *BasicWarnNameGet(const BasicWarnToken &t) {
+BasicWarnName *BasicWarnNameGet(const BasicLookToken &t) {
   for (int i = 0; i < BasicWarn.nameCnt; i++) {
     BasicWarnName &name = BasicWarn.names[i];
     if (name.len == t.len && std::memcmp(name.text, t.at, static_cast<std::size_t>(t.len)) == 0) {
@@ -181,23 +114,22 @@ inline void BasicWarnFirst(const char **first, const char *at) {
 
 // A name where it stands: `opens` a statement, is the variable of a FOR,
 // or is the name of a DIM.
-void BasicWarnNameNote(const BasicWarnToken &t, bool opens, bool forVar, bool dimName) {
+void BasicWarnNameNote(const BasicLookToken &t, bool opens, bool forVar, bool dimName) {
   BasicWarnName *name = BasicWarnNameGet(t);
   if (name == nullptr) return;
   if (forVar) {
     name->given = true;
   } else if (dimName) {
     name->given = true;
-    std::uint16_t size = 0;
-    const char *at = nullptr;
-    const int follow = BasicWarnConstPeek(1, &size, &at);
-    if ((BasicWarnIsStatementEnd(follow) || follow == TK_COMMA) && size == 1) {
+    BasicLookToken size{};
+    const int follow = BasicLookConstPeek(1, &size);
+    if ((BasicLookIsStatementEnd(follow) || follow == TK_COMMA) && size.value == 1) {
       BasicWarnFirst(&name->dimScalarAt, t.at);
     } else {
       name->dimArray = true;
     }
   } else {
-    const int next = BasicWarnPeek();
+    const int next = BasicLookPeek();
     if (opens && next == TK_EQ) {
       name->given = true;
     } else if (next == TK_LPAREN) {
@@ -211,7 +143,7 @@ void BasicWarnNameNote(const BasicWarnToken &t, bool opens, bool forVar, bool di
 // A NEXT closes the newest FOR; standing in a THEN or ELSE part that a FOR
 // from before the part waits in, it closes that FOR only when the part
 // runs: a THEN part when the condition holds, an ELSE part when it fails.
-void BasicWarnNextNote(const BasicWarnToken &t) {
+void BasicWarnNextNote(const BasicLookToken &t) {
   if (BasicWarn.forCnt == 0) return;
   const BasicWarnFor &loop = BasicWarn.fors[--BasicWarn.forCnt];
   if (BasicWarn.partAt != nullptr && loop.at < BasicWarn.partAt) {
@@ -245,8 +177,9 @@ void BasicWarnScan() {
   bool dim = false;        // the token stands in a DIM statement
   int depth = 0;           // the parentheses open in the statement
   std::uint16_t line = 0;
-  BasicWarnToken t;
-  for (BasicWarnNext(&t); t.code != TK_EOF; BasicWarnNext(&t)) {
+  int before = TK_EOF;  // the token before
+  BasicLookToken t;
+  for (BasicLookNext(&t); t.code != TK_EOF; before = t.code, BasicLookNext(&t)) {
     const bool opens = stmtStart;
     const bool isForVar = forVar;
     const bool first = rowStart;
@@ -260,10 +193,11 @@ void BasicWarnScan() {
         break;
       case TK_NUMBER:
         if (!first) break;
-        if (BasicWarn.lineCnt > 0 && BasicWarn.lines[BasicWarn.lineCnt - 1] == t.value) {
+        if (const int cnt = BasicLookGetLineCnt();
+            cnt > 0 && BasicLookGetLine(cnt - 1).number == t.value) {
           BasicWarnAdd(t.at, BASIC_WARN_LINE_AGAIN, t.value);
         }
-        BasicWarnPush(BasicWarn.lines, &BasicWarn.lineCnt, t.value);
+        BasicLookLineAdd(t);
         line = t.value;
         stmtStart = true;
         break;
@@ -282,13 +216,13 @@ void BasicWarnScan() {
         depth = 0;
         break;
       case TK_GOTO:
-      case TK_GOSUB: {
-        BasicWarnTarget target{};
-        if (BasicWarnIsStatementEnd(BasicWarnConstPeek(0, &target.line, &target.at))) {
-          BasicWarnPush(BasicWarn.targets, &BasicWarn.targetCnt, target);
-        }
+        BasicLookJumpAdd(before == TK_THEN   ? BASIC_LOOK_THEN_GOTO
+                         : before == TK_ELSE ? BASIC_LOOK_ELSE_GOTO
+                                             : BASIC_LOOK_GOTO);
         break;
-      }
+      case TK_GOSUB:
+        BasicLookJumpAdd(BASIC_LOOK_GOSUB);
+        break;
       case TK_FOR:
         BasicWarnPush(BasicWarn.fors, &BasicWarn.forCnt, BasicWarnFor{t.at, line});
         forVar = true;
@@ -347,16 +281,12 @@ void BasicWarnEndNote() {
       BasicWarnAdd(name.readAt, BASIC_WARN_NO_VALUE, 0, i, BasicWarnNearGet(name));
     }
   }
-  // The numbers of the numbered lines never go down.
-  const std::uint16_t *lines = BasicWarn.lines;
-  const std::uint16_t *linesEnd = lines + BasicWarn.lineCnt;
-  for (int i = 0; i < BasicWarn.targetCnt; i++) {
-    const BasicWarnTarget &target = BasicWarn.targets[i];
-    if (!std::binary_search(lines, linesEnd, target.line)) {
-      BasicWarnAdd(target.at, BASIC_WARN_NO_LINE, target.line);
-    } else if (!VsmAdrIsPc(target.line)) {
-      BasicWarnAdd(target.at, BASIC_WARN_PAST_TABLE, target.line);
-    }
+  for (int i = 0; i < BasicLookGetJumpCnt(); i++) {
+    const BasicLookJump &jump = BasicLookGetJump(i);
+    int k = -1;
+    const int reach = BasicLookGetReach(i, &k);
+    if (reach == BASIC_LOOK_NO_LINE) BasicWarnAdd(jump.at, BASIC_WARN_NO_LINE, jump.line);
+    if (reach == BASIC_LOOK_PAST_TABLE) BasicWarnAdd(jump.at, BASIC_WARN_PAST_TABLE, jump.line);
   }
   for (int i = 0; i < BasicWarn.forCnt; i++) {
     BasicWarnAdd(BasicWarn.fors[i].at, BASIC_WARN_FOR_OPEN, 0);
@@ -390,9 +320,9 @@ void BasicWarnCharGet(char *out, std::size_t size, unsigned char c) {
 
 void BasicWarnInit() {
   BasicWarn.found = 0;
-  BasicWarn.cnt = BasicWarn.nameCnt = BasicWarn.lineCnt = 0;
-  BasicWarn.targetCnt = BasicWarn.forCnt = 0;
+  BasicWarn.cnt = BasicWarn.nameCnt = BasicWarn.forCnt = 0;
   BasicWarn.partAt = nullptr;
+  BasicLookInit();
 }
 
 int BasicWarnGetCnt() {
@@ -458,12 +388,10 @@ int BasicWarnGetText(int i, char *out, int size) {
       }
       break;
     case BASIC_WARN_NO_LINE:
-      len = std::snprintf(out, room, "there is no line %d", item.value);
-      break;
     case BASIC_WARN_PAST_TABLE:
-      len = std::snprintf(out, room, "line %d is past the %d lines that GOTO and GOSUB can reach",
-                          item.value, VSM_ADR_SIZE);
-      break;
+      return BasicLookReachText(
+          item.kind == BASIC_WARN_NO_LINE ? BASIC_LOOK_NO_LINE : BASIC_LOOK_PAST_TABLE, 0,
+          static_cast<std::uint16_t>(item.value), out, size);
     case BASIC_WARN_FOR_OPEN:
       len = std::snprintf(out, room, "this FOR has no NEXT");
       break;

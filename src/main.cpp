@@ -327,15 +327,9 @@ int MainRun(long maxSlices) {
   return compiled ? BasicGetStatus() : 2;
 }
 
-namespace {
-
-// A place of the text located for editors and build tools: the line
-// "PATH:ROW:COL: KINDTEXT" (KIND "" for a compile error's report,
-// "warning: " or "error: " before a warning's text), then the row (without
-// its line end) indented by three blanks and, under it, a caret under the
-// place. The caret line copies the row's tabs and gives every other
-// character one blank (the continuation bytes of a UTF-8 character none),
-// so that it lines up as the row is shown.
+// The caret line copies the row's tabs and gives every other character
+// one blank (the continuation bytes of a UTF-8 character none), so that it
+// lines up as the row is shown.
 void MainPlacePrint(const BasicErrorPlace &place, const char *kind, const char *text) {
   BasicConsoleLineEnd();
   std::fprintf(stderr, "%s:%d:%d: %s%s\n", MainPath, place.row, place.col, kind, text);
@@ -375,6 +369,8 @@ void MainPlacePrint(const BasicErrorPlace &place, const char *kind, const char *
   for (const char c : std::string_view("^\n")) put(c);
   std::fwrite(block, 1, cnt, stderr);
 }
+
+namespace {
 
 // The location of a compile error.
 void MainErrorPlacePrint() {

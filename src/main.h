@@ -65,6 +65,14 @@ void MainWarnSet(int mode);
 // that did not compile). MainRun calls it itself.
 int MainParse();
 
+// A place of the loaded text located for editors and build tools: the
+// line "PATH:ROW:COL: KINDTEXT" (KIND "" for a compile error's report,
+// "warning: " or "error: " before a warning's text) on standard error,
+// then the row (without its line end) indented by three blanks and, under
+// it, a caret under the place.
+struct BasicErrorPlace;
+void MainPlacePrint(const BasicErrorPlace &place, const char *kind, const char *text);
+
 // Asks the run loop to stop at the end of the slice being run, as at the
 // slice limit: MainRun returns -1 if the program is still running then,
 // and MainEnd tells the stop as "stopped after COUNT UNITs, in line LINE"

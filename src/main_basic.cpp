@@ -1,7 +1,11 @@
 // The console program `basic [options] FILE`: loads the file, compiles it
-// and runs it on the console host.
+// and runs it on the console host, or writes it renumbered.
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "basic.h"
@@ -9,6 +13,7 @@
 #include "basic_steps.h"
 #include "console.h"
 #include "main.h"
+#include "main_file.h"
 
 namespace {
 
@@ -17,6 +22,7 @@ constexpr const char MAIN_BASIC_USAGE[] =
     "[--trace-limit N]] [--] FILE\n"
     "       basic [--code --regions | --trace [--trace-from N] [--trace-lines A[-B]]] [--] FILE\n"
     "       basic [--tokens] [--parse-trace] [--] FILE\n"
+    "       basic --renumber [--start N] [--step M] [--in-place] [--] FILE\n"
     "       basic --grammar\n";
 
 constexpr const char MAIN_BASIC_HELP[] =
@@ -45,14 +51,21 @@ constexpr const char MAIN_BASIC_HELP[] =
     "  --parse-trace  compile only, and write the parser's moves, with the code\n"
     "               they emit and patch, to standard error\n"
     "  --grammar    the parser's rules and states\n"
+    "  --renumber   write the program to standard output with its lines\n"
+    "               numbered anew, and the GOTO and GOSUB to them changed to\n"
+    "               match; nothing else of the text changes\n"
+    "  --start N    with --renumber: the first line's new number (10)\n"
+    "  --step M     with --renumber: how far apart the new numbers are (10)\n"
+    "  --in-place   with --renumber: replace FILE instead\n"
     "  --opcodes    the machine's instructions, one a row, tab-separated: number,\n"
     "               name, operand, pops, pushes and what it does\n"
     "  -h, --help   this text\n"
     "  --version    the version\n"
     "Exit status: 0 the program ran to its end, 1 the command line is wrong or\n"
-    "FILE can't be read, 2 the program did not compile (or has a warning, with\n"
-    "--strict), 3 it stopped on a run-time error, 4 it stopped at the --slices\n"
-    "limit. The manual: man basic.\n";
+    "FILE can't be read (or replaced), 2 the program did not compile (or has a\n"
+    "warning, with --strict; or can't be renumbered, with --renumber), 3 it\n"
+    "stopped on a run-time error, 4 it stopped at the --slices limit. The\n"
+    "manual: man basic.\n";
 
 // A wrong command line: "err argc" on standard output as always, the
 // problem (if any is named, with the value if there is one) and the usage
@@ -143,6 +156,93 @@ int MainBasicLinesRead(const char *text, long *first, long *last) {
   return *first <= *last && *last <= 0xFFFF;
 }
 
+// A line number from `least` to 65535 on the command line (--start N);
+// 1 when `text` is one, with its value in `*out`.
+int MainBasicNumberGet(const char *text, long least, long *out) {
+  long v = 0;
+  if (MainCountRead(text, nullptr, &v) != 1 || v < least || v > 0xFFFF) return 0;
+  *out = v;
+  return 1;
+}
+
+// The file that --in-place replaces, static so that a signal removes its
+// temporary file.
+MainFileRecord MainBasicFile;
+
+// Replaces the file at `path` with the `len` bytes at `data`, as a
+// picture replaces one (main_file.h). Returns the exit status: 0, or 1
+// after saying why it could not.
+int MainBasicReplace(const char *path, const char *data, std::size_t len) {
+  MainFileRecord *file = &MainBasicFile;
+  char why[MAIN_FILE_WHY_SIZE];
+  MainSignalsCatch();
+  struct stat st {};
+  const int exists = MainFileTargetGet(file, path, &st, why, sizeof why);
+  int ok = exists > 0 && S_ISREG(st.st_mode);
+  if (exists == 0) {
+    errno = ENOENT;  // gone since it was read
+    MainFileFail(file->target, why, sizeof why);
+  } else if (exists > 0 && !ok) {
+    std::snprintf(why, sizeof why, "%.*s: not a regular file", static_cast<int>(sizeof why) - 32,
+                  file->target);
+  }
+  if (ok) ok = MainFileTempOpen(file, &st, why, sizeof why);
+  if (ok) {
+    // From here on a signal removes the temporary file, and says so.
+    MainRemoveOnSignal(file->temp);
+    MainSignalWritingSet(path);
+    ok = MainFileWriteAll(file->fd, data, len) || MainFileFail(file->target, why, sizeof why);
+    if (ok) ok = MainFileClose(file, why, sizeof why);
+    bool stopped = false;
+    if (ok) ok = MainFilePut(file, MainSignalFlag(), &stopped, why, sizeof why);
+    MainFileDrop(file);
+    MainRemoveOnSignal(nullptr);
+    MainSignalCheck();
+  }
+  if (ok) return 0;
+  std::fprintf(stderr, "basic: can't replace '%s': %s\n", path, why);
+  return 1;
+}
+
+// The renumbered text, which lives until the process ends.
+char *MainRenumbered = nullptr;
+
+// --renumber: the program renumbered on standard output, or in place of
+// the file at `path` (one already numbered so is left alone); a refusal
+// on standard error, located as a compile error is, with status 2.
+// Returns the exit status.
+int MainBasicRenumber(const char *path, const char *text, std::size_t size, long start, long step,
+                      bool inPlace) {
+  // A number grows by 4 bytes at the most, and takes 2 bytes of the text
+  // at the least, with the blank or the line end that parts it from the
+  // next.
+  const std::size_t room = 3 * size + 64;
+  char *out = MainRenumbered = static_cast<char *>(std::malloc(room));
+  if (out == nullptr) {
+    std::fprintf(stderr, "basic: %s: %s\n", path, std::strerror(ENOMEM));
+    return 1;
+  }
+  std::size_t len = 0;
+  if (!BasicRenumber(text, size, static_cast<int>(start), static_cast<int>(step), out, room,
+                     &len)) {
+    BasicErrorPlace place;
+    char why[640];
+    BasicGetRenumberError(&place, why, sizeof why);
+    MainPlacePrint(place, "", why);
+    return 2;
+  }
+  if (inPlace) {
+    if (len == size && std::memcmp(out, text, size) == 0) return 0;
+    return MainBasicReplace(path, out, len);
+  }
+  constexpr std::size_t MAIN_BASIC_PART = std::size_t{1} << 30;  // a console write's bytes
+  for (std::size_t done = 0; done < len; done += MAIN_BASIC_PART) {
+    const std::size_t part = len - done < MAIN_BASIC_PART ? len - done : MAIN_BASIC_PART;
+    BasicConsoleWrite(out + done, static_cast<int>(part));
+  }
+  return MainEnd(0);
+}
+
 // The compiler's steps that were asked for, on standard error.
 bool MainStepTokens = false;
 bool MainStepMoves = false;
@@ -166,6 +266,10 @@ int main(int argc, char **argv) {
   bool noWarnings = false;
   bool strict = false;
   bool grammar = false;
+  bool renumber = false;
+  bool inPlace = false;
+  long start = -1;  // -1: not given, 10
+  long step = -1;
   long slices = -1;
   // The first of --code and --trace, neither of which goes with --check.
   const char *checkWith = nullptr;
@@ -238,6 +342,22 @@ int main(int argc, char **argv) {
       }
     } else if (std::strcmp(arg, "--grammar") == 0) {
       grammar = true;
+    } else if (std::strcmp(arg, "--renumber") == 0) {
+      renumber = true;
+    } else if (MainBasicIsOption(arg, "--start")) {
+      const char *value = MainBasicValue(argc, argv, &k, 7);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      if (!MainBasicNumberGet(value, 0, &start)) {
+        return MainBasicFail("--start wants a number from 0 to 65535:", value);
+      }
+    } else if (MainBasicIsOption(arg, "--step")) {
+      const char *value = MainBasicValue(argc, argv, &k, 6);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      if (!MainBasicNumberGet(value, 1, &step)) {
+        return MainBasicFail("--step wants a number from 1 to 65535:", value);
+      }
+    } else if (std::strcmp(arg, "--in-place") == 0) {
+      inPlace = true;
     } else if (std::strcmp(arg, "--tokens") == 0) {
       MainStepTokens = true;
     } else if (std::strcmp(arg, "--parse-trace") == 0) {
@@ -248,9 +368,11 @@ int main(int argc, char **argv) {
   }
   // The grammar is the program's own: it takes no FILE, and compiles none.
   if (grammar) {
-    if (noWarnings || strict) {
+    if (noWarnings || strict || renumber) {
       return MainBasicFail("--grammar compiles nothing, so this can't go with it:",
-                           strict ? "--strict" : "--no-warnings");
+                           strict       ? "--strict"
+                           : noWarnings ? "--no-warnings"
+                                        : "--renumber");
     }
     std::fputs(BasicGetGrammar(), stdout);
     return MainEnd(0);
@@ -271,6 +393,28 @@ int main(int argc, char **argv) {
     return MainBasicFail("this option goes with --trace:", "--trace-lines");
   }
   const bool compileSteps = MainStepTokens || MainStepMoves;
+  if (!renumber && (start >= 0 || step >= 0 || inPlace)) {
+    return MainBasicFail("this option goes with --renumber:", start >= 0  ? "--start"
+                                                              : step >= 0 ? "--step"
+                                                                          : "--in-place");
+  }
+  // The program is written renumbered: nothing runs, no warning is shown.
+  if (renumber && (check || code || trace || slices >= 0 || compileSteps)) {
+    return MainBasicFail("--renumber runs nothing, so this can't go with it:",
+                         check            ? "--check"
+                         : code           ? "--code"
+                         : trace          ? "--trace"
+                         : slices >= 0    ? "--slices"
+                         : MainStepTokens ? "--tokens"
+                                          : "--parse-trace");
+  }
+  if (renumber && (noWarnings || strict)) {
+    return MainBasicFail("--renumber prints no warnings, so this can't go with it:",
+                         strict ? "--strict" : "--no-warnings");
+  }
+  if (inPlace && std::strcmp(argv[k], "-") == 0) {
+    return MainBasicFail("--in-place replaces FILE, which standard input is not:", "-");
+  }
   if (compileSteps && (check || code || trace || slices >= 0)) {
     return MainBasicFail("--tokens and --parse-trace only compile, so this can't go with them:",
                          check   ? "--check"
@@ -291,6 +435,10 @@ int main(int argc, char **argv) {
   char *text = nullptr;
   std::size_t size = 0;
   if (!MainLoad(argv[k], &text, &size)) return 1;
+  if (renumber) {
+    return MainBasicRenumber(argv[k], text, size, start < 0 ? 10 : start, step < 0 ? 10 : step,
+                             inPlace);
+  }
   BasicInit(text, size);  // the buffer lives until the process ends
   if (compileSteps) {
     BasicStepsSet(MainStepPrint);

@@ -8,6 +8,7 @@ set -u
 draw=$1
 compare=$2
 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp" || exit 2
@@ -198,11 +199,7 @@ refused_path . folder.png "folder.png: Is a directory"
 rmdir folder.png
 # Permissions hold for everyone but root, so root runs these as nobody
 # (with setpriv), in a folder that nobody may enter.
-as_user=()
-if [ "$(id -u)" = 0 ]; then
-  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups --)
-  "${as_user[@]}" true 2>/dev/null || as_user=(none)
-fi
+source "$here/as_user.sh"
 if [ "${as_user[0]:-}" = none ]; then
   echo "running as root without setpriv: the cases of permissions skipped"
 else

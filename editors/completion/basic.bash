@@ -27,6 +27,10 @@ _basic_options_basic=(
   --tokens
   --parse-trace
   --grammar
+  --renumber
+  --start=number
+  --step=number
+  --in-place
   --opcodes
   --help
   --version

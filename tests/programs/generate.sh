@@ -349,6 +349,22 @@ echo 2 | put limits/parse_over.status
 loc limits/parse_over "1:202: memory exhausted in 10: at ')' (the expression nests too deep)" "10 X = $(rep '(' 193)5$(rep ')' 193)" 202
 
 # ---------------------------------------------------------------------------
+# Renumbering keeps every byte but the numbers: the byte order mark, the
+# carriage returns, and a string that runs over rows with a line feed and a
+# carriage return in it.
+
+printf '\xEF\xBB\xBF5 PRINT "A\r\n7 GOTO 5"\r\n7 GOSUB 9\r\n9 END\r\n' | put renumber/crlf_bom.bas
+printf -- '--renumber\ncrlf_bom.bas\n' | put renumber/crlf_bom.args
+printf '\xEF\xBB\xBF10 PRINT "A\r\n7 GOTO 5"\r\n20 GOSUB 30\r\n30 END\r\n' | put renumber/crlf_bom.out
+# A target past the 200 lines of the line table.
+for ((n = 1; n <= 200; n++)); do echo "$n REM"; done | { cat; echo '2010 GOTO 2010'; } | put renumber/past_table.bas
+printf -- '--renumber\npast_table.bas\n' | put renumber/past_table.args
+: | put renumber/past_table.out
+echo 2 | put renumber/past_table.status
+at renumber/past_table "201:11: can't renumber: line 2010 is past the 200 lines that GOTO and GOSUB can reach" '2010 GOTO 2010' 11 |
+  put renumber/past_table.err
+
+# ---------------------------------------------------------------------------
 
 if [ $check = 1 ]; then
   stale=0

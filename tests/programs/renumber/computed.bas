@@ -1,0 +1,3 @@
+1 X = 10
+2 PRINT X
+3 GOSUB X

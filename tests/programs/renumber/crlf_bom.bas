@@ -1,0 +1,4 @@
+﻿5 PRINT "A
+7 GOTO 5"
+7 GOSUB 9
+9 END
