@@ -204,9 +204,6 @@ int MainBasicReplace(const char *path, const char *data, std::size_t len) {
   return 1;
 }
 
-// The renumbered text, which lives until the process ends.
-char *MainRenumbered = nullptr;
-
 // --renumber: the program renumbered on standard output, or in place of
 // the file at `path` (one already numbered so is left alone); a refusal
 // on standard error, located as a compile error is, with status 2.
@@ -217,30 +214,32 @@ int MainBasicRenumber(const char *path, const char *text, std::size_t size, long
   // at the least, with the blank or the line end that parts it from the
   // next.
   const std::size_t room = 3 * size + 64;
-  char *out = MainRenumbered = static_cast<char *>(std::malloc(room));
+  char *out = static_cast<char *>(std::malloc(room));
   if (out == nullptr) {
     std::fprintf(stderr, "basic: %s: %s\n", path, std::strerror(ENOMEM));
     return 1;
   }
   std::size_t len = 0;
+  int status = 0;
   if (!BasicRenumber(text, size, static_cast<int>(start), static_cast<int>(step), out, room,
                      &len)) {
     BasicErrorPlace place;
     char why[640];
     BasicGetRenumberError(&place, why, sizeof why);
     MainPlacePrint(place, "", why);
-    return 2;
+    status = 2;
+  } else if (inPlace) {
+    if (len != size || std::memcmp(out, text, size) != 0) status = MainBasicReplace(path, out, len);
+  } else {
+    constexpr std::size_t MAIN_BASIC_PART = std::size_t{1} << 30;  // a console write's bytes
+    for (std::size_t done = 0; done < len; done += MAIN_BASIC_PART) {
+      const std::size_t part = len - done < MAIN_BASIC_PART ? len - done : MAIN_BASIC_PART;
+      BasicConsoleWrite(out + done, static_cast<int>(part));
+    }
+    status = MainEnd(0);
   }
-  if (inPlace) {
-    if (len == size && std::memcmp(out, text, size) == 0) return 0;
-    return MainBasicReplace(path, out, len);
-  }
-  constexpr std::size_t MAIN_BASIC_PART = std::size_t{1} << 30;  // a console write's bytes
-  for (std::size_t done = 0; done < len; done += MAIN_BASIC_PART) {
-    const std::size_t part = len - done < MAIN_BASIC_PART ? len - done : MAIN_BASIC_PART;
-    BasicConsoleWrite(out + done, static_cast<int>(part));
-  }
-  return MainEnd(0);
+  std::free(out);
+  return status;
 }
 
 // The compiler's steps that were asked for, on standard error.
