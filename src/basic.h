@@ -134,3 +134,23 @@ int BasicWarningCount();
 // the number of characters written; for an i out of range 0, with the
 // place all zero and the text empty.
 int BasicGetWarning(int i, BasicErrorPlace *place, char *out, int size);
+
+// ---------------------------------------------------------------------------
+// Renumbering.
+
+// Renumbers the program text (`size` bytes, text[size] == 0, as BasicInit
+// takes it): its lines from `start` in steps of `step`, each constant
+// target of GOTO, GOSUB, THEN GOTO and ELSE GOTO rewritten to the new
+// number of the line the run would reach, every other byte kept. Returns
+// 1 with the new text in `out` (at most outSize bytes, a zero byte after
+// it) and its length in *outLen; 0 when it refuses, with the reason that
+// BasicGetRenumberError gives. Compiles the text (and its result) as
+// BasicInit and BasicParse do, so the facade's state is that of a new
+// compile afterwards.
+int BasicRenumber(const char *text, std::size_t size, int start, int step,
+                  char *out, std::size_t outSize, std::size_t *outLen);
+// After a refusal: 1 with its place (as BasicGetErrorAt gives one) and
+// its text ("can't renumber: there is no line 50", or the compile error's
+// location text), at most size - 1 characters and a zero byte into `out`;
+// 0 when the last BasicRenumber succeeded.
+int BasicGetRenumberError(BasicErrorPlace *place, char *out, int size);

@@ -400,6 +400,21 @@ int BasicWarnGetCnt() {
   return BasicWarn.cnt;
 }
 
+int BasicWarnGetTargetCnt() {
+  BasicWarnFind();
+  return BasicWarn.targetCnt;
+}
+
+const char *BasicWarnGetTargetAt(int i) {
+  BasicWarnFind();
+  return BasicWarn.targets[i].at;
+}
+
+int BasicWarnGetTargetLine(int i) {
+  BasicWarnFind();
+  return BasicWarn.targets[i].line;
+}
+
 int BasicWarnGetKind(int i) {
   BasicWarnFind();
   return BasicWarn.items[i].kind;

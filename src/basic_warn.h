@@ -24,6 +24,17 @@ enum BasicWarnKind : int {
 // Forgets the warnings of the last text; BasicInit calls it.
 void BasicWarnInit();
 
+// The constant targets of GOTO and GOSUB (after THEN or ELSE too): one
+// number alone or in parentheses, followed by the end of the statement; in
+// the order of the text. Found by the same look as the warnings, which is
+// safe on any text: on one that did not compile its tables keep what fits
+// (VSM_CODE_SIZE / 3 targets, as many as a compiled program can hold) and
+// drop the rest. Target i (0 .. BasicWarnGetTargetCnt() - 1): the first
+// byte of its number, and the line it names (modulo 65536).
+int BasicWarnGetTargetCnt();
+const char *BasicWarnGetTargetAt(int i);
+int BasicWarnGetTargetLine(int i);
+
 // The warnings of the text that BasicParse compiled, found when first
 // asked for after BasicInit, in the order of the text. Only for a
 // program that compiled: the look relies on the text being one.

@@ -24,6 +24,9 @@ if [ -x "$build/basic-draw" ]; then
   want+=(bin/basic-draw share/man/man1/basic-draw.1
          share/bash-completion/completions/basic-draw share/zsh/site-functions/_basic-draw)
 fi
+if [ -x "$build/basic-lsp" ]; then
+  want+=(bin/basic-lsp share/man/man1/basic-lsp.1)
+fi
 for f in "${want[@]}"; do
   [ -e "$tmp/$f" ] || { echo "FAIL: cmake --install put no $f"; fail=1; }
 done
