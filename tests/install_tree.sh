@@ -31,8 +31,9 @@ for f in "${want[@]}"; do
   [ -e "$tmp/$f" ] || { echo "FAIL: cmake --install put no $f"; fail=1; }
 done
 # The editors' folder is the source's editors/ but for the completions,
-# which go where the shells look.
-editors=$(cd "$src/editors" && find . -path ./completion -prune -o -type f -printf '%P\n' | sort)
+# which go where the shells look, and the extension with the language
+# server's client, which is installed from its package.
+editors=$(cd "$src/editors" && find . \( -path ./completion -o -path ./vscode \) -prune -o -type f -printf '%P\n' | sort)
 installed=$(cd "$tmp/share/basic/editors" 2>/dev/null && find . -type f -printf '%P\n' | sort)
 if [ "$editors" != "$installed" ]; then
   echo "FAIL: share/basic/editors differs from editors/ (- source, + installed):"

@@ -9,6 +9,8 @@
 #   run.sh sublime SOURCE              the grammar for Sublime Text is made
 #                                      from the one for VS Code
 #   run.sh vim SOURCE BASIC            tests/editors/vim_test.vim in vim -es
+#   run.sh vscode SOURCE               editors/vscode packed with vsce, and
+#                                      tests/editors/vscode_vsix.py on it
 #   run.sh bash|zsh SOURCE BASIC BASIC_DRAW
 #                                      tests/editors/completion.sh: the shell's
 #                                      completion of both programs
@@ -56,6 +58,22 @@ case $step in
     fi
     cat "$tmp/result"
     tail -n 1 "$tmp/result" | grep -q ' 0 failed$'
+    ;;
+  vscode)
+    command -v node >/dev/null || skip "node is not installed"
+    command -v python3 >/dev/null || skip "python3 is not installed"
+    ext=$source/editors/vscode
+    [ -x "$ext/node_modules/.bin/vsce" ] && [ -d "$ext/node_modules/vscode-languageclient" ] ||
+      skip "the extension's node packages are not installed (cd editors/vscode && npm ci)"
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    if ! (cd "$ext" && node_modules/.bin/vsce package --skip-license --allow-missing-repository \
+            --out "$tmp/basic-lsp.vsix") </dev/null >"$tmp/vsce.log" 2>&1; then
+      echo "FAIL vsce could not pack the extension:"
+      cat "$tmp/vsce.log"
+      exit 1
+    fi
+    python3 "$here/vscode_vsix.py" "$tmp/basic-lsp.vsix" "$source/editors"
     ;;
   bash | zsh)
     command -v "$step" >/dev/null || skip "$step is not installed (apt-get install $step)"

@@ -54,8 +54,8 @@ class Server:
     writes into messages and another that keeps what it says on standard
     error."""
 
-    def __init__(self, initialize=True, encodings=None, capabilities=None):
-        self.proc = subprocess.Popen([LSP], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, initialize=True, encodings=None, capabilities=None, args=()):
+        self.proc = subprocess.Popen([LSP, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE)
         self.messages = queue.Queue()
         self.stderr = b""
@@ -264,6 +264,14 @@ def case_lifecycle():
     s = Server()
     equal(s.wait(), 1, "the exit status when the input ends before exit")
     check("the input ended before exit" in s.err(), "the end of the input is said: " + s.err())
+
+    # Editors pass --stdio.
+    s = Server(args=["--stdio"])
+    check("result" in s.init, "initialize with --stdio")
+    equal(s.end(), 0, "the exit status with --stdio")
+    run = subprocess.run([LSP, "--tcp"], capture_output=True, text=True, stdin=subprocess.DEVNULL)
+    equal((run.returncode, run.stdout, run.stderr.split("\n")[0]),
+          (1, "", "basic-lsp: unknown option '--tcp'"), "an unknown option")
 
     # exit before initialize ends the server too.
     s = Server(initialize=False)
