@@ -9,6 +9,8 @@
 #   run.sh sublime SOURCE              the grammar for Sublime Text is made
 #                                      from the one for VS Code
 #   run.sh vim SOURCE BASIC            tests/editors/vim_test.vim in vim -es
+#   run.sh neovim SOURCE BASIC_LSP     tests/editors/nvim_lsp.lua: basic-lsp in
+#                                      Neovim's client, headless
 #   run.sh vscode SOURCE               editors/vscode packed with vsce, and
 #                                      tests/editors/vscode_vsix.py on it
 #   run.sh bash|zsh SOURCE BASIC BASIC_DRAW
@@ -54,6 +56,21 @@ case $step in
     if [ ! -f "$tmp/result" ]; then
       echo "FAIL vim ended with status $status before its last check:"
       cat "$tmp/vim.log"
+      exit 1
+    fi
+    cat "$tmp/result"
+    tail -n 1 "$tmp/result" | grep -q ' 0 failed$'
+    ;;
+  neovim)
+    command -v nvim >/dev/null || skip "neovim is not installed (apt-get install neovim)"
+    tmp=$(mktemp -d)
+    trap 'rm -rf "$tmp"' EXIT
+    PATH=$(cd "$(dirname "$1")" && pwd):$PATH BASIC_TMP=$tmp XDG_STATE_HOME=$tmp XDG_CACHE_HOME=$tmp \
+      timeout 300 nvim --headless -u NONE -i NONE -c "luafile $here/nvim_lsp.lua" </dev/null >"$tmp/nvim.log" 2>&1
+    status=$?
+    if [ ! -f "$tmp/result" ]; then
+      echo "FAIL neovim ended with status $status before its last check:"
+      cat "$tmp/nvim.log"
       exit 1
     fi
     cat "$tmp/result"
