@@ -27,6 +27,19 @@ skip() {
   exit 77
 }
 
+# The lines that a script run in EDITOR (vim, nvim) wrote to $tmp/result,
+# and whether the last counts no failure; the editor's own output from
+# $tmp/EDITOR.log when it ended before its last check, with STATUS.
+result() {
+  if [ ! -f "$tmp/result" ]; then
+    echo "FAIL $1 ended with status $2 before its last check:"
+    cat "$tmp/$1.log"
+    exit 1
+  fi
+  cat "$tmp/result"
+  tail -n 1 "$tmp/result" | grep -q ' 0 failed$'
+}
+
 case $step in
   grammar)
     command -v node >/dev/null || skip "node is not installed"
@@ -52,14 +65,7 @@ case $step in
     PATH=$(cd "$(dirname "$1")" && pwd):$PATH BASIC_EXAMPLES=$source/examples BASIC_TMP=$tmp \
       vim -es -N -u NONE -i NONE --cmd "set rtp^=$source/editors/vim" -S "$here/vim_test.vim" \
       </dev/null >"$tmp/vim.log" 2>&1
-    status=$?
-    if [ ! -f "$tmp/result" ]; then
-      echo "FAIL vim ended with status $status before its last check:"
-      cat "$tmp/vim.log"
-      exit 1
-    fi
-    cat "$tmp/result"
-    tail -n 1 "$tmp/result" | grep -q ' 0 failed$'
+    result vim $?
     ;;
   neovim)
     command -v nvim >/dev/null || skip "neovim is not installed (apt-get install neovim)"
@@ -67,14 +73,7 @@ case $step in
     trap 'rm -rf "$tmp"' EXIT
     PATH=$(cd "$(dirname "$1")" && pwd):$PATH BASIC_TMP=$tmp XDG_STATE_HOME=$tmp XDG_CACHE_HOME=$tmp \
       timeout 300 nvim --headless -u NONE -i NONE -c "luafile $here/nvim_lsp.lua" </dev/null >"$tmp/nvim.log" 2>&1
-    status=$?
-    if [ ! -f "$tmp/result" ]; then
-      echo "FAIL neovim ended with status $status before its last check:"
-      cat "$tmp/nvim.log"
-      exit 1
-    fi
-    cat "$tmp/result"
-    tail -n 1 "$tmp/result" | grep -q ' 0 failed$'
+    result nvim $?
     ;;
   vscode)
     command -v node >/dev/null || skip "node is not installed"
