@@ -596,7 +596,7 @@ def case_renumber_refused():
     equal(actions_of(s, only=["quickfix"]), [], "not among the kinds asked for")
     equal(len(actions_of(s, only=["source"])), 1, "among the source actions")
     equal(len(actions_of(s, only=["source.renumber"])), 1, "the kind itself")
-    equal(actions_of(s, only=["source.renumberx"]), [], "a kind that merely begins the same")
+    equal(actions_of(s, only=["source.re"]), [], "a kind that merely begins the same")
     equal(s.end(), 0, "the exit status")
 
     # A client that shows no reason gets the command, which shows it as a
