@@ -633,6 +633,15 @@ def case_renumber():
           "one edit of the whole document")
     # Hover after the action: the facade compiles the document again.
     equal(at("hover", s, 1, 0)["contents"]["value"][:5], "; 7 I", "the document as it is")
+    # The command renumbers through the client.
+    equal(s.result("workspace/executeCommand", {"command": "basic.renumber",
+                                                "arguments": ["file:///prog.bas"]}), None,
+          "the command's result")
+    asked = [n for n in s.notes if n["method"] == "workspace/applyEdit"]
+    equal([(a["params"]["label"], a["params"]["edit"]["changes"]["file:///prog.bas"]) for a in asked],
+          [("Renumber the program", edit)], "the edit the server asks the client to apply")
+    if asked:
+        s.send({"jsonrpc": "2.0", "id": asked[0]["id"], "result": {"applied": True}})
     equal(s.end(), 0, "the exit status")
 
 
