@@ -129,7 +129,8 @@ static void FuzzCheckEditor(std::size_t size) {
     int len = 0;
     int keyword = -1;
     if (BasicListGetToken(static_cast<int>(at), &start, &len, &keyword)) {
-      BASIC_ASSERT(static_cast<std::size_t>(start) <= at && at < static_cast<std::size_t>(start + len));
+      BASIC_ASSERT(static_cast<std::size_t>(start) <= at &&
+                   at < static_cast<std::size_t>(start + len));
       BASIC_ASSERT(keyword >= -1 && keyword < BasicKeywordGetCnt());
       BASIC_ASSERT(BasicListGetTokenLen(start) == len);
     }

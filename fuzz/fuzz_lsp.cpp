@@ -26,8 +26,9 @@ std::string FuzzFrame(const std::string &body) {
 const std::string FuzzStart =
     FuzzFrame(R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"capabilities":{)"
               R"("general":{"positionEncodings":["utf-8"]}}}})") +
-    FuzzFrame(R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
-              R"({"uri":"file:///f.bas","version":1,"text":"10 PRINT \"\u00e9\", X\n20 GOTO 10\n"}}})");
+    FuzzFrame(
+        R"({"jsonrpc":"2.0","method":"textDocument/didOpen","params":{"textDocument":)"
+        R"({"uri":"file:///f.bas","version":1,"text":"10 PRINT \"\u00e9\", X\n20 GOTO 10\n"}}})");
 
 // Every message of `out` whole and JSON-RPC 2.0.
 void FuzzCheckOut(const std::string &out) {

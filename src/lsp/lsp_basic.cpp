@@ -27,20 +27,25 @@ void LspHostPset(std::uint16_t, std::uint16_t, std::uint16_t) {}
 void LspHostLine(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
 void LspHostCircle(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
 
-constexpr BasicHostRecord LspHost = {LspHostReset, LspHostLf,   LspHostStr,  LspHostNum,    LspHostErr,
-                                     LspHostCls,   LspHostPset, LspHostLine, LspHostCircle};
+constexpr BasicHostRecord LspHost = {LspHostReset, LspHostLf,   LspHostStr,
+                                     LspHostNum,   LspHostErr,  LspHostCls,
+                                     LspHostPset,  LspHostLine, LspHostCircle};
 
 // Renumbering starts at this line and goes on in steps of this.
 constexpr int LSP_RENUMBER_START = 10;
 constexpr int LSP_RENUMBER_STEP = 10;
 constexpr const char *LSP_RENUMBER_TITLE = "Renumber the program";
 
+// The protocol's severities of a diagnostic.
+constexpr int LSP_SEVERITY_ERROR = 1;
+constexpr int LSP_SEVERITY_WARNING = 2;
+
 // A line of the facade's texts: the longest a compile error's text with
 // its hint, a warning or a refusal takes is well below this.
 constexpr int LSP_TEXT_SIZE = 1024;
 
 // Compiles the document, unless the facade holds its text already.
-void LspLoad(const LspDocument &doc) {
+void LspDocumentCompile(const LspDocument &doc) {
   if (Lsp.loaded == doc.generation) return;
   BasicInit(doc.text.data(), doc.text.size());
   BasicParse();
@@ -57,7 +62,8 @@ LspJson LspTokenRangeGet(const LspDocument &doc, std::size_t offset) {
   return LspRangeGet(doc, offset, offset + len);
 }
 
-LspJson LspDiagnosticGet(const LspDocument &doc, std::size_t offset, int severity, const char *text) {
+LspJson LspDiagnosticGet(const LspDocument &doc, std::size_t offset, int severity,
+                         const char *text) {
   return {{"range", LspTokenRangeGet(doc, offset)},
           {"severity", severity},
           {"source", "basic"},
@@ -67,32 +73,35 @@ LspJson LspDiagnosticGet(const LspDocument &doc, std::size_t offset, int severit
 // The compile error (an error) or the warnings (each a warning) of the
 // document, for the version it has.
 void LspDiagnosticsSend(const std::string &uri, const LspDocument &doc) {
-  LspLoad(doc);
+  LspDocumentCompile(doc);
   LspJson list = LspJson::array();
   BasicErrorPlace place;
   char text[LSP_TEXT_SIZE];
   if (BasicGetErrorAt(&place)) {
     BasicGetErrorText(text, sizeof text);
-    list.push_back(LspDiagnosticGet(doc, static_cast<std::size_t>(place.offset), 1, text));
+    list.push_back(
+        LspDiagnosticGet(doc, static_cast<std::size_t>(place.offset), LSP_SEVERITY_ERROR, text));
   }
   for (int i = 0; i < BasicWarningCount(); i++) {
     BasicGetWarning(i, &place, text, sizeof text);
-    list.push_back(LspDiagnosticGet(doc, static_cast<std::size_t>(place.offset), 2, text));
+    list.push_back(
+        LspDiagnosticGet(doc, static_cast<std::size_t>(place.offset), LSP_SEVERITY_WARNING, text));
   }
   LspNotify("textDocument/publishDiagnostics",
             {{"uri", uri}, {"version", doc.version}, {"diagnostics", std::move(list)}});
 }
 
 // The document that params name, compiled; throws when it is not open.
-const LspDocument &LspDocumentLoad(const LspJson &params, std::string *uri = nullptr) {
+const LspDocument &LspDocumentGet(const LspJson &params, std::string *uri = nullptr) {
   const LspDocument *doc = LspDocumentFind(params, uri);
-  if (doc == nullptr) throw LspError{LSP_INVALID_PARAMS, "invalid params: the document is not open"};
-  LspLoad(*doc);
+  if (doc == nullptr)
+    throw LspError{LSP_INVALID_PARAMS, "invalid params: the document is not open"};
+  LspDocumentCompile(*doc);
   return *doc;
 }
 
 // The numbered line whose rows hold the row `row`; -1 for none.
-int LspLineAtRow(const LspDocument &doc, std::size_t row) {
+int LspLineFindAtRow(const LspDocument &doc, std::size_t row) {
   for (int k = 0; k < BasicListGetLineCnt(); k++) {
     int offset = 0;
     int len = 0;
@@ -121,12 +130,13 @@ LspJson LspLineNumberRangeGet(const LspDocument &doc, int k) {
   int len = 0;
   BasicListGetLine(k, &offset, &len);
   const int numberLen = BasicListGetTokenLen(offset);
-  return LspRangeGet(doc, static_cast<std::size_t>(offset), static_cast<std::size_t>(offset + numberLen));
+  return LspRangeGet(doc, static_cast<std::size_t>(offset),
+                     static_cast<std::size_t>(offset + numberLen));
 }
 
 // The line number that the number at `offset` (or just past it) names: a
 // jump's target, or a numbered line's own number; -1 for none.
-int LspNumberAt(std::size_t offset) {
+int LspNumberGetAt(std::size_t offset) {
   const auto holds = [offset](int at, int len) {
     return offset >= static_cast<std::size_t>(at) && offset <= static_cast<std::size_t>(at + len);
   };
@@ -170,7 +180,8 @@ std::string LspLineCodeGet(int k) {
   std::string out;
   for (const char *row = listing.data(); *row != '\0';) {
     const char *end = std::strchr(row, '\n');
-    const std::size_t rowLen = end != nullptr ? static_cast<std::size_t>(end - row) : std::strlen(row);
+    const std::size_t rowLen =
+        end != nullptr ? static_cast<std::size_t>(end - row) : std::strlen(row);
     out.append(row, rowLen);
     out += '\n';
     if (*row >= '0' && *row <= '9') {
@@ -213,8 +224,8 @@ bool LspRenumber(const LspDocument &doc, std::string *text, std::string *reason)
 
 // The edit that puts `text` in place of the whole document.
 LspJson LspWholeEditGet(const std::string &uri, const LspDocument &doc, const std::string &text) {
-  return {{"changes",
-           {{uri, {{{"range", LspRangeGet(doc, 0, doc.text.size())}, {"newText", text}}}}}}};
+  return {
+      {"changes", {{uri, {{{"range", LspRangeGet(doc, 0, doc.text.size())}, {"newText", text}}}}}}};
 }
 
 // Whether a code action of LSP_ACTION_KIND is among the kinds asked for:
@@ -284,7 +295,7 @@ LspJson LspDidClose(const LspJson &params) {
 }
 
 LspJson LspHover(const LspJson &params) {
-  const LspDocument &doc = LspDocumentLoad(params);
+  const LspDocument &doc = LspDocumentGet(params);
   const std::size_t offset = LspOffsetGet(doc, params.at("position"));
   int start = 0;
   int len = 0;
@@ -292,31 +303,34 @@ LspJson LspHover(const LspJson &params) {
   if (BasicListGetToken(static_cast<int>(offset), &start, &len, &keyword) && keyword >= 0) {
     return {{"contents",
              {{"kind", "plaintext"},
-              {"value", std::string(BasicKeywordGetName(keyword)) + ": " + BasicKeywordGetSentence(keyword)}}},
-            {"range", LspRangeGet(doc, static_cast<std::size_t>(start), static_cast<std::size_t>(start + len))}};
+              {"value", std::string(BasicKeywordGetName(keyword)) + ": " +
+                            BasicKeywordGetSentence(keyword)}}},
+            {"range", LspRangeGet(doc, static_cast<std::size_t>(start),
+                                  static_cast<std::size_t>(start + len))}};
   }
-  const int k = LspLineAtRow(doc, LspRowGet(doc, offset));
+  const int k = LspLineFindAtRow(doc, LspRowGet(doc, offset));
   if (k < 0) return nullptr;
   const std::string code = LspLineCodeGet(k);
   if (code.empty()) return nullptr;
   int at = 0;
   BasicListGetLine(k, &at, &len);
   return {{"contents", {{"kind", "plaintext"}, {"value", code}}},
-          {"range", LspRangeGet(doc, static_cast<std::size_t>(at), static_cast<std::size_t>(at + len))}};
+          {"range",
+           LspRangeGet(doc, static_cast<std::size_t>(at), static_cast<std::size_t>(at + len))}};
 }
 
 LspJson LspDefinition(const LspJson &params) {
   std::string uri;
-  const LspDocument &doc = LspDocumentLoad(params, &uri);
-  const int k = LspLineFind(LspNumberAt(LspOffsetGet(doc, params.at("position"))));
+  const LspDocument &doc = LspDocumentGet(params, &uri);
+  const int k = LspLineFind(LspNumberGetAt(LspOffsetGet(doc, params.at("position"))));
   if (k < 0) return nullptr;
   return LspLocationGet(uri, LspLineNumberRangeGet(doc, k));
 }
 
 LspJson LspReferences(const LspJson &params) {
   std::string uri;
-  const LspDocument &doc = LspDocumentLoad(params, &uri);
-  const int number = LspNumberAt(LspOffsetGet(doc, params.at("position")));
+  const LspDocument &doc = LspDocumentGet(params, &uri);
+  const int number = LspNumberGetAt(LspOffsetGet(doc, params.at("position")));
   LspJson list = LspJson::array();
   if (number < 0) return list;
   const LspJson none;
@@ -340,7 +354,7 @@ LspJson LspReferences(const LspJson &params) {
 // the rest of its first row as its detail.
 LspJson LspDocumentSymbol(const LspJson &params) {
   std::string uri;
-  const LspDocument &doc = LspDocumentLoad(params, &uri);
+  const LspDocument &doc = LspDocumentGet(params, &uri);
   constexpr int LSP_SYMBOL_NUMBER = 16;
   constexpr std::size_t LSP_DETAIL_MAX = 60;  // bytes of the row shown
   LspJson list = LspJson::array();
@@ -353,7 +367,8 @@ LspJson LspDocumentSymbol(const LspJson &params) {
     // The rest of the first row, without the blanks around it, cut before
     // a character that would pass the most.
     std::size_t from = at + numberLen;
-    std::size_t to = std::min(at + static_cast<std::size_t>(len), LspRowGetEnd(doc, LspRowGet(doc, at)));
+    std::size_t to =
+        std::min(at + static_cast<std::size_t>(len), LspRowGetEnd(doc, LspRowGet(doc, at)));
     while (from < to && (doc.text[from] == ' ' || doc.text[from] == '\t')) from++;
     while (to > from && (doc.text[to - 1] == ' ' || doc.text[to - 1] == '\t')) to--;
     if (to - from > LSP_DETAIL_MAX) {
@@ -383,7 +398,7 @@ LspJson LspDocumentSymbol(const LspJson &params) {
 // one), or else runs the command, which shows the reason as a message.
 LspJson LspCodeAction(const LspJson &params) {
   std::string uri;
-  const LspDocument &doc = LspDocumentLoad(params, &uri);
+  const LspDocument &doc = LspDocumentGet(params, &uri);
   LspJson list = LspJson::array();
   if (!LspKindIsAsked(params)) return list;
   std::string text;
@@ -394,9 +409,8 @@ LspJson LspCodeAction(const LspJson &params) {
   } else if (Lsp.disabledSupport) {
     action["disabled"] = {{"reason", reason}};
   } else {
-    action["command"] = {{"title", LSP_RENUMBER_TITLE},
-                         {"command", LSP_COMMAND_RENUMBER},
-                         {"arguments", {uri}}};
+    action["command"] = {
+        {"title", LSP_RENUMBER_TITLE}, {"command", LSP_COMMAND_RENUMBER}, {"arguments", {uri}}};
   }
   list.push_back(std::move(action));
   return list;
@@ -411,12 +425,13 @@ LspJson LspExecuteCommand(const LspJson &params) {
   }
   const std::string uri = params.at("arguments").at(0).get<std::string>();
   const auto it = Lsp.documents.find(uri);
-  if (it == Lsp.documents.end()) throw LspError{LSP_INVALID_PARAMS, "invalid params: the document is not open"};
+  if (it == Lsp.documents.end())
+    throw LspError{LSP_INVALID_PARAMS, "invalid params: the document is not open"};
   std::string text;
   std::string reason;
   if (LspRenumber(it->second, &text, &reason)) {
-    LspRequestSend("workspace/applyEdit",
-                   {{"label", LSP_RENUMBER_TITLE}, {"edit", LspWholeEditGet(uri, it->second, text)}});
+    LspRequestSend("workspace/applyEdit", {{"label", LSP_RENUMBER_TITLE},
+                                           {"edit", LspWholeEditGet(uri, it->second, text)}});
   } else {
     LspNotify("window/showMessage", {{"type", 2}, {"message", reason}});
   }

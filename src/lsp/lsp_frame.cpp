@@ -26,10 +26,10 @@ constexpr std::size_t LSP_BODY_MAX = std::size_t{16} << 20;
 constexpr std::string_view LSP_LENGTH_NAME = "Content-Length";
 
 struct LspFrameRecord {
-  std::string in;     // the bytes that came, handled up to `at`
+  std::string in;  // the bytes that came, handled up to `at`
   std::size_t at;
-  bool lost;          // after bad framing: looking for the next Content-Length
-  bool body;          // the header block was read: the body comes
+  bool lost;           // after bad framing: looking for the next Content-Length
+  bool body;           // the header block was read: the body comes
   std::size_t length;  // its length
 };
 

@@ -2,7 +2,6 @@
 // exit), the table of the methods, and the answers, errors included.
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 
 #include "basic_version.h"
@@ -66,16 +65,19 @@ LspJson LspCapabilityGet(const LspJson &params, const char *pointer, LspJson oth
 
 // initialize: takes what the client offers and says what the server does.
 LspJson LspInitialize(const LspJson &params) {
-  const LspJson encodings = LspCapabilityGet(params, "/general/positionEncodings", LspJson::array());
+  const LspJson encodings =
+      LspCapabilityGet(params, "/general/positionEncodings", LspJson::array());
   Lsp.encoding = LSP_UTF16;
   if (encodings.is_array()) {
     for (const LspJson &e : encodings) {
       if (e == "utf-8") Lsp.encoding = LSP_UTF8;
     }
   }
-  Lsp.disabledSupport = LspCapabilityGet(params, "/textDocument/codeAction/disabledSupport", false) == true;
+  Lsp.disabledSupport =
+      LspCapabilityGet(params, "/textDocument/codeAction/disabledSupport", false) == true;
   Lsp.symbolHierarchy =
-      LspCapabilityGet(params, "/textDocument/documentSymbol/hierarchicalDocumentSymbolSupport", false) == true;
+      LspCapabilityGet(params, "/textDocument/documentSymbol/hierarchicalDocumentSymbolSupport",
+                       false) == true;
   Lsp.state = LSP_STATE_RUNNING;
   return {
       {"capabilities",
@@ -144,7 +146,8 @@ void LspMethodRun(const LspMethod &method, const LspJson &id, bool request, cons
     if (request) return LspErrorSend(id, e.code, e.message);
     LspLog("%s: %s", method.name, e.message.c_str());
   } catch (const LspJson::exception &e) {
-    if (request) return LspErrorSend(id, LSP_INVALID_PARAMS, std::string("invalid params: ") + e.what());
+    if (request)
+      return LspErrorSend(id, LSP_INVALID_PARAMS, std::string("invalid params: ") + e.what());
     LspLog("%s: invalid params: %s", method.name, e.what());
   } catch (const std::exception &e) {
     if (request) return LspErrorSend(id, LSP_INTERNAL_ERROR, e.what());
@@ -154,12 +157,14 @@ void LspMethodRun(const LspMethod &method, const LspJson &id, bool request, cons
 
 void LspMessageHandle(const LspJson &message) {
   if (!message.is_object()) {
-    return LspErrorSend(nullptr, LSP_INVALID_REQUEST, "invalid request: a message is a JSON object");
+    return LspErrorSend(nullptr, LSP_INVALID_REQUEST,
+                        "invalid request: a message is a JSON object");
   }
   const bool request = message.contains("id");
   const LspJson &id = request ? message["id"] : message;
   if (request && !id.is_string() && !id.is_number_integer() && !id.is_null()) {
-    return LspErrorSend(nullptr, LSP_INVALID_REQUEST, "invalid request: an id is a number or a string");
+    return LspErrorSend(nullptr, LSP_INVALID_REQUEST,
+                        "invalid request: an id is a number or a string");
   }
   const LspJson idSent = request ? id : LspJson(nullptr);
   if (!message.contains("jsonrpc") || message["jsonrpc"] != "2.0") {
@@ -177,7 +182,8 @@ void LspMessageHandle(const LspJson &message) {
   const LspJson none;
   const LspJson &params = message.contains("params") ? message["params"] : none;
   if (!params.is_null() && !params.is_object() && !params.is_array()) {
-    return LspErrorSend(idSent, LSP_INVALID_REQUEST, "invalid request: params are an object or an array");
+    return LspErrorSend(idSent, LSP_INVALID_REQUEST,
+                        "invalid request: params are an object or an array");
   }
   if (name == "exit") {
     Lsp.over = 1;
@@ -185,7 +191,8 @@ void LspMessageHandle(const LspJson &message) {
     return;
   }
   if (Lsp.state == LSP_STATE_NEW && name != "initialize") {
-    if (request) LspErrorSend(idSent, LSP_NOT_INITIALIZED, "the server is not initialized: " + name);
+    if (request)
+      LspErrorSend(idSent, LSP_NOT_INITIALIZED, "the server is not initialized: " + name);
     return;  // a notification before initialize is dropped
   }
   if (Lsp.state == LSP_STATE_SHUT) {

@@ -57,9 +57,9 @@ struct LspRecord {
   bool disabledSupport;
   bool symbolHierarchy;
   std::map<std::string, LspDocument> documents;  // by URI
-  std::uint64_t generation;  // the last given to a document's text
-  std::uint64_t loaded;      // the text that the facade compiled last (0: none)
-  std::int64_t requestCnt;   // the requests that the server sent the client
+  std::uint64_t generation;                      // the last given to a document's text
+  std::uint64_t loaded;                          // the text that the facade compiled last (0: none)
+  std::int64_t requestCnt;                       // the requests that the server sent the client
   std::string out;
 };
 

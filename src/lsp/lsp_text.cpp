@@ -31,8 +31,8 @@ namespace {
 std::int64_t LspNumberGet(const LspJson &position, const char *name) {
   const LspJson &value = position.at(name);
   if (!value.is_number_integer() || value.get<std::int64_t>() < 0) {
-    throw LspError{LSP_INVALID_PARAMS, std::string("invalid params: a position's ") + name +
-                                           " is a number from 0"};
+    throw LspError{LSP_INVALID_PARAMS,
+                   std::string("invalid params: a position's ") + name + " is a number from 0"};
   }
   return value.get<std::int64_t>();
 }
@@ -65,7 +65,8 @@ std::size_t LspRowGet(const LspDocument &doc, std::size_t offset) {
 }
 
 std::size_t LspOffsetGet(const LspDocument &doc, const LspJson &position) {
-  if (!position.is_object()) throw LspError{LSP_INVALID_PARAMS, "invalid params: a position is an object"};
+  if (!position.is_object())
+    throw LspError{LSP_INVALID_PARAMS, "invalid params: a position is an object"};
   const std::int64_t line = LspNumberGet(position, "line");
   const std::int64_t character = LspNumberGet(position, "character");
   if (static_cast<std::uint64_t>(line) >= doc.rows.size()) return doc.text.size();
@@ -99,7 +100,8 @@ LspJson LspPositionGet(const LspDocument &doc, std::size_t offset) {
   std::size_t character = at - start;
   if (Lsp.encoding == LSP_UTF16) {
     character = 0;
-    for (std::size_t i = start; i < at; i++) character += LspUnits(static_cast<unsigned char>(doc.text[i]));
+    for (std::size_t i = start; i < at; i++)
+      character += LspUnits(static_cast<unsigned char>(doc.text[i]));
   }
   return {{"line", row}, {"character", character}};
 }
@@ -112,7 +114,8 @@ std::size_t LspCharGetLen(const LspDocument &doc, std::size_t offset) {
   const std::string &t = doc.text;
   if (offset >= t.size() || t[offset] == '\n' || t[offset] == '\r') return 0;
   std::size_t len = 1;
-  while (offset + len < t.size() && len < 4 && LspUnits(static_cast<unsigned char>(t[offset + len])) == 0) {
+  while (offset + len < t.size() && len < 4 &&
+         LspUnits(static_cast<unsigned char>(t[offset + len])) == 0) {
     len++;
   }
   return len;
