@@ -44,9 +44,11 @@ constexpr int LSP_SEVERITY_WARNING = 2;
 // its hint, a warning or a refusal takes is well below this.
 constexpr int LSP_TEXT_SIZE = 1024;
 
-// Compiles the document, unless the facade holds its text already.
+// Compiles the document, unless the facade holds its text already (a
+// document's generation is never 0, which Lsp.loaded is when the facade
+// holds none).
 void LspDocumentCompile(const LspDocument &doc) {
-  if (Lsp.loaded == doc.generation) return;
+  if (doc.generation != 0 && Lsp.loaded == doc.generation) return;
   BasicInit(doc.text.data(), doc.text.size());
   BasicParse();
   Lsp.loaded = doc.generation;
@@ -246,12 +248,16 @@ bool LspKindIsAsked(const LspJson &params) {
 
 void LspBasicInit() { BasicHost = LspHost; }
 
+// A document is open only once all of it came: one without a text or a
+// version is none.
 LspJson LspDidOpen(const LspJson &params) {
   const LspJson &item = params.at("textDocument");
   const std::string uri = item.at("uri").get<std::string>();
+  const std::int64_t version = item.at("version").get<std::int64_t>();
+  std::string text = item.at("text").get<std::string>();
   LspDocument &doc = Lsp.documents[uri];
-  doc.version = item.at("version").get<std::int64_t>();
-  LspDocumentSet(&doc, item.at("text").get<std::string>());
+  doc.version = version;
+  LspDocumentSet(&doc, std::move(text));
   LspDiagnosticsSend(uri, doc);
   return nullptr;
 }

@@ -43,7 +43,7 @@ struct LspDocument {
   std::string text;
   std::vector<std::size_t> rows;
   std::int64_t version;
-  std::uint64_t generation;  // which text, of all that the server was given
+  std::uint64_t generation;  // which text, of all that the server was given, from 1
 };
 
 struct LspRecord {

@@ -97,8 +97,11 @@ class Server:
             self.stderr += line
 
     def write(self, data):
-        self.proc.stdin.write(data)
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            check(False, "the server ended while it was sent a message")
 
     def send(self, message):
         self.write(frame(message))
@@ -394,6 +397,14 @@ def case_change():
     hover = at("hover", s, 1, 3)
     equal(hover["contents"]["value"].split("\n")[0], "GOTO: GOTO n goes on at line n; n may be "
           "any expression", "the changed text is the one hovered")
+    # An open without a text opens nothing, also right after the facade
+    # compiled another text for renumbering.
+    s.result("textDocument/codeAction", {"textDocument": doc(), "range": rng(0, 0, 0, 0),
+                                         "context": {"diagnostics": []}})
+    s.notify("textDocument/didOpen", {"textDocument": {"uri": "file:///half.bas", "version": 1}})
+    answer = s.request("textDocument/hover", {"textDocument": doc("file:///half.bas"),
+                                              "position": pos(0, 0)})
+    equal(answer.get("error", {}).get("code"), -32602, "the half-opened document is not open")
     s.notify("textDocument/didChange", {"textDocument": {"uri": "file:///none.bas", "version": 1},
                                         "contentChanges": [{"text": ""}]})
     equal(s.end(), 0, "the exit status")
