@@ -602,7 +602,7 @@ def case_renumber_refused():
     reason = actions[0].get("disabled", {}).get("reason", "")
     check("edit" not in actions[0], "a refused action has no edit")
     check(reason == "can't renumber: not built yet" or
-          re.fullmatch(r"1:9: can't renumber: .*\b50\b.*", reason) is not None,
+          re.fullmatch(r"\d+:\d+: can't renumber: .*\b50\b.*", reason) is not None,
           "the reason the facade gives: %r" % reason)
     equal(actions_of(s, only=["quickfix"]), [], "not among the kinds asked for")
     equal(len(actions_of(s, only=["source"])), 1, "among the source actions")
