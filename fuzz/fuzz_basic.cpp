@@ -19,6 +19,10 @@
 // and the listing must have found one numbered line of the text for every
 // line start of the code. The first slices run traced, as --trace runs them.
 //
+// What an editor asks of any text, compiled or not, is asked too: each
+// numbered line lies in the text and has its code listed, each jump's
+// number lies in the text, and the token that holds a byte holds it and
+// is the token read from its first byte.
 // Last, the text is renumbered, from a start and in steps that its size
 // picks: refused with a place in it, or renumbered into a text that
 // compiled and that, renumbered again the same way, comes back as it is.
@@ -106,6 +110,36 @@ static void FuzzCheckWarnings(std::size_t size) {
   BASIC_ASSERT(std::equal(code.begin(), code.end(), Vsm.codeBuf) && Vsm.codeCnt == code.size());
 }
 
+static void FuzzCheckEditor(std::size_t size) {
+  const auto inText = [size](int offset, int len) {
+    return offset >= 0 && len >= 0 && static_cast<std::size_t>(offset) + len <= size;
+  };
+  for (int k = 0; k < BasicListGetLineCnt(); k++) {
+    int offset = 0;
+    int len = 0;
+    const int number = BasicListGetLine(k, &offset, &len);
+    BASIC_ASSERT(number >= 0 && number <= 65535 && inText(offset, len));
+    BasicListGetLineCode(k, FuzzListing, sizeof FuzzListing);
+  }
+  for (int i = 0; i < BasicListGetJumpCnt(); i++) {
+    int offset = 0;
+    int len = 0;
+    const int number = BasicListGetJump(i, &offset, &len);
+    BASIC_ASSERT(number >= 0 && number <= 65535 && len > 0 && inText(offset, len));
+  }
+  for (std::size_t at = 0; at < size; at += size / 16 + 1) {
+    int start = 0;
+    int len = 0;
+    int keyword = -1;
+    if (BasicListGetToken(static_cast<int>(at), &start, &len, &keyword)) {
+      BASIC_ASSERT(static_cast<std::size_t>(start) <= at &&
+                   at < static_cast<std::size_t>(start + len));
+      BASIC_ASSERT(keyword >= -1 && keyword < BasicKeywordGetCnt());
+      BASIC_ASSERT(BasicListGetTokenLen(start) == len);
+    }
+  }
+}
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   if (std::freopen("/dev/null", "w", stdout) == nullptr) return 1;
   RasterInit(RASTER_WIDTH, RASTER_HEIGHT);
@@ -185,6 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   } else {
     BASIC_ASSERT(!BasicGetStopAt(&place));
   }
+  FuzzCheckEditor(size);
   // The end of the run ends one last frame, the canvas as it is; a second
   // end ends nothing.
   const long long before = BasicGetFrameCnt();

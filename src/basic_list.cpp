@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "basic_look.h"
 #include "basic_steps.h"
+#include "basic_warn.h"
+#include "bison.h"
 #include "re2c.h"
 #include "vsm.h"
 #include "vsm_list.h"
@@ -22,6 +25,7 @@ struct BasicListRecord {
   int lineCnt;
   VsmListLine lines[BASIC_LIST_LINES];
   int rows[BASIC_LIST_LINES];
+  Word numbers[BASIC_LIST_LINES];
   // The place of a run instruction by instruction.
   int place;  // instructions run in the current slice, 0 .. VSM_SLICE - 1
   long slices;
@@ -69,6 +73,7 @@ void BasicListFind() {
     if (lineStart && token == TK_NUMBER && BasicList.lineCnt < BASIC_LIST_LINES) {
       for (; rowAt < yyold; rowAt++) row += *rowAt == '\n';
       BasicList.rows[BasicList.lineCnt] = row;
+      BasicList.numbers[BasicList.lineCnt] = BisonNumber(yylval);
       open = &BasicList.lines[BasicList.lineCnt++];
       open->text = yyold;
       open->len = static_cast<int>(yyend - yyold);
@@ -120,6 +125,95 @@ int BasicListGetLinePc(int k) {
     if (Vsm.codeBuf[i] == OP_ADR && k-- == 0) return i;
   }
   return -1;
+}
+
+int BasicListGetLine(int k, int *offset, int *len) {
+  BasicListFind();
+  *offset = *len = 0;
+  if (k < 0 || k >= BasicList.lineCnt) return -1;
+  *offset = static_cast<int>(BasicList.lines[k].text - yystart);
+  *len = BasicList.lines[k].len;
+  return BasicList.numbers[k];
+}
+
+int BasicListGetLineCode(int k, char *out, int size) {
+  BasicListFind();
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  const int from = BasicListGetLinePc(k);
+  if (from < 0) return 0;
+  const int next = BasicListGetLinePc(k + 1);
+  return VsmListPart(out, size, k < BasicList.lineCnt ? &BasicList.lines[k] : nullptr, from,
+                     next >= 0 ? next : Vsm.codeCnt);
+}
+
+int BasicListGetToken(int offset, int *start, int *len, int *keyword) {
+  *start = *len = 0;
+  *keyword = -1;
+  const char *const text = yystart;
+  if (offset < 0 || offset >= yyend - text) return 0;
+  const char *const at = text + offset;
+  // The tokens come in the order of the text: the first that ends past
+  // `at` holds it, or none does.
+  Re2cInit(text, static_cast<std::size_t>(yyend - text));
+  for (int token; (token = yylex()) != TK_EOF;) {
+    Re2cBufClear();
+    if (at < yyold) return 0;
+    if (at < yyin) {
+      if (token == TK_LF) return 0;
+      *start = static_cast<int>(yyold - text);
+      *len = static_cast<int>(yyin - yyold);
+      for (int k = 0; k < RE2C_KEYWORD_CNT; k++) {
+        if (Re2cKeywords[k].code == token) *keyword = k;
+      }
+      return 1;
+    }
+    if (token == TK_REM) Re2cSkipLF();
+  }
+  return 0;
+}
+
+int BasicListGetTokenLen(int offset) {
+  const char *const text = yystart;
+  if (offset < 0 || offset >= yyend - text) return 0;
+  Re2cInit(text, static_cast<std::size_t>(yyend - text));
+  yyin = text + offset;
+  const int token = yylex();
+  Re2cBufClear();
+  if (token == TK_EOF || token == TK_LF || yyold != text + offset) return 0;
+  return static_cast<int>(yyin - yyold);
+}
+
+namespace {
+
+// The jump of the second look (basic_look.h) that is the i-th with a
+// constant target, or nullptr; the look is made first, by the warnings'
+// run over the text, which keeps what fits of any text.
+const BasicLookJump *BasicListConstJump(int i) {
+  BasicWarnGetCnt();
+  for (int j = 0, seen = 0; j < BasicLookGetJumpCnt(); j++) {
+    const BasicLookJump &jump = BasicLookGetJump(j);
+    if (jump.len > 0 && seen++ == i) return &jump;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+int BasicListGetJumpCnt() {
+  BasicWarnGetCnt();
+  int cnt = 0;
+  for (int j = 0; j < BasicLookGetJumpCnt(); j++) cnt += BasicLookGetJump(j).len > 0;
+  return cnt;
+}
+
+int BasicListGetJump(int i, int *offset, int *len) {
+  *offset = *len = 0;
+  const BasicLookJump *jump = i >= 0 ? BasicListConstJump(i) : nullptr;
+  if (jump == nullptr) return -1;
+  *offset = static_cast<int>(jump->at - yystart);
+  *len = jump->len;
+  return jump->line;
 }
 
 long BasicStepRun(long count) {

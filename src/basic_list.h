@@ -5,7 +5,10 @@
 // goes on exactly as an uninterrupted one.
 //
 // All of it is for a program that compiled (BasicParse returned 1) and
-// keeps to the order of basic.h; BasicInit forgets everything here.
+// keeps to the order of basic.h, but for the numbered lines, their code and
+// the text as the scanner reads it, which are also there after a compile
+// error (for an editor, whose text rarely compiles while it is typed);
+// BasicInit forgets everything here.
 #pragma once
 
 #include <csignal>
@@ -22,10 +25,55 @@ int BasicListCode(char *out, int size, int parts);
 // The numbered lines of the text, in order: the k-th opens with the k-th
 // OP_ADR of the code. For each, the row of the text it starts on (counted
 // from 1, as the location line counts them) and the code index of its
-// OP_ADR. Out-of-range k gives 0 and -1.
+// OP_ADR. Out-of-range k gives 0 and -1. After a compile error the lines
+// are those of the whole text, as the scanner reads it, at most
+// VSM_CODE_SIZE / 2 (as many as a compiled program can hold); those from
+// the one with the error on may have no OP_ADR.
 int BasicListGetLineCnt();
 int BasicListGetLineRow(int k);
 int BasicListGetLinePc(int k);
+
+// The k-th numbered line: its number as GOTO and GOSUB name it (modulo
+// 65536), in `*offset` its number's first byte, counted from the start of
+// the text as loaded (as BasicErrorPlace counts offsets), and in `*len`
+// the bytes of the line from there up to its line feed, which it does not
+// count, nor a carriage return before it. -1 and two zeros for an
+// out-of-range k.
+int BasicListGetLine(int k, int *offset, int *len);
+
+// The part of the listing that the k-th numbered line opens, as
+// BasicListCode writes it without parts: its source rows, then an
+// instruction line for each instruction of its code, up to the next line's
+// OP_ADR (after a compile error: up to the error). Empty when the line has
+// no code. Writes at most size - 1 characters and a zero byte into `out`
+// (nothing when size is 0) and returns the number of characters written.
+int BasicListGetLineCode(int k, char *out, int size);
+
+// The token that holds the byte `offset` of the text, as the scanner reads
+// the text for the parser (the rest of a line after REM is skipped, and
+// blanks and line ends are no token): 1 with its first byte and its bytes
+// in `*start` and `*len`, and in `*keyword` the keyword it is (numbered
+// as BasicKeywordGetName numbers them), -1 for a number, a name, a string
+// or an operator; 0 when no token holds that byte, also past the
+// character that ends the program text. Reads the text from its start.
+int BasicListGetToken(int offset, int *start, int *len, int *keyword);
+// The bytes of the token that the scanner reads from the byte `offset` on,
+// for a place that is a token's first byte (those of the compile error and
+// the warnings are); 0 where no token begins there: a blank, a line end, a
+// character that begins no word, a string that is never closed, the end of
+// the text. Reads only the token.
+int BasicListGetTokenLen(int offset);
+
+// The jumps to constant lines, the same that the warnings check ("there is
+// no line 50"): GOTO and GOSUB (after THEN or ELSE too) to one number
+// alone or in parentheses, in the order of the text; after a compile error
+// those of the whole text, at most VSM_CODE_SIZE / 3 (as many as a
+// compiled program can hold). Jump i (0 .. BasicListGetJumpCnt() - 1):
+// the line number it names (modulo 65536), in `*offset` the number's
+// first byte and in `*len` its bytes; -1 and two zeros for an out-of-range
+// i.
+int BasicListGetJumpCnt();
+int BasicListGetJump(int i, int *offset, int *len);
 
 // Runs up to `count` instructions with the plain loop, across slices,
 // each slice of VSM_SLICE instructions as in an uninterrupted run; stops

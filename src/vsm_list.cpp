@@ -612,6 +612,41 @@ int VsmListBlocks(char *out, int size, int len, int from, int to) {
 
 }  // namespace
 
+namespace {
+
+// The source line that the OP_ADR at `index` opens, as the listing shows
+// it: "; " and a row of it for each of its rows, or "; 10", the OP_ADR's
+// line number, when `line` is nullptr.
+int VsmListSourceAdd(char *out, int size, int len, const VsmListLine *line, int index) {
+  if (line == nullptr) {
+    char text[16];
+    const Word number = VsmListInstrSize(index) == 2 ? Vsm.codeBuf[index + 1] : Word{0};
+    std::snprintf(text, sizeof text, "; %u\n", unsigned{number});
+    return VsmListPut(out, size, len, text);
+  }
+  const char *p = line->text;
+  const char *end = p + line->len;
+  while (p <= end) {
+    const char *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
+    const char *rowEnd = lf != nullptr ? lf : end;
+    len = VsmListPut(out, size, len, "; ");
+    // A zero byte (inside a string) shows as in the texts below.
+    for (const char *q = p; q < rowEnd;) {
+      const char *zero = static_cast<const char *>(std::memchr(q, '\0', rowEnd - q));
+      const char *pieceEnd = zero != nullptr ? zero : rowEnd;
+      len = VsmListPut(out, size, len, q, static_cast<int>(pieceEnd - q));
+      if (zero != nullptr) len = VsmListPut(out, size, len, "\\x00");
+      q = pieceEnd + (zero != nullptr);
+    }
+    len = VsmListPut(out, size, len, "\n");
+    if (lf == nullptr) break;
+    p = lf + 1;
+  }
+  return len;
+}
+
+}  // namespace
+
 int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int parts) {
   const int steps = parts & VSM_LIST_STEPS;
   if (size <= 0) return 0;
@@ -640,31 +675,7 @@ int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int 
     if (Vsm.codeBuf[i] == OP_ADR) {
       if (parts & VSM_LIST_REGIONS) len = VsmListBlocks(out, size, len, blocksFrom, i);
       blocksFrom = i;
-      if (lineNo < lineCnt) {
-        // Every row of the line is a source line of its own.
-        const char *p = lines[lineNo].text;
-        const char *end = p + lines[lineNo].len;
-        while (p <= end) {
-          const char *lf = static_cast<const char *>(std::memchr(p, '\n', end - p));
-          const char *rowEnd = lf != nullptr ? lf : end;
-          len = VsmListPut(out, size, len, "; ");
-          // A zero byte (inside a string) shows as in the texts below.
-          for (const char *q = p; q < rowEnd;) {
-            const char *zero = static_cast<const char *>(std::memchr(q, '\0', rowEnd - q));
-            const char *pieceEnd = zero != nullptr ? zero : rowEnd;
-            len = VsmListPut(out, size, len, q, static_cast<int>(pieceEnd - q));
-            if (zero != nullptr) len = VsmListPut(out, size, len, "\\x00");
-            q = pieceEnd + (zero != nullptr);
-          }
-          len = VsmListPut(out, size, len, "\n");
-          if (lf == nullptr) break;
-          p = lf + 1;
-        }
-      } else {
-        const Word line = VsmListInstrSize(i) == 2 ? Vsm.codeBuf[i + 1] : Word{0};
-        std::snprintf(text, sizeof text, "; %u\n", unsigned{line});
-        len = VsmListPut(out, size, len, text);
-      }
+      len = VsmListSourceAdd(out, size, len, lineNo < lineCnt ? &lines[lineNo] : nullptr, i);
       lineNo++;
     }
     len += VsmListInstr(out + len, size - len, i);
@@ -692,6 +703,18 @@ int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int 
     VsmListText(name, sizeof name, static_cast<Word>(a));
     std::snprintf(text, sizeof text, "@%d %s\n", a, name);
     len = VsmListPut(out, size, len, text);
+  }
+  return len;
+}
+
+int VsmListPart(char *out, int size, const VsmListLine *line, int from, int to) {
+  if (size <= 0) return 0;
+  out[0] = '\0';
+  if (from < 0 || from >= Vsm.codeCnt) return 0;
+  int len = VsmListSourceAdd(out, size, 0, line, from);
+  for (int i = from; i < to && i < Vsm.codeCnt && len < size - 1; i += VsmListInstrSize(i)) {
+    len += VsmListInstr(out + len, size - len, i);
+    len = VsmListPut(out, size, len, "\n");
   }
   return len;
 }

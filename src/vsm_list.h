@@ -57,6 +57,13 @@ inline constexpr int VSM_LIST_STEPS = 1;
 inline constexpr int VSM_LIST_REGIONS = 2;
 int VsmListCode(char *out, int size, const VsmListLine *lines, int lineCnt, int parts);
 
+// The part of the listing for the code from index `from` (an OP_ADR) up to
+// `to`, as VsmListCode writes it without parts: the source line `line`
+// (nullptr: "; 10", the OP_ADR's line number) and an instruction line for
+// each instruction that begins before `to`. Empty for a `from` outside the
+// code.
+int VsmListPart(char *out, int size, const VsmListLine *line, int from, int to);
+
 // The instruction at code index `index`: the index, the opcode's name
 // without its prefix and the operand decoded: a number signed; a name or a
 // string with "@" and its work address ("PUSHVAR X @0", "PUSHSTR \"HI\" @3");

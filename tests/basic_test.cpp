@@ -1,6 +1,8 @@
 // The facade and what every host shares: the console host's exact print
 // forms and silent drawing, the random numbers, the consistency check's
-// report, and runs that start from a complete reset.
+// report, runs that start from a complete reset, and what an editor asks
+// of any text (the token at a byte, the numbered lines and their code, the
+// jumps).
 #include "basic.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "basic_list.h"
 #include "check.h"
 #include "console.h"
 #include "console_capture.h"
@@ -773,6 +776,163 @@ TEST(BasicHelpTest, KeywordFindAgreesWithTheScanner) {
   EXPECT_EQ(BasicKeywordFind("PRINT", 3), -1);  // "PRI"
   EXPECT_EQ(BasicKeywordFind("PRINT", 0), -1);
   EXPECT_EQ(BasicKeywordFind("ORX", 2), BasicKeywordFind("or", 2));
+}
+
+// ---------------------------------------------------------------------------
+// What an editor asks of a text.
+
+// Loads and compiles a copy of `text`, which lives until the next call
+// (the facade reads the text in place); what the console would print is
+// kept from the test's output. 1 when it compiled.
+int Compile(const std::string &text) {
+  static std::string kept;
+  kept = text;
+  BasicInit(kept.c_str(), kept.size());
+  ConsoleCaptureBegin();
+  const int compiled = BasicParse();
+  ConsoleCaptureEnd();
+  return compiled;
+}
+
+// The token that holds a byte: `start` -1 for none.
+struct TokenCase {
+  const char *name;
+  const char *text;
+  int offset;
+  int start, len;
+  const char *keyword;  // nullptr: no keyword
+};
+
+void PrintTo(const TokenCase &c, std::ostream *os) { *os << c.name; }
+
+class BasicTokenTest : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(BasicTokenTest, TokenThatHoldsTheByte) {
+  const TokenCase &c = GetParam();
+  Compile(c.text);
+  int start = 0;
+  int len = 0;
+  int keyword = -1;
+  const int found = BasicListGetToken(c.offset, &start, &len, &keyword);
+  EXPECT_EQ(found, c.start >= 0);
+  if (c.start < 0) return;
+  EXPECT_EQ(start, c.start);
+  EXPECT_EQ(len, c.len);
+  EXPECT_STREQ(keyword >= 0 ? BasicKeywordGetName(keyword) : nullptr, c.keyword);
+  // Read from its first byte, the token is the same.
+  EXPECT_EQ(BasicListGetTokenLen(start), len);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, BasicTokenTest,
+    testing::Values(
+        TokenCase{"keyword_first_byte", "10 PRINT X\n", 3, 3, 5, "PRINT"},
+        TokenCase{"keyword_last_byte", "10 PRINT X\n", 7, 3, 5, "PRINT"},
+        TokenCase{"blank_after_keyword", "10 PRINT X\n", 8, -1, 0, nullptr},
+        TokenCase{"name", "10 PRINT XY\n", 10, 9, 2, nullptr},
+        TokenCase{"line_number", "10 PRINT X\n", 1, 0, 2, nullptr},
+        TokenCase{"line_end", "10 PRINT X\n", 10, -1, 0, nullptr},
+        TokenCase{"lower_case", "10 goto 10\n", 4, 3, 4, "GOTO"},
+        TokenCase{"keyword_in_a_name", "10 PRINTX = 1\n", 3, 3, 6, nullptr},
+        TokenCase{"glued_number", "30PRINT\"A\"\n", 1, 0, 2, nullptr},
+        TokenCase{"glued_keyword", "30PRINT\"A\"\n", 2, 2, 5, "PRINT"},
+        TokenCase{"glued_string", "30PRINT\"A\"\n", 8, 7, 3, nullptr},
+        TokenCase{"rem", "10 REM PRINT\n", 5, 3, 3, "REM"},
+        TokenCase{"word_of_a_comment", "10 REM PRINT\n", 8, -1, 0, nullptr},
+        TokenCase{"after_a_comment", "10 REM PRINT\n20 END\n", 17, 16, 3, "END"},
+        TokenCase{"word_of_a_string", "10 PRINT \"GOTO\"\n", 11, 9, 6, nullptr},
+        TokenCase{"string_over_rows", "10 PRINT \"A\nGOTO\"\n", 13, 9, 8, nullptr},
+        TokenCase{"operator", "10 X = 1 <= 2\n", 9, 9, 2, nullptr},
+        TokenCase{"past_the_end_of_the_program", "10 END\n#PRINT\n", 9, -1, 0, nullptr},
+        TokenCase{"byte_order_mark", "\xEF\xBB\xBF" "10 END\n", 1, -1, 0, nullptr},
+        TokenCase{"after_a_byte_order_mark", "\xEF\xBB\xBF" "10 END\n", 7, 6, 3, "END"},
+        TokenCase{"after_a_compile_error", "10 PRINT -1\n20 GOSUB 10\n", 15, 15, 5, "GOSUB"},
+        TokenCase{"outside_the_text", "10 END\n", 7, -1, 0, nullptr},
+        TokenCase{"before_the_text", "10 END\n", -1, -1, 0, nullptr}),
+    [](const testing::TestParamInfo<TokenCase> &info) { return std::string(info.param.name); });
+
+// Where no token begins, BasicListGetTokenLen finds none: a blank, the
+// middle of a token, a line end, a character that begins no word, a
+// string never closed, the end of the text.
+TEST(BasicTokenTest, NoTokenBeginsThere) {
+  const std::string text = "10 PRINT \"A\" : X = 1 #\n20 PRINT \"B\n";
+  Compile(text);
+  for (const char *at : {" \"A", "\n20", "#", "\"B"}) {
+    SCOPED_TRACE(at);
+    EXPECT_EQ(BasicListGetTokenLen(static_cast<int>(text.find(at))), 0);
+  }
+  EXPECT_EQ(BasicListGetTokenLen(static_cast<int>(text.size())), 0);
+  EXPECT_EQ(BasicListGetTokenLen(static_cast<int>(text.find("\"A"))), 3);
+}
+
+// The numbered lines with their numbers and places, and the code of each
+// as the listing has it; after a compile error, the lines of the whole
+// text and the code up to the error.
+TEST(BasicEditorTest, NumberedLinesAndTheirCode) {
+  const std::string text = "10 PRINT \"A\nB\"\r\n  65546 GOTO 10\n";
+  ASSERT_EQ(Compile(text), 1);
+  ASSERT_EQ(BasicListGetLineCnt(), 2);
+  int offset = 0;
+  int len = 0;
+  EXPECT_EQ(BasicListGetLine(0, &offset, &len), 10);
+  EXPECT_EQ(text.substr(offset, len), "10 PRINT \"A\nB\"");
+  EXPECT_EQ(BasicListGetLine(1, &offset, &len), 10);  // 65546 is 10 again
+  EXPECT_EQ(text.substr(offset, len), "65546 GOTO 10");
+  EXPECT_EQ(BasicListGetLine(2, &offset, &len), -1);
+  EXPECT_EQ(offset + len, 0);
+  // Each line's part of the listing, in order, is the listing's code.
+  std::vector<char> whole(1 << 16);
+  BasicListCode(whole.data(), static_cast<int>(whole.size()), 0);
+  std::string parts;
+  char part[4096];
+  for (int k = 0; k < BasicListGetLineCnt(); k++) {
+    BasicListGetLineCode(k, part, sizeof part);
+    parts += part;
+  }
+  EXPECT_EQ(parts, std::string(whole.data()).substr(0, parts.size()));
+  EXPECT_EQ(std::string(whole.data()).substr(parts.size(), 15), "; end of code a");
+  EXPECT_EQ(BasicListGetLineCode(2, part, sizeof part), 0);
+  EXPECT_STREQ(part, "");
+  EXPECT_EQ(BasicListGetLineCode(1, part, 8), 7);  // cut to the buffer
+  EXPECT_STREQ(part, "; 65546");
+
+  ASSERT_EQ(Compile("10 PRINT 1\n20 X = 2 * -3\n30 END\n40\n"), 0);
+  EXPECT_EQ(BasicListGetLineCnt(), 4);
+  BasicListGetLineCode(1, part, sizeof part);
+  EXPECT_STREQ(part, "; 20 X = 2 * -3\n6 ADR 20\n8 PUSHNUM 2\n");
+  EXPECT_EQ(BasicListGetLineCode(2, part, sizeof part), 0);
+  EXPECT_EQ(BasicListGetLine(3, &offset, &len), 40);
+}
+
+// The jumps to constant lines, in the order of the text, with the places
+// of their numbers; a computed target is none. Found in a text that does
+// not compile too.
+TEST(BasicEditorTest, JumpsToConstantLines) {
+  const std::string text =
+      "10 GOTO 20 : GOSUB (( 30 ))\n20 IF X = 1 THEN GOTO 10 ELSE GOTO 10 + 1\n"
+      "30 GOTO 65546\n40 PRINT -1 : GOSUB 40\n";
+  EXPECT_EQ(Compile(text), 0);
+  struct Jump {
+    int line;
+    const char *at;
+    int len;
+  };
+  const Jump want[] = {{20, "20 :", 2}, {30, "30 ))", 2}, {10, "10 ELSE", 2}, {10, "65546", 5},
+                       {40, "40\n", 2}};
+  ASSERT_EQ(BasicListGetJumpCnt(), 5);
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    int offset = 0;
+    int len = 0;
+    EXPECT_EQ(BasicListGetJump(i, &offset, &len), want[i].line);
+    const std::string at = want[i].at;
+    EXPECT_EQ(offset, static_cast<int>(text.find(at, 20 * (i > 3))));
+    EXPECT_EQ(len, want[i].len);
+  }
+  int offset = 1;
+  int len = 1;
+  EXPECT_EQ(BasicListGetJump(5, &offset, &len), -1);
+  EXPECT_EQ(offset + len, 0);
 }
 
 }  // namespace

@@ -24,12 +24,16 @@ if [ -x "$build/basic-draw" ]; then
   want+=(bin/basic-draw share/man/man1/basic-draw.1
          share/bash-completion/completions/basic-draw share/zsh/site-functions/_basic-draw)
 fi
+if [ -x "$build/basic-lsp" ]; then
+  want+=(bin/basic-lsp share/man/man1/basic-lsp.1)
+fi
 for f in "${want[@]}"; do
   [ -e "$tmp/$f" ] || { echo "FAIL: cmake --install put no $f"; fail=1; }
 done
 # The editors' folder is the source's editors/ but for the completions,
-# which go where the shells look.
-editors=$(cd "$src/editors" && find . -path ./completion -prune -o -type f -printf '%P\n' | sort)
+# which go where the shells look, and the extension with the language
+# server's client, which is installed from its package.
+editors=$(cd "$src/editors" && find . \( -path ./completion -o -path ./vscode \) -prune -o -type f -printf '%P\n' | sort)
 installed=$(cd "$tmp/share/basic/editors" 2>/dev/null && find . -type f -printf '%P\n' | sort)
 if [ "$editors" != "$installed" ]; then
   echo "FAIL: share/basic/editors differs from editors/ (- source, + installed):"

@@ -3,7 +3,7 @@
 # fails) or, without mandoc, by groff with all warnings; each option that
 # --help lists has its entry in the page, and --help names the page.
 #
-#   man_pages.sh MAN_DIR BASIC [BASIC_DRAW]
+#   man_pages.sh MAN_DIR BASIC [BASIC_DRAW] [BASIC_LSP]
 set -u
 source "$(dirname "$0")/help_options.sh"
 dir=$1
