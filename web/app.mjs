@@ -18,14 +18,10 @@ import { EXAMPLES } from './examples.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createPacer } from './pace.mjs';
+import { createRunner } from './run.mjs';
+import { createScheduler } from './schedule.mjs';
+import { createState } from './state.mjs';
 
-const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
-// Slices per call between two looks at the clock: doubled while a call
-// takes under CALL_MS / 2, halved when it takes over 2 * CALL_MS, so that a
-// frame overruns its budget by little even when slices are slow (CLS).
-const CALL_MS = 1;
-const CALL_SLICES_MAX = 1 << 16;
-const STATUS_EVERY_MS = 250; // how often the status line counts while running
 const FRAGMENT = '#program=';
 const LINK_MAX = 32 * 1024; // characters of the longest link made
 const SAVE_KEY = 'basic-playground.program';
@@ -48,24 +44,16 @@ const context = screen.getContext('2d', { alpha: false });
 const output = createOutput(outputPane, $('dropped'));
 
 const enginePromise = createEngine(BasicModule);
-let engine = null;
+const state = createState();
+const scheduler = createScheduler();
 let image = null; // the ImageData the canvas is presented from
 
-// The run in progress.
-let frameId = 0;
-let slices = 0;
-let callSlices = 1;
-let ranMs = 0; // the time spent running it, not counting the frames between
-let statusShown = 0;
-let decoder = null;
 const pacer = createPacer();
-let framesSeen = 0; // the engine's count of frames ended, when last looked at
-let held = false; // a frame ended and waits to be shown
 pacer.setRate(rateMenu.value);
 rateMenu.addEventListener('change', () => pacer.setRate(rateMenu.value));
 
-function setState(state, exit) {
-  document.body.dataset.state = state;
+function setPhase(phase, exit) {
+  document.body.dataset.state = phase;
   if (exit === undefined) {
     delete document.body.dataset.exit;
     delete status.dataset.exit;
@@ -74,9 +62,9 @@ function setState(state, exit) {
     status.dataset.exit = String(exit);
   }
   // A disabled button loses the focus: hand it to Run, for the keyboard.
-  if (state !== 'running' && document.activeElement === stopButton) runButton.focus();
-  stopButton.disabled = state !== 'running';
-  status.setAttribute('aria-busy', String(state === 'running'));
+  if (phase !== 'running' && document.activeElement === stopButton) runButton.focus();
+  stopButton.disabled = phase !== 'running';
+  status.setAttribute('aria-busy', String(phase === 'running'));
 }
 
 function say(text) {
@@ -268,9 +256,9 @@ function paintBlack() {
 }
 
 // Shows the canvas as it is, or the pixels given (the copy of a frame).
-function present(pixels = engine.pixels()) {
-  const width = engine.width();
-  const height = engine.height();
+function present(pixels = state.engine.pixels()) {
+  const width = state.engine.width();
+  const height = state.engine.height();
   if (!image || image.width !== width || image.height !== height) {
     screen.width = width;
     screen.height = height;
@@ -284,80 +272,6 @@ function present(pixels = engine.pixels()) {
 // ---------------------------------------------------------------------------
 // Running.
 
-function counted() {
-  const time = ranMs < 1000 ? `${ranMs.toFixed(1)} ms` : `${(ranMs / 1000).toFixed(2)} s`;
-  return `${slices} slice${slices === 1 ? '' : 's'} in ${time}`;
-}
-
-function takeOutput() {
-  const bytes = engine.takeOutput();
-  if (bytes.length) output.add(decoder.decode(bytes, { stream: true }));
-}
-
-function showFrame(time) {
-  present(engine.framePixels());
-  pacer.shown(time);
-  held = false;
-}
-
-function ended() {
-  output.add(decoder.decode());
-  output.show(true);
-  finish(engine.status());
-}
-
-// One display frame of the run, at `time`; called at once by Run, without
-// a time, when only the run's end may show.
-function frame(time) {
-  frameId = 0;
-  if (held) {
-    // The run waits until its frame is shown.
-    if (!pacer.canShow(time)) {
-      frameId = requestAnimationFrame(frame);
-      return;
-    }
-    showFrame(time);
-    if (engine.status() >= 0) {
-      ended();
-      return;
-    }
-  }
-  const begin = performance.now();
-  let end;
-  let now = begin;
-  let took;
-  do {
-    const before = now;
-    slices += engine.run(callSlices);
-    takeOutput();
-    end = engine.status();
-    now = performance.now();
-    took = now - before;
-    if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
-    else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
-    if (engine.frames() !== framesSeen) {
-      framesSeen = engine.frames();
-      held = pacer.paced;
-    }
-  } while (end < 0 && !held && now - begin + took < BUDGET_MS); // the next call would end in time
-  ranMs += now - begin;
-  const shownAt = time ?? now;
-  if (held) {
-    pacer.ended(shownAt);
-    if ((time !== undefined || end >= 0) && pacer.canShow(shownAt)) showFrame(shownAt);
-  } else if (pacer.quiet(shownAt)) present();
-  if (end >= 0 && !held) {
-    ended();
-    return;
-  }
-  output.show(false);
-  if (now - statusShown >= STATUS_EVERY_MS) {
-    statusShown = now;
-    say(`Running… ${counted()}`);
-  }
-  frameId = requestAnimationFrame(frame);
-}
-
 function showExplanation(text) {
   explain.textContent = text;
   explain.hidden = !text;
@@ -368,10 +282,10 @@ function showExplanation(text) {
 // numbered L.
 function markError(exit, why) {
   if (exit === 2) {
-    const row = engine.errorRow();
-    const text = engine.errorText() || why;
+    const row = state.engine.errorRow();
+    const text = state.engine.errorText() || why;
     if (row > 0) {
-      editor.markAt(row, engine.errorCol(), text);
+      editor.markAt(row, state.engine.errorCol(), text);
       editor.focus();
     }
     if (text !== why) showExplanation(text);
@@ -386,81 +300,32 @@ function markError(exit, why) {
   }
 }
 
-function finish(exit) {
-  const why = engine.stop();
-  if (exit !== 0) {
-    output.markReport(why);
-    markError(exit, why);
-  }
-  const what =
-    exit === 0 ? 'ended' : exit === 2 ? `did not compile: ${why}` : `stopped: ${why || 'error'}`;
-  say(`Exit status ${exit}: the program ${what} · ${counted()}`);
-  setState('done', exit);
-}
-
-function cancel() {
-  if (frameId) cancelAnimationFrame(frameId);
-  frameId = 0;
-  held = false;
-}
+const runner = createRunner(state, scheduler, {
+  output,
+  pacer,
+  present,
+  say,
+  setPhase,
+  begin() {
+    followAddress();
+    save();
+    showExplanation('');
+    editor.clearMark();
+  },
+  finished: markError,
+});
 
 async function run() {
   const text = editor.text();
-  cancel();
-  engine = await enginePromise;
-  cancel(); // a second Run while the engine loaded
+  scheduler.stop();
+  state.engine = await enginePromise;
   machine.forget();
-  if (start(text)) frame(); // the first slices at once, the rest frame by frame
-}
-
-// Loads and compiles `text` for a run: true when it compiled and runs;
-// otherwise the run is done, with the report shown.
-function start(text) {
-  followAddress();
-  save();
-  output.clear();
-  showExplanation('');
-  editor.clearMark();
-  decoder = new TextDecoder();
-  slices = 0;
-  callSlices = 1;
-  ranMs = 0;
-  statusShown = performance.now();
-  framesSeen = 0;
-  pacer.begin(statusShown);
-  setState('running');
-  say('Running…');
-  // The last line needs its line feed: added here, as editors add it on
-  // save, and not to the text.
-  const source = text && !text.endsWith('\n') ? text + '\n' : text;
-  if (!engine.load(new TextEncoder().encode(source))) {
-    say(`Exit status 2: the program is longer than ${engine.textMax} bytes`);
-    setState('done', 2);
-    return false;
-  }
-  const begin = performance.now();
-  const compiled = engine.compile();
-  takeOutput();
-  ranMs += performance.now() - begin;
-  if (!compiled) {
-    output.add(decoder.decode());
-    output.show(true);
-    present();
-    finish(engine.status());
-    return false;
-  }
-  return true;
+  runner.run(text);
 }
 
 function stop() {
-  if (document.body.dataset.state !== 'running') return;
-  cancel();
+  if (!runner.stop()) return;
   machine.forget();
-  output.add(decoder.decode());
-  output.show(true);
-  present();
-  say(`Stopped · ${counted()}`);
-  setState('done', 'stopped');
 }
 
 // The machine panel steps the program of the editor, or runs it on; it
@@ -479,28 +344,10 @@ const machine = createMachine(
     lines: $('lines'),
     counts: $('counts'),
   },
+  state,
+  runner,
   {
-    engine: () => engine,
     text: () => editor.text(),
-    compile() {
-      if (!engine) {
-        say('The engine is still loading.');
-        return false;
-      }
-      cancel();
-      return start(editor.text());
-    },
-    ran() {
-      const begin = performance.now();
-      takeOutput();
-      const end = engine.status();
-      slices = engine.machine(0).slices;
-      if (end >= 0) output.add(decoder.decode());
-      output.show(end >= 0);
-      present();
-      ranMs += performance.now() - begin;
-      if (end >= 0) finish(end);
-    },
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),
     say,
@@ -518,7 +365,7 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
-  } else if (event.key === 'Escape' && document.body.dataset.state === 'running' && !help.open) {
+  } else if (event.key === 'Escape' && state.phase === 'running' && !help.open) {
     event.preventDefault();
     stop();
   }
@@ -541,12 +388,12 @@ if (shared && !shared.damaged) editor.replace(shared.text, { history: false });
 else if (saved !== null) editor.replace(saved, { history: false });
 else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
 showExampleName();
-setState('idle');
+setPhase('idle');
 say('Loading…');
 enginePromise.then(
   (loaded) => {
-    engine = engine ?? loaded;
-    if (document.body.dataset.state !== 'idle' || status.textContent !== 'Loading…') return;
+    state.engine = state.engine ?? loaded;
+    if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
     say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
   },
   (error) => {

@@ -5,16 +5,14 @@
 // line, Step slice and Run on / Pause. Breakpoints are the editor's: the
 // run pauses when it reaches the first instruction of a line that has one.
 //
-//   const machine = createMachine(elements, host);
+//   const machine = createMachine(elements, state, runner, host);
 //   machine.open(); machine.step('instruction' | 'line' | 'slice'); machine.runOn();
 //
-// `host` ties it to the page: compile() loads the editor's text and
-// compiles it (false when it did not compile, the page then shows why),
-// engine() the engine, text() the editor's text, ran() takes the output and
-// presents the canvas after every call that ran instructions (and ends the
-// run when the program ended), breakpoints() the editor rows that have one,
-// showRow(row) marks the editor's row of the current instruction (null for
-// none), say(text) shows a status.
+// The program runs through `runner` (run.mjs), in the page's `state`
+// (state.mjs). `host` ties the panel to the page: text() the editor's
+// text, breakpoints() the editor rows that have one, showRow(row) marks the
+// editor's row of the current instruction (null for none), say(text) shows
+// a status.
 //
 // Hooks kept for tests: listing rows carry data-index (the code index), the
 // current one aria-current="true"; #stack children, top first, data-tag
@@ -25,20 +23,19 @@
 // data-state (idle, stepping, running, done).
 
 const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
-const BUDGET_MS = 8; // of running per animation frame while running on
 const ELEMENTS_SHOWN = 8; // first elements of an array shown
 
-export function createMachine(el, host) {
-  let compiledText = null; // the text of the program being stepped
+export function createMachine(el, state, runner, host) {
+  let listed = null; // the run (state.run) whose code the listing shows
   let lines = []; // the numbered lines: { row, pc }
   let rows = new Map(); // code index -> listing row element
   let current = null; // the listing row at pc
-  let frameId = 0;
   let varsBefore = 0;
   let endPc = -1; // where the code ends
 
-  const engine = () => host.engine();
-  const running = () => compiledText !== null && engine().status() < 0;
+  const engine = () => state.engine;
+  // The panel shows a run of the plain loop that goes on.
+  const mine = () => listed !== null && listed === state.run && state.phase === 'running' && state.mode === 'plain';
 
   function setState(state) {
     el.panel.dataset.state = state;
@@ -91,18 +88,22 @@ export function createMachine(el, host) {
   // 'compiled' when it was compiled now (stopped before index 0),
   // 'failed' when it did not compile.
   function ensure() {
-    if (running() && host.text() === compiledText) return 'ready';
+    if (mine() && host.text() === state.run.text) return 'ready';
     stopFrames();
-    const text = host.text();
-    compiledText = null;
+    listed = null;
     current = null;
-    if (!host.compile()) {
+    if (!state.engine) {
+      host.say('The engine is still loading.');
+      return 'failed';
+    }
+    if (!runner.compile(host.text())) {
       el.listing.replaceChildren();
       setState('done');
       show();
       return 'failed';
     }
-    compiledText = text;
+    state.mode = 'plain';
+    listed = state.run;
     lines = engine().lines();
     varsBefore = 0;
     buildListing();
@@ -138,7 +139,7 @@ export function createMachine(el, host) {
 
   // Shows the machine as it is now.
   function show() {
-    if (compiledText === null) {
+    if (listed === null) {
       el.stack.replaceChildren();
       el.vars.replaceChildren();
       el.lines.replaceChildren();
@@ -198,7 +199,7 @@ export function createMachine(el, host) {
   // last instruction.
   function ran() {
     if (engine().status() < 0 && engine().machine(0).pc === endPc) engine().step(1);
-    host.ran();
+    runner.ran();
     show();
     if (engine().status() >= 0) {
       stopFrames();
@@ -248,43 +249,6 @@ export function createMachine(el, host) {
     return new Set(lines.filter((l) => marked.has(l.row)).map((l) => l.pc));
   }
 
-  function frame() {
-    frameId = 0;
-    const e = engine();
-    const stops = breakpointPcs();
-    const begin = performance.now();
-    let first = true;
-    let paused = false;
-    let full = false; // the output not yet taken leaves no room: take it first
-    do {
-      if (stops.size === 0) {
-        full = e.step(4096) === 0;
-      } else {
-        // One at a time, testing pc before each; the instruction at the
-        // breakpoint the run paused at runs first.
-        for (let n = 0; n < 4096 && e.status() < 0; n++) {
-          if (!first && stops.has(e.machine(0).pc)) {
-            paused = true;
-            break;
-          }
-          first = false;
-          if (e.step(1) !== 1) {
-            full = true;
-            break;
-          }
-        }
-      }
-      first = false;
-    } while (!paused && !full && e.status() < 0 && performance.now() - begin < BUDGET_MS);
-    ran();
-    if (paused) {
-      setState('stepping');
-      host.say(`Breakpoint: paused before index ${e.machine(0).pc}.`);
-      return;
-    }
-    if (e.status() < 0 && el.panel.dataset.state === 'running') frameId = requestAnimationFrame(frame);
-  }
-
   function runOn() {
     if (el.panel.dataset.state === 'running') {
       pause();
@@ -294,12 +258,19 @@ export function createMachine(el, host) {
     varsBefore = engine().machine(0).vars.length;
     setState('running');
     host.say('Running on…');
-    frame();
+    runner.runPlain({
+      stops: breakpointPcs,
+      after: ran,
+      paused() {
+        setState('stepping');
+        host.say(`Breakpoint: paused before index ${engine().machine(0).pc}.`);
+      },
+    });
   }
 
+  // The plain loop's frames end; the run stays where it is.
   function stopFrames() {
-    if (frameId) cancelAnimationFrame(frameId);
-    frameId = 0;
+    if (mine()) runner.hold();
   }
 
   function pause() {
@@ -313,8 +284,7 @@ export function createMachine(el, host) {
 
   // Another run of the page took the engine over: what was stepped is gone.
   function forget() {
-    stopFrames();
-    compiledText = null;
+    listed = null;
     el.listing.replaceChildren();
     current = null;
     setState('idle');
@@ -346,6 +316,5 @@ export function createMachine(el, host) {
     runOn,
     pause,
     forget,
-    isActive: () => compiledText !== null,
   };
 }
