@@ -15,6 +15,7 @@ import BasicModule from './basic.mjs';
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { createLayout } from './layout.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createPacer } from './pace.mjs';
@@ -27,9 +28,16 @@ const LINK_MAX = 32 * 1024; // characters of the longest link made
 const SAVE_KEY = 'basic-playground.program';
 const SAVE_MS = 300; // the text is saved this long after the last change
 const ADDRESS_MS = 300; // and the address follows it
-const SCREEN_SHARE = 0.66; // of the height the screen may take beside the output
 
 const $ = (id) => document.getElementById(id);
+// The browser's local storage, or null where the page may not have it.
+const storage = (() => {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+})();
 const programElement = $('program');
 const runButton = $('run');
 const stopButton = $('stop');
@@ -94,7 +102,7 @@ function save() {
   clearTimeout(saveTimer);
   saveTimer = 0;
   try {
-    localStorage.setItem(SAVE_KEY, editor.text());
+    storage.setItem(SAVE_KEY, editor.text());
   } catch {
     // No storage (private windows, a full quota): the address still holds it.
   }
@@ -229,26 +237,9 @@ const help = $('help');
 $('help-button').addEventListener('click', () => help.showModal());
 
 // ---------------------------------------------------------------------------
-// Canvas: scaled by the largest whole number of device pixels per canvas
-// pixel that fits its pane (1 when even that does not), without smoothing.
+// The canvas, scaled by the layout to the room it has.
 
-function fitScreen() {
-  const box = screen.parentElement;
-  const main = box.closest('main');
-  const ratio = window.devicePixelRatio || 1;
-  const title = box.previousElementSibling.offsetHeight;
-  const wide = getComputedStyle(main).gridTemplateAreas.includes('output');
-  const height = wide ? main.clientHeight * SCREEN_SHARE - title : main.clientHeight * 0.4 - title;
-  const scale = Math.max(
-    1,
-    Math.min(Math.floor((box.clientWidth * ratio) / screen.width), Math.floor((height * ratio) / screen.height)),
-  );
-  screen.style.width = `${(scale * screen.width) / ratio}px`;
-  screen.style.height = `${(scale * screen.height) / ratio}px`;
-  screen.dataset.scale = String(scale);
-}
-
-new ResizeObserver(fitScreen).observe(document.querySelector('main'));
+const layout = createLayout(document.body, storage);
 
 function paintBlack() {
   context.fillStyle = '#000';
@@ -263,7 +254,7 @@ function present(pixels = state.engine.pixels()) {
     screen.width = width;
     screen.height = height;
     image = context.createImageData(width, height);
-    fitScreen();
+    layout.fitScreen();
   }
   image.data.set(pixels);
   context.putImageData(image, 0, 0);
@@ -355,7 +346,7 @@ const machine = createMachine(
 );
 $('machine').addEventListener('click', () => {
   document.body.dataset.machine = $('machine-pane').hidden ? 'closed' : 'open';
-  fitScreen();
+  layout.update();
 });
 
 runButton.addEventListener('click', run);
@@ -376,11 +367,10 @@ document.addEventListener('keydown', (event) => {
 // first example, ready to run.
 
 paintBlack();
-fitScreen();
 const shared = programOfFragment();
 let saved = null;
 try {
-  saved = localStorage.getItem(SAVE_KEY);
+  saved = storage.getItem(SAVE_KEY);
 } catch {
   // No storage.
 }

@@ -923,84 +923,212 @@ try {
   check('the elapsed time leaves out the time the page was frozen', ranMs > 0 && ranMs < wall - 800, `${ranMs} ms of ${wall} ms: ${s.status}`);
 
   // ---------------------------------------------------------------------------
-  // A page that fits: at each size, with a long program and a long output,
-  // Run, Stop, the status line and the top of the output are in view, the
-  // page itself does not scroll, the editor and the output scroll inside
-  // their panes, and the canvas is scaled by the largest whole factor that
-  // fits. Each layout is kept as a screenshot beside the README's.
+  // A page that holds at every size and zoom: at each size (in CSS pixels,
+  // with the device pixels per CSS pixel of a zoom or a phone), with a long
+  // program and a long output, the machine panel closed and open, the
+  // toolbar and the status line in view and uncovered, the page itself one
+  // window high and wide (<main> scrolls between them when the panes need
+  // more), the editor at least 8 rows high, no two panes overlapping, every
+  // control reachable (scrolled to, it shows uncovered), the output above
+  // the status line and shown to its end, and the canvas scaled by the
+  // largest whole number of device pixels per canvas pixel that fits its
+  // room. Each layout is kept as a screenshot beside the README's.
   let longProgram = '';
   for (let i = 1; i <= 150; i++) longProgram += `${i * 10} REM LINE ${i} OF A LONG PROGRAM\n`;
   longProgram += '1510 FOR I = 1 TO 2000 : PRINT "OUTPUT LINE", I : NEXT\n';
   const sizes = [
-    // width, height, the canvas's scale, stacked
-    [1280, 800, 2, false],
-    [1366, 768, 2, false],
-    [390, 844, 1, true],
+    // width, height, device pixels per CSS pixel, stacked (closed, open),
+    // the canvas's scale (device pixels per canvas pixel) with the panel closed
+    [320, 480, 2, true, true, 2], // a small phone
+    [390, 844, 1, true, true, 1],
+    [640, 400, 2, false, true, 1], // 1280x800 at 200 %
+    [683, 384, 2, false, true, 1], // 1366x768 at 200 %
+    [731, 457, 1.75, false, true, 1], // 1280x800 at 175 %
+    [800, 600, 1, false, true, 1],
+    [844, 390, 3, false, true, 2], // a phone held sideways
+    [1280, 800, 1, false, false, 2],
+    [1366, 768, 1, false, false, 2],
+    [1920, 1080, 1, false, false, 3],
+    [2560, 1440, 1, false, false, 4], // 1280x720 at 50 %
   ];
   const shotDir = screenshot ? dirname(screenshot) : null;
-  for (const [width, height, scale, stacked] of sizes) {
-    const sized = await openPage(url, { width, height });
-    await setProgram(sized, longProgram);
-    s = await runToEnd(sized);
-    // What the next frame shows, once the status line has its new text.
-    await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const box = await sized.evaluate(() => {
-      const rect = (sel) => {
-        const r = document.querySelector(sel).getBoundingClientRect();
+  // The page's boxes, as plain rectangles, and what a look at each shows.
+  const layoutOf = (p) =>
+    p.evaluate(() => {
+      const rect = (e) => {
+        const r = e.getBoundingClientRect();
         return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
       };
-      const scroller = document.querySelector('#program .cm-scroller');
-      const output = document.querySelector('#output');
-      const canvas = document.querySelector('#screen');
+      const $ = (sel) => document.querySelector(sel);
+      const shown = (e) => getComputedStyle(e).display !== 'none' && !e.closest('[hidden]');
+      // An element is seen when the point at its middle shows it (not a
+      // pane over it), inside the window and inside <main>'s view.
+      const uncovered = (e) => {
+        const r = e.getBoundingClientRect();
+        const x = r.left + Math.min(r.width / 2, 8);
+        const y = r.top + r.height / 2;
+        const at = document.elementFromPoint(x, y);
+        return !!at && (at === e || e.contains(at) || at.contains(e) && at.tagName === 'LABEL');
+      };
+      const main = $('main');
+      const scroller = $('#program .cm-scroller');
+      const lineHeight = $('#program .cm-line').getBoundingClientRect().height;
+      const output = $('#output');
+      const canvas = $('#screen');
+      const panes = [...document.querySelectorAll('main > section, main > .splitter, .side > section, .side > .splitter')].filter(shown);
+      // Every control of the toolbar and the status line, seen as it is;
+      // every control of <main>, seen once scrolled to.
+      const barControls = [...document.querySelectorAll('header button, header select, #status')].filter(shown);
+      const barSeen = barControls.filter((e) => !uncovered(e) || rect(e).top < 0 || rect(e).bottom > innerHeight || rect(e).right > innerWidth).map((e) => e.id || e.tagName);
+      const mainControls = [...main.querySelectorAll('button, select, .splitter, #output, #program')].filter(shown);
+      const unreachable = [];
+      for (const e of mainControls) {
+        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const r = rect(e);
+        const m = rect(main);
+        const inView = r.top >= m.top - 1 && Math.min(r.bottom, r.top + 40) <= m.bottom + 1 && r.left >= m.left - 1 && r.right <= m.right + 1;
+        if (!inView || !uncovered(e)) unreachable.push(e.id || e.className || e.tagName);
+      }
+      // The output, scrolled to: shown to its end.
+      output.scrollIntoView({ block: 'nearest' });
+      const outputAtEnd =
+        output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
+        output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom;
+      main.scrollTop = 0;
+      const overlaps = [];
+      for (let i = 0; i < panes.length; i++) {
+        for (let j = i + 1; j < panes.length; j++) {
+          const a = rect(panes[i]);
+          const b = rect(panes[j]);
+          if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) {
+            overlaps.push(`${panes[i].className || panes[i].id} / ${panes[j].className || panes[j].id}`);
+          }
+        }
+      }
       return {
-        run: rect('#run'),
-        stop: rect('#stop'),
-        status: rect('#status'),
-        output: rect('#output'),
-        editor: rect('#program'),
-        screen: rect('#screen'),
-        screenBox: rect('.screen-box'),
+        layout: document.body.dataset.layout,
+        header: rect($('header')),
+        main: rect(main),
+        footer: rect($('footer')),
+        editor: rect($('#program')),
+        screen: rect(canvas),
+        output: rect(output),
         page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+        rows: scroller.clientHeight / lineHeight,
         editorScrolls: scroller.scrollHeight > scroller.clientHeight,
-        outputScrolls: output.scrollHeight > output.clientHeight,
-        outputAtEnd:
-          output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
-          output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
-        // why it is not: the scroll, and the bottom of the last block
-        outputEnd: [output.scrollTop, output.clientHeight, output.scrollHeight, output.lastElementChild.getBoundingClientRect().bottom],
-        canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
+        outputRows: output.clientHeight / lineHeight,
+        outputAtEnd,
+        barSeen,
+        unreachable,
+        overlaps,
+        canvas: { width: canvas.width, height: canvas.height, scale: Number(canvas.dataset.scale), room: canvas.dataset.room, rendering: getComputedStyle(canvas).imageRendering },
       };
     });
-    const seen = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width;
-    const name = `${width}x${height}`;
+  for (const [width, height, ratio, stackedClosed, stackedOpen, scale] of sizes) {
+    for (const open of [false, true]) {
+      const sized = await openPage(url, { width, height, deviceScaleFactor: ratio });
+      await setProgram(sized, longProgram);
+      if (open) await sized.click('#machine');
+      s = await runToEnd(sized);
+      // What the next frame shows, once the status line has its new text.
+      await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const box = await layoutOf(sized);
+      const name = `${width}x${height}${open ? ' with the machine panel' : ''}`;
+      const detail = JSON.stringify(box);
+      check(
+        `${name}: the toolbar and the status line in view and uncovered, <main> between them, the page one window high and wide`,
+        box.barSeen.length === 0 && box.header.bottom <= box.main.top && box.main.bottom <= box.footer.top &&
+          box.footer.bottom <= height && box.page.width <= width && box.page.height <= height,
+        detail,
+      );
+      check(
+        `${name}: ${(open ? stackedOpen : stackedClosed) ? 'stacked' : 'side by side'}, the editor at least 8 rows high, no two panes overlapping`,
+        box.layout === ((open ? stackedOpen : stackedClosed) ? 'stacked' : 'wide') && box.rows >= 8 && box.editorScrolls &&
+          box.overlaps.length === 0 && box.editor.top >= box.main.top && box.editor.top + 8 * 20 <= box.main.bottom,
+        detail,
+      );
+      check(
+        `${name}: every control reachable, the output at least 5 rows and shown to its end`,
+        box.unreachable.length === 0 && box.outputRows >= 5 && box.outputAtEnd,
+        detail,
+      );
+      const [roomWidth, roomHeight] = box.canvas.room.split('x').map(Number);
+      const fitsOneMore = ((box.canvas.scale + 1) * 320) / ratio <= roomWidth && ((box.canvas.scale + 1) * 200) / ratio <= roomHeight;
+      check(
+        `${name}: the canvas is scaled by ${open ? 'the' : scale} whole number of device pixels per pixel ${open ? 'that fits' : 'that fits best'}, without smoothing`,
+        Math.abs(box.screen.width - (box.canvas.scale * box.canvas.width) / ratio) < 0.5 && Number.isInteger(box.canvas.scale) &&
+          (open || box.canvas.scale === scale) && !fitsOneMore && box.canvas.rendering === 'pixelated',
+        detail,
+      );
+      if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${width}x${height}${open ? '-machine' : ''}.png`) });
+      await sized.close();
+    }
+  }
+
+  // The splitters: a drag sizes the pane before it (the screen's, the room
+  // the screen may take), kept across a reload; a double click gives the
+  // default back; an arrow key moves it by 16 pixels.
+  {
+    const drag = async (p, id, dx, dy) => {
+      const r = await p.$eval(id, (e) => {
+        const b = e.getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+      });
+      await p.mouse.move(r.x, r.y);
+      await p.mouse.down();
+      await p.mouse.move(r.x + dx / 2, r.y + dy / 2);
+      await p.mouse.move(r.x + dx, r.y + dy);
+      await p.mouse.up();
+    };
+    const sizesOf = (p) =>
+      p.evaluate(() => ({
+        width: document.querySelector('.editor-pane').getBoundingClientRect().width,
+        height: document.querySelector('.editor-pane').getBoundingClientRect().height,
+        scale: Number(document.querySelector('#screen').dataset.scale),
+      }));
+    const wide = await openPage(url, { width: 1280, height: 800 });
+    const before = await sizesOf(wide);
+    await drag(wide, '#split-editor', 120, 0);
+    const dragged = await sizesOf(wide);
+    await wide.reload();
+    await wide.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+    const reloaded = await sizesOf(wide);
+    await wide.focus('#split-editor');
+    await wide.keyboard.press('ArrowLeft');
+    const keyed = await sizesOf(wide);
+    await wide.click('#split-editor', { clickCount: 2 });
+    const reset = await sizesOf(wide);
     check(
-      `${name}: Run, Stop and the status line in view, the page one window high and wide`,
-      seen(box.run) && seen(box.stop) && seen(box.status) && box.run.top === box.stop.top &&
-        box.page.width <= width && box.page.height <= height,
-      JSON.stringify(box),
+      'a drag of the editor\'s splitter widens the editor, a reload keeps it, an arrow key moves it 16 pixels, a double click gives the default back',
+      Math.abs(dragged.width - before.width - 120) < 2 && Math.abs(reloaded.width - dragged.width) < 2 &&
+        Math.abs(dragged.width - keyed.width - 16) < 2 && Math.abs(reset.width - before.width) < 2,
+      JSON.stringify({ before, dragged, reloaded, keyed, reset }),
     );
+    await drag(wide, '#split-screen', 0, -250);
+    const smaller = await sizesOf(wide);
+    await wide.click('#split-screen', { clickCount: 2 });
     check(
-      `${name}: the top of the output in view, the editor and the output scroll inside their panes, the output shown to its end`,
-      box.output.top >= 0 && box.output.top + 40 <= height && box.output.height >= 40 && box.editorScrolls && box.outputScrolls &&
-        box.outputAtEnd,
-      JSON.stringify(box),
+      'a drag of the screen\'s splitter gives the screen less room and a smaller whole scale; a double click the default again',
+      before.scale === 2 && smaller.scale === 1 && (await sizesOf(wide)).scale === 2,
+      JSON.stringify({ before, smaller }),
     );
+    await wide.close();
+    const stacked = await openPage(url, { width: 390, height: 844 });
+    const tall = await sizesOf(stacked);
+    await drag(stacked, '#split-editor', 0, 100);
+    const taller = await sizesOf(stacked);
+    await drag(stacked, '#split-editor', 0, -400);
+    const least = await stacked.evaluate(() => {
+      const scroller = document.querySelector('#program .cm-scroller');
+      return scroller.clientHeight / document.querySelector('#program .cm-line').getBoundingClientRect().height;
+    });
+    await stacked.click('#split-editor', { clickCount: 2 });
     check(
-      `${name}: ${stacked ? 'the editor, then the screen, then the output' : 'the editor beside the screen and the output'}`,
-      stacked
-        ? box.editor.bottom <= box.screen.top && box.screen.bottom <= box.output.top
-        : box.editor.right <= box.screen.left && box.screen.bottom <= box.output.top,
-      JSON.stringify(box),
+      'stacked, the editor\'s splitter sets its height, never under 8 rows',
+      Math.abs(taller.height - tall.height - 100) < 2 && least >= 8 && Math.abs((await sizesOf(stacked)).height - tall.height) < 2,
+      JSON.stringify({ tall, taller, least }),
     );
-    const fitsOneMore = (scale + 1) * 320 <= box.screenBox.width && (scale + 1) * 200 <= height * 0.66;
-    check(
-      `${name}: the canvas is scaled by ${scale}, the largest whole factor that fits, without smoothing`,
-      box.screen.width === scale * box.canvas.width && box.screen.height === scale * box.canvas.height && !fitsOneMore &&
-        box.canvas.rendering === 'pixelated',
-      JSON.stringify(box),
-    );
-    if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${name}.png`) });
-    await sized.close();
+    await stacked.close();
   }
 
   // ---------------------------------------------------------------------------
