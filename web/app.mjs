@@ -1,11 +1,12 @@
 // The playground: runs the program of the editor slice by slice in the
 // web host's module, a few milliseconds per animation frame, prints what it
 // prints and shows the frames it ends at the pace of the rate menu
-// (pace.mjs). The text is saved in the browser as it is typed, and the
-// address follows it.
+// (pace.mjs). The text is saved in the browser at every edit (save.mjs),
+// and the address follows it.
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
-// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status;
+// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
+// #offer (the button beside the status line, when it offers something);
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
 // While a place of the program is marked, #program carries data-error-row
@@ -20,14 +21,13 @@ import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createPacer } from './pace.mjs';
 import { createRunner } from './run.mjs';
+import { createSaver } from './save.mjs';
 import { createScheduler } from './schedule.mjs';
 import { createState } from './state.mjs';
 
 const FRAGMENT = '#program=';
 const LINK_MAX = 32 * 1024; // characters of the longest link made
-const SAVE_KEY = 'basic-playground.program';
-const SAVE_MS = 300; // the text is saved this long after the last change
-const ADDRESS_MS = 300; // and the address follows it
+const ADDRESS_MS = 300; // the address follows the text this long after the last change
 
 const $ = (id) => document.getElementById(id);
 // The browser's local storage, or null where the page may not have it.
@@ -38,6 +38,13 @@ const storage = (() => {
     return null;
   }
 })();
+function sessionStorageOf() {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
 const programElement = $('program');
 const runButton = $('run');
 const stopButton = $('stop');
@@ -75,10 +82,19 @@ function setPhase(phase, exit) {
   status.setAttribute('aria-busy', String(phase === 'running'));
 }
 
-function say(text) {
+// Shows `text` in the status line, with a button beside it when `offer`
+// is given: { label, action }, the button's text and what it does.
+let offerAction = null;
+function say(text, offered = null) {
   status.textContent = text;
-  offer.hidden = true;
+  offer.hidden = !offered;
+  offerAction = offered && offered.action;
+  if (offered) offer.textContent = offered.label;
 }
+offer.addEventListener('click', () => {
+  offer.hidden = true;
+  if (offerAction) offerAction();
+});
 
 // ---------------------------------------------------------------------------
 // The editor, the saved text and the address.
@@ -86,27 +102,35 @@ function say(text) {
 const editor = createEditor(programElement, { onChange: changed, onRun: run });
 $('program-title').addEventListener('click', () => editor.focus());
 
-let saveTimer = 0;
+// A text that replaces the editor's as one change, undone by Ctrl+Z.
+function offerText(label, text, done) {
+  return {
+    label,
+    action() {
+      editor.replace(text, { isolate: true, userEvent: 'input.offer' });
+      say(done);
+    },
+  };
+}
+
+const saver = createSaver(storage, sessionStorageOf(), {
+  changed(text) {
+    say('Another tab changed this program: its text is kept for you.', offerText('Take the other tab\'s text', text,
+      'The other tab\'s text is in the editor; Ctrl+Z brings this one back.'));
+  },
+});
+
 let addressTimer = 0;
 
 function changed(update) {
   if (update.transactions.every((tr) => tr.isUserEvent('load'))) return;
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(save, SAVE_MS);
+  save();
   clearTimeout(addressTimer);
   addressTimer = setTimeout(followAddress, ADDRESS_MS);
   showExampleName();
 }
 
-function save() {
-  clearTimeout(saveTimer);
-  saveTimer = 0;
-  try {
-    storage.setItem(SAVE_KEY, editor.text());
-  } catch {
-    // No storage (private windows, a full quota): the address still holds it.
-  }
-}
+const save = () => saver.save(editor.text());
 
 // The link of the text, or null when it would be longer than LINK_MAX.
 function linkOf(text) {
@@ -120,16 +144,20 @@ function linkOf(text) {
 function followAddress() {
   clearTimeout(addressTimer);
   addressTimer = 0;
-  const link = linkOf(editor.text()) ?? location.href.replace(/#.*/s, '');
+  const text = editor.text();
+  const fits = linkOf(text);
+  const link = fits ?? location.href.replace(/#.*/s, '');
   try {
     if (link !== location.href) history.replaceState(null, '', link);
+    saver.wrote(fits === null ? null : text);
   } catch {
     // An address the browser refuses: the text is saved all the same.
   }
 }
 
+// The text is saved at every edit; the address may lag behind it.
 function flushPending() {
-  if (saveTimer) save();
+  save();
   if (addressTimer) followAddress();
 }
 window.addEventListener('pagehide', flushPending);
@@ -205,8 +233,8 @@ async function share() {
   const link = linkOf(text);
   if (link === null) {
     const size = (location.href.replace(/#.*/s, '') + FRAGMENT + encodeURIComponent(text)).length;
-    say(`The link would be ${Math.ceil(size / 1024)} KB, too long to share (32 KB at most): download the program instead.`);
-    offer.hidden = false;
+    say(`The link would be ${Math.ceil(size / 1024)} KB, too long to share (32 KB at most): download the program instead.`,
+      { label: 'Download instead', action: download });
     return;
   }
   followAddress();
@@ -220,7 +248,6 @@ async function share() {
 
 $('share').addEventListener('click', share);
 $('download').addEventListener('click', download);
-offer.addEventListener('click', download);
 const fileInput = $('file');
 $('open').addEventListener('click', () => fileInput.click());
 fileInput.addEventListener('change', async () => {
@@ -368,14 +395,8 @@ document.addEventListener('keydown', (event) => {
 
 paintBlack();
 const shared = programOfFragment();
-let saved = null;
-try {
-  saved = storage.getItem(SAVE_KEY);
-} catch {
-  // No storage.
-}
-if (shared && !shared.damaged) editor.replace(shared.text, { history: false });
-else if (saved !== null) editor.replace(saved, { history: false });
+const opened = saver.load(shared && !shared.damaged ? shared.text : null);
+if (opened.text !== null) editor.replace(opened.text, { history: false });
 else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
 showExampleName();
 setPhase('idle');
@@ -384,7 +405,11 @@ enginePromise.then(
   (loaded) => {
     state.engine = state.engine ?? loaded;
     if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
-    say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
+    if (shared && shared.damaged) say(`Ready. ${DAMAGED}`);
+    else if (opened.lost !== null) {
+      say('Ready. The editor holds the program of the link; the text saved before is kept for you.',
+        offerText('Bring back the saved text', opened.lost, 'The saved text is back; Ctrl+Z brings the link\'s program back.'));
+    } else say('Ready. Ctrl+Enter runs.');
   },
   (error) => {
     say(`The engine did not load: ${error}`);

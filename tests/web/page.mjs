@@ -823,6 +823,76 @@ try {
   );
   check('setting value is saved and followed by the address as typing is', setIn < SAVED_MAX, `${setIn} ms`);
 
+  // Every edit is saved at once; a reload 0, 50 or 200 ms after an edit,
+  // before the address has followed it, brings back the text with the edit:
+  // the address is one that the page wrote for it, older than the text.
+  for (const wait of [0, 50, 200]) {
+    const tab = await openPage(home);
+    await typeProgram(tab, '10 PRINT "FIRST"\n');
+    await tab.waitForFunction(() => location.hash === '#program=' + encodeURIComponent('10 PRINT "FIRST"\n'));
+    await tab.keyboard.type('20 PRINT "SECOND"\n');
+    const atOnce = await tab.evaluate(() => localStorage.getItem('basic-playground.program'));
+    await new Promise((r) => setTimeout(r, wait));
+    await tab.reload();
+    await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+    s = await state(tab);
+    const offered = await tab.$eval('#offer', (e) => !e.hidden);
+    check(
+      `a reload ${wait} ms after an edit brings back the text with it, and offers nothing`,
+      atOnce === '10 PRINT "FIRST"\n20 PRINT "SECOND"\n' && s.program === atOnce && !offered,
+      JSON.stringify([atOnce, s.program, s.status]),
+    );
+    await tab.close();
+  }
+  // A link that is not the page's own wins, and the saved text is offered
+  // back as one change.
+  {
+    const savedText = await page.evaluate(() => localStorage.getItem('basic-playground.program'));
+    const linkTab = await openPage(`${home}#program=${encodeURIComponent('10 PRINT "OTHER LINK"\n')}`);
+    const offered = await linkTab.$eval('#offer', (e) => (e.hidden ? '' : e.textContent));
+    await linkTab.click('#offer');
+    const back = (await state(linkTab)).program;
+    await linkTab.click('#program .cm-content');
+    await key(linkTab, 'Control', 'z');
+    const undone = (await state(linkTab)).program;
+    check(
+      'a link wins over the saved text, which the status line offers back; Ctrl+Z after it brings the link\'s program',
+      /saved text/.test(offered) && back === savedText && undone === '10 PRINT "OTHER LINK"\n',
+      JSON.stringify([offered, back, undone]),
+    );
+    await linkTab.close();
+  }
+  // Two tabs of the same program: what one saves the other offers, and
+  // neither changes the other's text by itself.
+  {
+    const tabA = await openPage(home);
+    const tabB = await openPage(home);
+    // Only the tab in front draws frames, which clicks wait for.
+    await tabA.bringToFront();
+    await typeProgram(tabA, '10 PRINT "FROM A"\n');
+    await tabB.bringToFront();
+    await tabB.waitForFunction(() => !document.querySelector('#offer').hidden);
+    const bOffer = await tabB.evaluate(() => ({ status: document.querySelector('#status').textContent, text: document.querySelector('#program').value }));
+    await tabB.click('#offer');
+    const bTook = (await state(tabB)).program;
+    await typeProgram(tabB, '10 PRINT "FROM B"\n');
+    await tabA.bringToFront();
+    await tabA.waitForFunction(() => !document.querySelector('#offer').hidden);
+    const aText = (await state(tabA)).program;
+    await tabA.click('#offer');
+    check(
+      'two tabs of one program: each offers what the other saved, and keeps its own text until taken',
+      /Another tab/.test(bOffer.status) && bOffer.text !== '10 PRINT "FROM A"\n' && bTook === '10 PRINT "FROM A"\n' &&
+        aText === '10 PRINT "FROM A"\n' && (await state(tabA)).program === '10 PRINT "FROM B"\n',
+      JSON.stringify([bOffer, bTook, aText]),
+    );
+    await tabA.close();
+    await tabB.close();
+    await page.bringToFront();
+    // The text saved last is the first page's again.
+    await setProgram(page, '10 PRINT "SET"\n');
+  }
+
   // Damaged links, at load and while open, keep the text.
   const damaged = await openPage(`${home}#program=%E0%A4%A`);
   s = await state(damaged);
