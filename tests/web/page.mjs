@@ -592,12 +592,27 @@ try {
   s = await state(page);
   const lines = s.output.split('\n');
   const mark = await page.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
-  check('the mark says that older output was dropped', /older output dropped/.test(mark), mark);
+  // The first line kept: the pass after the last one dropped (N counts
+  // from 0, and wraps at 32768).
+  const firstKept = /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" (-?\d+) $/.exec(lines[0]);
+  const droppedLines = /^(\d+) earlier lines dropped$/.exec(mark);
   check(
-    'endless output keeps at most 1 MiB, ending with the last line printed, marked where it was cut',
-    s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(1, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)),
-    `${s.output.length} characters`,
+    'endless output keeps at most 1 MiB of whole lines, from the first row on, the mark beside it counting the lines dropped',
+    s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(0, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)) &&
+      firstKept && droppedLines && ((Number(firstKept[1]) - Number(droppedLines[1])) % 65536 + 65536) % 65536 === 0,
+    `${s.output.length} characters, the first row ${JSON.stringify(lines[0])}, the mark ${JSON.stringify(mark)}`,
   );
+  // Copy: the pane selected whole copies the output, never the mark.
+  const selected = await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.querySelector('.output-pane'));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const text = getSelection().toString();
+    getSelection().removeAllRanges();
+    return text;
+  });
+  check('a selection over the output pane and its mark holds no word of the mark', selected.includes('"ABCDEFGHIJKLMNOPQRSTUVWXYZ"') && !selected.includes('earlier lines dropped'), selected.slice(0, 100));
 
   // The share link: the address holds the program last run.
   const shared = '10 REM share me: "quotes", 100% & #hash\n20 PRINT "SHARED"\n';
@@ -1293,11 +1308,13 @@ try {
     Math.max(...g.gaps) < GAP_MAX,
     measured[measured.length - 1],
   );
+  const dropped100k = await gapsPage.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
   check(
-    'the 100,000 lines end as the last 1 MiB printed, every line whole',
-    s.exit === '0' && s.output.length === 1 << 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
-      lines100k.slice(1, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)),
-    `${s.output.length} characters`,
+    'the 100,000 lines end as the last whole lines printed, within 1 MiB, every line whole, the mark counting the rest',
+    s.exit === '0' && s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
+      lines100k.slice(0, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)) &&
+      dropped100k === `${100000 - (lines100k.length - 1)} earlier lines dropped`,
+    `${s.output.length} characters, the first row ${JSON.stringify(lines100k[0])}, the mark ${JSON.stringify(dropped100k)}`,
   );
   const blocks = await gapsPage.$$eval('#output > *', (b) => b.map((e) => e.textContent));
   check(
