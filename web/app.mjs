@@ -333,12 +333,17 @@ const runner = createRunner(state, scheduler, {
   finished: markError,
 });
 
+// Run: a new run from a full reset, by the fast loop; by the plain loop,
+// as the machine panel's Run on, while a breakpoint is set, so that it
+// stops there.
 async function run() {
   const text = editor.text();
   scheduler.stop();
-  state.engine = await enginePromise;
+  // At once when the engine is there; else once it has loaded.
+  if (!state.engine) state.engine = await enginePromise;
   machine.forget();
-  runner.run(text);
+  if (editor.breakpoints().length) machine.runOn(true);
+  else runner.run(text);
 }
 
 function stop() {
@@ -369,12 +374,12 @@ const machine = createMachine(
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),
     say,
+    opened(open) {
+      document.body.dataset.machine = open ? 'open' : 'closed';
+      layout.update();
+    },
   },
 );
-$('machine').addEventListener('click', () => {
-  document.body.dataset.machine = $('machine-pane').hidden ? 'closed' : 'open';
-  layout.update();
-});
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);

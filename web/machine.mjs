@@ -12,7 +12,7 @@
 // (state.mjs). `host` ties the panel to the page: text() the editor's
 // text, breakpoints() the editor rows that have one, showRow(row) marks the
 // editor's row of the current instruction (null for none), say(text) shows
-// a status.
+// a status, opened(open) follows the panel's opening and closing.
 //
 // Hooks kept for tests: listing rows carry data-index (the code index), the
 // current one aria-current="true"; #stack children, top first, data-tag
@@ -87,8 +87,8 @@ export function createMachine(el, state, runner, host) {
   // the last compile: 'ready' when the program was running already,
   // 'compiled' when it was compiled now (stopped before index 0),
   // 'failed' when it did not compile.
-  function ensure() {
-    if (mine() && host.text() === state.run.text) return 'ready';
+  function ensure(fresh = false) {
+    if (!fresh && mine() && host.text() === state.run.text) return 'ready';
     stopFrames();
     listed = null;
     current = null;
@@ -249,12 +249,14 @@ export function createMachine(el, state, runner, host) {
     return new Set(lines.filter((l) => marked.has(l.row)).map((l) => l.pc));
   }
 
-  function runOn() {
+  // Run on, or with `fresh` a new run from a full reset, as Run's when a
+  // breakpoint is set: the panel opens where it pauses.
+  function runOn(fresh = false) {
     if (el.panel.dataset.state === 'running') {
       pause();
       return;
     }
-    if (ensure() === 'failed') return;
+    if (ensure(fresh) === 'failed') return;
     varsBefore = engine().machine(0).vars.length;
     setState('running');
     host.say('Running on…');
@@ -262,6 +264,7 @@ export function createMachine(el, state, runner, host) {
       stops: breakpointPcs,
       after: ran,
       paused() {
+        if (el.panel.hidden) setOpen(true);
         setState('stepping');
         host.say(`Breakpoint: paused before index ${engine().machine(0).pc}.`);
       },
@@ -294,6 +297,7 @@ export function createMachine(el, state, runner, host) {
   function setOpen(open) {
     el.panel.hidden = !open;
     el.toggle.setAttribute('aria-expanded', String(open));
+    host.opened(open);
     if (!open) {
       pause();
       host.showRow(null);
@@ -306,7 +310,7 @@ export function createMachine(el, state, runner, host) {
   el.step.addEventListener('click', () => step('instruction'));
   el.stepLine.addEventListener('click', () => step('line'));
   el.stepSlice.addEventListener('click', () => step('slice'));
-  el.runOn.addEventListener('click', runOn);
+  el.runOn.addEventListener('click', () => runOn());
   setState('idle');
 
   return {

@@ -1525,6 +1525,31 @@ try {
     m = await panel(mpage);
     check('without the breakpoint, Run on runs to the end with the output of basic', m.exit === '0' && m.output === loopTrace.output && m.instructions === loopTrace.steps.length, JSON.stringify([m.output, m.instructions]));
 
+    // Run, the panel closed, stops at a breakpoint as Run on does, from a
+    // full reset, and opens the panel where it stopped; without one it runs
+    // to the end as before.
+    await mpage.click('#machine');
+    await (await lineNumber(3)).click();
+    const closed = await mpage.$eval('#machine-pane', (e) => e.hidden);
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => !document.querySelector('#machine-pane').hidden && document.querySelector('#machine-pane').dataset.state === 'stepping');
+    m = await panel(mpage);
+    check('with a breakpoint set, Run stops at it and opens the machine panel there', closed && m.current.join() === String(line30) && m.instructions === nextStart[0] && m.row === '3' && m.state === 'running', JSON.stringify([closed, m.current, m.instructions, m.row, m.state]));
+    await mpage.click('#step');
+    await mpage.click('#step');
+    const stepped2 = (await panel(mpage)).instructions;
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state === 'stepping');
+    m = await panel(mpage);
+    check('and Run again starts afresh, to the same first stop', stepped2 === nextStart[0] + 2 && m.instructions === nextStart[0], JSON.stringify([stepped2, m.instructions, nextStart[0]]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('Run on from there goes on to the next pass', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
+    await (await lineNumber(3)).click();
+    s = await runToEnd(mpage);
+    check('without a breakpoint, Run runs to the end with the output of basic', s.exit === '0' && s.output === loopTrace.output, JSON.stringify(s));
+
     // Pause stops an endless Run on, and Step goes on from there.
     await setProgram(mpage, '10 X = X + 1 : GOTO 10\n');
     await mpage.click('#step');
