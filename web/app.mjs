@@ -373,6 +373,7 @@ const machine = createMachine(
     text: () => editor.text(),
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),
+    numberAt: (row) => editor.numberAt(row),
     say,
     opened(open) {
       document.body.dataset.machine = open ? 'open' : 'closed';

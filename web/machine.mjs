@@ -12,7 +12,8 @@
 // (state.mjs). `host` ties the panel to the page: text() the editor's
 // text, breakpoints() the editor rows that have one, showRow(row) marks the
 // editor's row of the current instruction (null for none), say(text) shows
-// a status, opened(open) follows the panel's opening and closing.
+// a status, opened(open) follows the panel's opening and closing,
+// numberAt(row) is the BASIC line number that starts the editor's row.
 //
 // Hooks kept for tests: listing rows carry data-index (the code index), the
 // current one aria-current="true"; #stack children, top first, data-tag
@@ -21,6 +22,8 @@
 // commas), data-size and, when the last step made them, data-new; the
 // counts element data-instructions and data-slices; the panel
 // data-state (idle, stepping, running, done).
+
+import { plural } from './run.mjs';
 
 const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
 const ELEMENTS_SHOWN = 8; // first elements of an array shown
@@ -152,9 +155,10 @@ export function createMachine(el, state, runner, host) {
     current = m.pc < 0 || engine().status() >= 0 ? null : rows.get(m.pc) ?? null;
     if (current) {
       current.setAttribute('aria-current', 'true');
-      current.scrollIntoView({ block: 'nearest' });
+      keepInMiddle(current);
     }
-    host.showRow(current ? rowOf(m.pc) : null);
+    const row = current ? rowOf(m.pc) : null;
+    host.showRow(row);
     // The stack, top first; the entries of a frame are styled together.
     const frame = new Array(m.stack.length).fill('');
     for (let e = m.stack.length - 1; e >= 0; e--) {
@@ -187,10 +191,23 @@ export function createMachine(el, state, runner, host) {
     el.lines.replaceChildren(...m.adr.map((a) => cells([String(a.line), String(a.pc)])));
     el.counts.dataset.instructions = String(m.instructions);
     el.counts.dataset.slices = String(m.slices);
+    // The line is the one the editor marks: that of the next instruction.
+    const line = row === null ? null : host.numberAt(row);
     el.counts.textContent =
-      `${m.instructions} instructions in ${m.slices} slice${m.slices === 1 ? '' : 's'} ` +
+      `${plural(m.instructions, 'instruction')} in ${plural(m.slices, 'slice')} ` +
       `(${m.place} of ${m.sliceMax} in this one) · work ${m.work} / ${m.workMax} words · ` +
-      `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax} · line ${m.line}`;
+      `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax}` +
+      (line === null ? '' : ` · line ${line}`);
+  }
+
+  // Scrolls the listing so that `row` is in its middle third, when it is
+  // not there already (the listing alone: never the page).
+  function keepInMiddle(row) {
+    const box = el.listing.getBoundingClientRect();
+    const at = row.getBoundingClientRect();
+    const third = box.height / 3;
+    if (at.top >= box.top + third && at.bottom <= box.bottom - third) return;
+    el.listing.scrollTop += at.top + at.height / 2 - (box.top + box.height / 2);
   }
 
   // After instructions ran: the page takes the output and shows the end.
@@ -221,24 +238,26 @@ export function createMachine(el, state, runner, host) {
     varsBefore = engine().machine(0).vars.length;
     const e = engine();
     let n = 0;
-    if (kind === 'slice') {
-      const m = e.machine(0);
-      e.step(m.sliceMax - m.place);
-    } else if (kind === 'line') {
-      const starts = new Set(lines.map((l) => l.pc));
-      do {
-        if (e.step(1) !== 1) break;
-        n++;
-      } while (e.status() < 0 && !starts.has(e.machine(0).pc) && n < STEP_LINE_MAX);
-      if (n >= STEP_LINE_MAX) host.say(`Step line: no line start after ${n} instructions; paused.`);
-    } else {
-      e.step(1);
-    }
+    runner.timed(() => {
+      if (kind === 'slice') {
+        const m = e.machine(0);
+        e.step(m.sliceMax - m.place);
+      } else if (kind === 'line') {
+        const starts = new Set(lines.map((l) => l.pc));
+        do {
+          if (e.step(1) !== 1) break;
+          n++;
+        } while (e.status() < 0 && !starts.has(e.machine(0).pc) && n < STEP_LINE_MAX);
+      } else {
+        e.step(1);
+      }
+    });
+    if (n >= STEP_LINE_MAX) host.say(`Step line: no line start after ${n} instructions; paused.`);
     setState(e.status() < 0 ? 'stepping' : 'done');
     ran();
     if (e.status() < 0 && n !== STEP_LINE_MAX) {
       const next = rows.get(e.machine(0).pc);
-      host.say(`${e.machine(0).instructions} instructions run; next: ${next ? next.textContent : 'the end of the code'}`);
+      host.say(`${plural(e.machine(0).instructions, 'instruction')} run; next: ${next ? next.textContent : 'the end of the code'}`);
     }
   }
 
@@ -266,7 +285,8 @@ export function createMachine(el, state, runner, host) {
       paused() {
         if (el.panel.hidden) setOpen(true);
         setState('stepping');
-        host.say(`Breakpoint: paused before index ${engine().machine(0).pc}.`);
+        const pc = engine().machine(0).pc;
+        host.say(`Breakpoint: paused at line ${host.numberAt(rowOf(pc))}, before index ${pc}.`);
       },
     });
   }
@@ -294,12 +314,17 @@ export function createMachine(el, state, runner, host) {
     show();
   }
 
+  // Closing the panel ends the run that it steps or runs on: nothing
+  // would show it any more.
   function setOpen(open) {
     el.panel.hidden = !open;
     el.toggle.setAttribute('aria-expanded', String(open));
     host.opened(open);
     if (!open) {
-      pause();
+      if (mine()) {
+        runner.stop();
+        forget();
+      }
       host.showRow(null);
     } else {
       show();

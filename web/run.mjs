@@ -9,6 +9,7 @@
 //   runner.runPlain(stops, paused);   // on by the plain loop, to a breakpoint
 //   runner.ran();                     // after instructions ran outside
 //   runner.hold();                    // no more frames: the run waits for steps
+//   runner.timed(() => engine.step(1)); // steps, their time counted
 //   runner.stop();                    // Stop
 //
 // `view` is the page: output (output.mjs), pacer (pace.mjs), present(pixels)
@@ -27,6 +28,9 @@ const STATUS_EVERY_MS = 250; // how often the status line counts while running
 // the room for output.
 const PLAIN_CALL = 4096;
 
+// "1 instruction", "2 instructions".
+export const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
+
 export function createRunner(state, scheduler, view) {
   const { output, pacer } = view;
   const engine = () => state.engine;
@@ -34,7 +38,7 @@ export function createRunner(state, scheduler, view) {
   function counted() {
     const { slices, ranMs } = state.run;
     const time = ranMs < 1000 ? `${ranMs.toFixed(1)} ms` : `${(ranMs / 1000).toFixed(2)} s`;
-    return `${slices} slice${slices === 1 ? '' : 's'} in ${time}`;
+    return `${plural(slices, 'slice')} in ${time}`;
   }
 
   function takeOutput() {
@@ -196,6 +200,7 @@ export function createRunner(state, scheduler, view) {
       const at = stops();
       let hit = false;
       let full = false; // the output not yet taken leaves no room: take it first
+      const begin = performance.now();
       do {
         if (at.size === 0) {
           full = e.step(PLAIN_CALL) === 0;
@@ -216,6 +221,7 @@ export function createRunner(state, scheduler, view) {
         }
         first = false;
       } while (!hit && !full && e.status() < 0 && performance.now() < deadline);
+      state.run.ranMs += performance.now() - begin;
       after();
       if (hit) {
         paused();
@@ -240,5 +246,13 @@ export function createRunner(state, scheduler, view) {
   // The frames end and the run stays where it is, to go on by steps.
   const hold = () => scheduler.stop();
 
-  return { run, compile, runPlain, ran, hold, stop, counted };
+  // Runs `steps` (instructions run outside the runner's loops), its time
+  // counted as the run's.
+  function timed(steps) {
+    const begin = performance.now();
+    steps();
+    state.run.ranMs += performance.now() - begin;
+  }
+
+  return { run, compile, runPlain, ran, hold, timed, stop, counted };
 }

@@ -1355,6 +1355,24 @@ try {
   measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
   check(`typing 3 keys while an endless PRINT runs takes under ${TYPING_MAX} ms`, typing < TYPING_MAX && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
+  // Run on counts the time it ran, as Run does: about the page's own work
+  // in the display frames (the panel's showing of the machine is not
+  // counted; its first frame runs at once, outside them).
+  await setProgram(gapsPage, '10 X = X + 1 : GOTO 10\n');
+  await gapsPage.click('#machine');
+  await gapsPage.click('#step');
+  await gapsPage.evaluate(() => {
+    window.frameWork = [];
+  });
+  await gapsPage.click('#run-on');
+  await gapsPage.waitForFunction(() => Number(document.querySelector("#counts").dataset.instructions) > 2000000);
+  await gapsPage.click('#stop');
+  const runOnWork = await gapsPage.evaluate(() => window.frameWork.reduce((a, b) => a + b, 0));
+  s = await state(gapsPage);
+  const runOnTook = /in ([\d.]+) (ms|s)$/.exec(s.status);
+  const runOnMs = runOnTook ? Number(runOnTook[1]) * (runOnTook[2] === 's' ? 1000 : 1) : NaN;
+  measured.push(`Run on: ${runOnMs} ms counted, ${runOnWork.toFixed(1)} ms of the page's work in display frames`);
+  check('Run on counts the time it ran: about the work of its frames', runOnMs >= 0.5 * runOnWork && runOnMs <= runOnWork + 20, measured[measured.length - 1]);
   await gapsPage.close();
 
   // ---------------------------------------------------------------------------
@@ -1572,6 +1590,91 @@ try {
     await mpage.waitForFunction(() => document.body.dataset.state === 'done');
     m = await panel(mpage);
     check('Run on loses none of a long output', m.exit === '0' && m.output === traceOf(printer).output, `${m.output.length} characters`);
+
+    // The panel's words: one instruction is "1 instruction"; at a
+    // breakpoint the counts and the status name the line that the editor
+    // marks (the next instruction's), not the last line start run.
+    await setProgram(mpage, loop);
+    await mpage.click('#step');
+    await mpage.click('#step');
+    const oneStep = await mpage.$eval('#status', (e) => e.textContent);
+    check('after one step the status says "1 instruction run"', /^1 instruction run; next: /.test(oneStep), oneStep);
+    await (await lineNumber(3)).click();
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    const atBreak = await mpage.evaluate(() => ({
+      counts: document.querySelector('#counts').textContent,
+      status: document.querySelector('#status').textContent,
+      row: document.querySelector('#program').dataset.currentRow,
+    }));
+    check(
+      'at a breakpoint on row 3 the counts and the status say line 30, the line that the editor marks',
+      atBreak.row === '3' && / · line 30$/.test(atBreak.counts) && /paused at line 30, before index \d+/.test(atBreak.status),
+      JSON.stringify(atBreak),
+    );
+    await (await lineNumber(3)).click();
+    // Closing the panel while it steps a run ends the run: the page is no
+    // longer running.
+    await mpage.click('#machine');
+    const afterClose = await mpage.evaluate(() => ({
+      state: document.body.dataset.state,
+      exit: document.body.dataset.exit,
+      stop: document.querySelector('#stop').disabled,
+      row: document.querySelector('#program').dataset.currentRow,
+    }));
+    check('closing the panel while it steps a run stops the run', afterClose.state === 'done' && afterClose.exit === 'stopped' && afterClose.stop && afterClose.row === undefined, JSON.stringify(afterClose));
+    await mpage.click('#machine');
+    // The listing keeps the current instruction in its middle third, and
+    // wraps a long source line rather than cutting it.
+    let longListed = `5 REM ${'A LONG COMMENT THAT TAKES MORE THAN ONE ROW OF THE LISTING, '.repeat(4)}\n`;
+    for (let i = 1; i <= 80; i++) longListed += `${i * 10} X = X + ${i}\n`;
+    await setProgram(mpage, longListed);
+    await mpage.click('#step');
+    const middles = [];
+    for (let i = 0; i < 36; i++) {
+      await mpage.click(i < 6 ? '#step-slice' : '#step');
+      middles.push(
+        await mpage.evaluate(() => {
+          const box = document.querySelector('#listing').getBoundingClientRect();
+          const row = document.querySelector('#listing [aria-current="true"]').getBoundingClientRect();
+          const middle = row.top + row.height / 2;
+          return (middle - box.top) / box.height;
+        }),
+      );
+    }
+    check('the current instruction stays in the middle third of the listing', middles.every((m) => m >= 1 / 3 - 0.05 && m <= 2 / 3 + 0.05), middles.map((m) => m.toFixed(2)).join(' '));
+    const comment = await mpage.evaluate(() => {
+      const listing = document.querySelector('#listing');
+      const row = [...listing.querySelectorAll('.source')].find((e) => e.textContent.includes('A LONG COMMENT'));
+      const line = parseFloat(getComputedStyle(row).lineHeight);
+      return { rows: row.getBoundingClientRect().height / line, overflows: listing.scrollWidth > listing.clientWidth, cut: row.scrollWidth > row.clientWidth };
+    });
+    check('a long source line wraps in the listing, never cut', comment.rows >= 2 && !comment.overflows && !comment.cut, JSON.stringify(comment));
+    // The machine's row and an error's row look different, in either theme.
+    const rowLooks = async () =>
+      mpage.evaluate(() => {
+        const probe = (cls) => {
+          const d = document.createElement('div');
+          d.className = `cm-line ${cls}`;
+          document.querySelector('#program').append(d);
+          const style = getComputedStyle(d);
+          const look = { background: style.backgroundColor, edge: style.boxShadow };
+          d.remove();
+          return look;
+        };
+        return { current: probe('cm-current-line'), error: probe('cm-error-line') };
+      });
+    const light = await rowLooks();
+    await mpage.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    const dark = await rowLooks();
+    await mpage.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    check(
+      "the machine's row and an error's row differ in colour and edge, in the light and the dark theme",
+      [light, dark].every((t) => t.current.background !== t.error.background && t.current.edge !== t.error.edge && t.current.edge !== 'none' && t.error.edge !== 'none') &&
+        light.current.background !== dark.current.background,
+      JSON.stringify({ light, dark }),
+    );
+    await mpage.click('#stop');
 
     // Stepping and running on draw and print what an uninterrupted run does.
     const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
