@@ -1,11 +1,12 @@
 // The playground: runs the program of the editor slice by slice in the
 // web host's module, a few milliseconds per animation frame, prints what it
 // prints and shows the frames it ends at the pace of the rate menu
-// (pace.mjs). The text is saved in the browser as it is typed, and the
-// address follows it.
+// (pace.mjs). The text is saved in the browser at every edit (save.mjs),
+// and the address follows it.
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
-// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status;
+// textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
+// #offer (the button beside the status line, when it offers something);
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
 // While a place of the program is marked, #program carries data-error-row
@@ -15,25 +16,35 @@ import BasicModule from './basic.mjs';
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { createLayout } from './layout.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createPacer } from './pace.mjs';
+import { createRunner } from './run.mjs';
+import { createSaver } from './save.mjs';
+import { createScheduler } from './schedule.mjs';
+import { createState } from './state.mjs';
 
-const BUDGET_MS = 8; // of running per animation frame (of 16.7 ms at 60 Hz)
-// Slices per call between two looks at the clock: doubled while a call
-// takes under CALL_MS / 2, halved when it takes over 2 * CALL_MS, so that a
-// frame overruns its budget by little even when slices are slow (CLS).
-const CALL_MS = 1;
-const CALL_SLICES_MAX = 1 << 16;
-const STATUS_EVERY_MS = 250; // how often the status line counts while running
 const FRAGMENT = '#program=';
 const LINK_MAX = 32 * 1024; // characters of the longest link made
-const SAVE_KEY = 'basic-playground.program';
-const SAVE_MS = 300; // the text is saved this long after the last change
-const ADDRESS_MS = 300; // and the address follows it
-const SCREEN_SHARE = 0.66; // of the height the screen may take beside the output
+const ADDRESS_MS = 300; // the address follows the text this long after the last change
 
 const $ = (id) => document.getElementById(id);
+// The browser's local storage, or null where the page may not have it.
+const storage = (() => {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+})();
+function sessionStorageOf() {
+  try {
+    return window.sessionStorage;
+  } catch {
+    return null;
+  }
+}
 const programElement = $('program');
 const runButton = $('run');
 const stopButton = $('stop');
@@ -48,24 +59,16 @@ const context = screen.getContext('2d', { alpha: false });
 const output = createOutput(outputPane, $('dropped'));
 
 const enginePromise = createEngine(BasicModule);
-let engine = null;
+const state = createState();
+const scheduler = createScheduler();
 let image = null; // the ImageData the canvas is presented from
 
-// The run in progress.
-let frameId = 0;
-let slices = 0;
-let callSlices = 1;
-let ranMs = 0; // the time spent running it, not counting the frames between
-let statusShown = 0;
-let decoder = null;
 const pacer = createPacer();
-let framesSeen = 0; // the engine's count of frames ended, when last looked at
-let held = false; // a frame ended and waits to be shown
 pacer.setRate(rateMenu.value);
 rateMenu.addEventListener('change', () => pacer.setRate(rateMenu.value));
 
-function setState(state, exit) {
-  document.body.dataset.state = state;
+function setPhase(phase, exit) {
+  document.body.dataset.state = phase;
   if (exit === undefined) {
     delete document.body.dataset.exit;
     delete status.dataset.exit;
@@ -74,15 +77,24 @@ function setState(state, exit) {
     status.dataset.exit = String(exit);
   }
   // A disabled button loses the focus: hand it to Run, for the keyboard.
-  if (state !== 'running' && document.activeElement === stopButton) runButton.focus();
-  stopButton.disabled = state !== 'running';
-  status.setAttribute('aria-busy', String(state === 'running'));
+  if (phase !== 'running' && document.activeElement === stopButton) runButton.focus();
+  stopButton.disabled = phase !== 'running';
+  status.setAttribute('aria-busy', String(phase === 'running'));
 }
 
-function say(text) {
+// Shows `text` in the status line, with a button beside it when `offer`
+// is given: { label, action }, the button's text and what it does.
+let offerAction = null;
+function say(text, offered = null) {
   status.textContent = text;
-  offer.hidden = true;
+  offer.hidden = !offered;
+  offerAction = offered && offered.action;
+  if (offered) offer.textContent = offered.label;
 }
+offer.addEventListener('click', () => {
+  offer.hidden = true;
+  if (offerAction) offerAction();
+});
 
 // ---------------------------------------------------------------------------
 // The editor, the saved text and the address.
@@ -90,27 +102,35 @@ function say(text) {
 const editor = createEditor(programElement, { onChange: changed, onRun: run });
 $('program-title').addEventListener('click', () => editor.focus());
 
-let saveTimer = 0;
+// A text that replaces the editor's as one change, undone by Ctrl+Z.
+function offerText(label, text, done) {
+  return {
+    label,
+    action() {
+      editor.replace(text, { isolate: true, userEvent: 'input.offer' });
+      say(done);
+    },
+  };
+}
+
+const saver = createSaver(storage, sessionStorageOf(), {
+  changed(text) {
+    say('Another tab changed this program: its text is kept for you.', offerText('Take the other tab\'s text', text,
+      'The other tab\'s text is in the editor; Ctrl+Z brings this one back.'));
+  },
+});
+
 let addressTimer = 0;
 
 function changed(update) {
   if (update.transactions.every((tr) => tr.isUserEvent('load'))) return;
-  clearTimeout(saveTimer);
-  saveTimer = setTimeout(save, SAVE_MS);
+  save();
   clearTimeout(addressTimer);
   addressTimer = setTimeout(followAddress, ADDRESS_MS);
   showExampleName();
 }
 
-function save() {
-  clearTimeout(saveTimer);
-  saveTimer = 0;
-  try {
-    localStorage.setItem(SAVE_KEY, editor.text());
-  } catch {
-    // No storage (private windows, a full quota): the address still holds it.
-  }
-}
+const save = () => saver.save(editor.text());
 
 // The link of the text, or null when it would be longer than LINK_MAX.
 function linkOf(text) {
@@ -124,16 +144,20 @@ function linkOf(text) {
 function followAddress() {
   clearTimeout(addressTimer);
   addressTimer = 0;
-  const link = linkOf(editor.text()) ?? location.href.replace(/#.*/s, '');
+  const text = editor.text();
+  const fits = linkOf(text);
+  const link = fits ?? location.href.replace(/#.*/s, '');
   try {
     if (link !== location.href) history.replaceState(null, '', link);
+    saver.wrote(fits === null ? null : text);
   } catch {
     // An address the browser refuses: the text is saved all the same.
   }
 }
 
+// The text is saved at every edit; the address may lag behind it.
 function flushPending() {
-  if (saveTimer) save();
+  save();
   if (addressTimer) followAddress();
 }
 window.addEventListener('pagehide', flushPending);
@@ -209,8 +233,8 @@ async function share() {
   const link = linkOf(text);
   if (link === null) {
     const size = (location.href.replace(/#.*/s, '') + FRAGMENT + encodeURIComponent(text)).length;
-    say(`The link would be ${Math.ceil(size / 1024)} KB, too long to share (32 KB at most): download the program instead.`);
-    offer.hidden = false;
+    say(`The link would be ${Math.ceil(size / 1024)} KB, too long to share (32 KB at most): download the program instead.`,
+      { label: 'Download instead', action: download });
     return;
   }
   followAddress();
@@ -224,7 +248,6 @@ async function share() {
 
 $('share').addEventListener('click', share);
 $('download').addEventListener('click', download);
-offer.addEventListener('click', download);
 const fileInput = $('file');
 $('open').addEventListener('click', () => fileInput.click());
 fileInput.addEventListener('change', async () => {
@@ -241,26 +264,9 @@ const help = $('help');
 $('help-button').addEventListener('click', () => help.showModal());
 
 // ---------------------------------------------------------------------------
-// Canvas: scaled by the largest whole number of device pixels per canvas
-// pixel that fits its pane (1 when even that does not), without smoothing.
+// The canvas, scaled by the layout to the room it has.
 
-function fitScreen() {
-  const box = screen.parentElement;
-  const main = box.closest('main');
-  const ratio = window.devicePixelRatio || 1;
-  const title = box.previousElementSibling.offsetHeight;
-  const wide = getComputedStyle(main).gridTemplateAreas.includes('output');
-  const height = wide ? main.clientHeight * SCREEN_SHARE - title : main.clientHeight * 0.4 - title;
-  const scale = Math.max(
-    1,
-    Math.min(Math.floor((box.clientWidth * ratio) / screen.width), Math.floor((height * ratio) / screen.height)),
-  );
-  screen.style.width = `${(scale * screen.width) / ratio}px`;
-  screen.style.height = `${(scale * screen.height) / ratio}px`;
-  screen.dataset.scale = String(scale);
-}
-
-new ResizeObserver(fitScreen).observe(document.querySelector('main'));
+const layout = createLayout(document.body, storage);
 
 function paintBlack() {
   context.fillStyle = '#000';
@@ -268,14 +274,14 @@ function paintBlack() {
 }
 
 // Shows the canvas as it is, or the pixels given (the copy of a frame).
-function present(pixels = engine.pixels()) {
-  const width = engine.width();
-  const height = engine.height();
+function present(pixels = state.engine.pixels()) {
+  const width = state.engine.width();
+  const height = state.engine.height();
   if (!image || image.width !== width || image.height !== height) {
     screen.width = width;
     screen.height = height;
     image = context.createImageData(width, height);
-    fitScreen();
+    layout.fitScreen();
   }
   image.data.set(pixels);
   context.putImageData(image, 0, 0);
@@ -283,80 +289,6 @@ function present(pixels = engine.pixels()) {
 
 // ---------------------------------------------------------------------------
 // Running.
-
-function counted() {
-  const time = ranMs < 1000 ? `${ranMs.toFixed(1)} ms` : `${(ranMs / 1000).toFixed(2)} s`;
-  return `${slices} slice${slices === 1 ? '' : 's'} in ${time}`;
-}
-
-function takeOutput() {
-  const bytes = engine.takeOutput();
-  if (bytes.length) output.add(decoder.decode(bytes, { stream: true }));
-}
-
-function showFrame(time) {
-  present(engine.framePixels());
-  pacer.shown(time);
-  held = false;
-}
-
-function ended() {
-  output.add(decoder.decode());
-  output.show(true);
-  finish(engine.status());
-}
-
-// One display frame of the run, at `time`; called at once by Run, without
-// a time, when only the run's end may show.
-function frame(time) {
-  frameId = 0;
-  if (held) {
-    // The run waits until its frame is shown.
-    if (!pacer.canShow(time)) {
-      frameId = requestAnimationFrame(frame);
-      return;
-    }
-    showFrame(time);
-    if (engine.status() >= 0) {
-      ended();
-      return;
-    }
-  }
-  const begin = performance.now();
-  let end;
-  let now = begin;
-  let took;
-  do {
-    const before = now;
-    slices += engine.run(callSlices);
-    takeOutput();
-    end = engine.status();
-    now = performance.now();
-    took = now - before;
-    if (took < CALL_MS / 2) callSlices = Math.min(2 * callSlices, CALL_SLICES_MAX);
-    else if (took > 2 * CALL_MS) callSlices = Math.max(callSlices >> 1, 1);
-    if (engine.frames() !== framesSeen) {
-      framesSeen = engine.frames();
-      held = pacer.paced;
-    }
-  } while (end < 0 && !held && now - begin + took < BUDGET_MS); // the next call would end in time
-  ranMs += now - begin;
-  const shownAt = time ?? now;
-  if (held) {
-    pacer.ended(shownAt);
-    if ((time !== undefined || end >= 0) && pacer.canShow(shownAt)) showFrame(shownAt);
-  } else if (pacer.quiet(shownAt)) present();
-  if (end >= 0 && !held) {
-    ended();
-    return;
-  }
-  output.show(false);
-  if (now - statusShown >= STATUS_EVERY_MS) {
-    statusShown = now;
-    say(`Running… ${counted()}`);
-  }
-  frameId = requestAnimationFrame(frame);
-}
 
 function showExplanation(text) {
   explain.textContent = text;
@@ -368,10 +300,10 @@ function showExplanation(text) {
 // numbered L.
 function markError(exit, why) {
   if (exit === 2) {
-    const row = engine.errorRow();
-    const text = engine.errorText() || why;
+    const row = state.engine.errorRow();
+    const text = state.engine.errorText() || why;
     if (row > 0) {
-      editor.markAt(row, engine.errorCol(), text);
+      editor.markAt(row, state.engine.errorCol(), text);
       editor.focus();
     }
     if (text !== why) showExplanation(text);
@@ -386,81 +318,37 @@ function markError(exit, why) {
   }
 }
 
-function finish(exit) {
-  const why = engine.stop();
-  if (exit !== 0) {
-    output.markReport(why);
-    markError(exit, why);
-  }
-  const what =
-    exit === 0 ? 'ended' : exit === 2 ? `did not compile: ${why}` : `stopped: ${why || 'error'}`;
-  say(`Exit status ${exit}: the program ${what} · ${counted()}`);
-  setState('done', exit);
-}
+const runner = createRunner(state, scheduler, {
+  output,
+  pacer,
+  present,
+  say,
+  setPhase,
+  begin() {
+    followAddress();
+    save();
+    showExplanation('');
+    editor.clearMark();
+  },
+  finished: markError,
+});
 
-function cancel() {
-  if (frameId) cancelAnimationFrame(frameId);
-  frameId = 0;
-  held = false;
-}
-
+// Run: a new run from a full reset, by the fast loop; by the plain loop,
+// as the machine panel's Run on, while a breakpoint is set, so that it
+// stops there.
 async function run() {
   const text = editor.text();
-  cancel();
-  engine = await enginePromise;
-  cancel(); // a second Run while the engine loaded
+  scheduler.stop();
+  // At once when the engine is there; else once it has loaded.
+  if (!state.engine) state.engine = await enginePromise;
   machine.forget();
-  if (start(text)) frame(); // the first slices at once, the rest frame by frame
-}
-
-// Loads and compiles `text` for a run: true when it compiled and runs;
-// otherwise the run is done, with the report shown.
-function start(text) {
-  followAddress();
-  save();
-  output.clear();
-  showExplanation('');
-  editor.clearMark();
-  decoder = new TextDecoder();
-  slices = 0;
-  callSlices = 1;
-  ranMs = 0;
-  statusShown = performance.now();
-  framesSeen = 0;
-  pacer.begin(statusShown);
-  setState('running');
-  say('Running…');
-  // The last line needs its line feed: added here, as editors add it on
-  // save, and not to the text.
-  const source = text && !text.endsWith('\n') ? text + '\n' : text;
-  if (!engine.load(new TextEncoder().encode(source))) {
-    say(`Exit status 2: the program is longer than ${engine.textMax} bytes`);
-    setState('done', 2);
-    return false;
-  }
-  const begin = performance.now();
-  const compiled = engine.compile();
-  takeOutput();
-  ranMs += performance.now() - begin;
-  if (!compiled) {
-    output.add(decoder.decode());
-    output.show(true);
-    present();
-    finish(engine.status());
-    return false;
-  }
-  return true;
+  if (editor.breakpoints().length) machine.runOn(true);
+  else runner.run(text);
 }
 
 function stop() {
-  if (document.body.dataset.state !== 'running') return;
-  cancel();
+  if (!runner.stop()) return;
   machine.forget();
-  output.add(decoder.decode());
-  output.show(true);
-  present();
-  say(`Stopped · ${counted()}`);
-  setState('done', 'stopped');
 }
 
 // The machine panel steps the program of the editor, or runs it on; it
@@ -479,37 +367,20 @@ const machine = createMachine(
     lines: $('lines'),
     counts: $('counts'),
   },
+  state,
+  runner,
   {
-    engine: () => engine,
     text: () => editor.text(),
-    compile() {
-      if (!engine) {
-        say('The engine is still loading.');
-        return false;
-      }
-      cancel();
-      return start(editor.text());
-    },
-    ran() {
-      const begin = performance.now();
-      takeOutput();
-      const end = engine.status();
-      slices = engine.machine(0).slices;
-      if (end >= 0) output.add(decoder.decode());
-      output.show(end >= 0);
-      present();
-      ranMs += performance.now() - begin;
-      if (end >= 0) finish(end);
-    },
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),
+    numberAt: (row) => editor.numberAt(row),
     say,
+    opened(open) {
+      document.body.dataset.machine = open ? 'open' : 'closed';
+      layout.update();
+    },
   },
 );
-$('machine').addEventListener('click', () => {
-  document.body.dataset.machine = $('machine-pane').hidden ? 'closed' : 'open';
-  fitScreen();
-});
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);
@@ -518,7 +389,7 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
-  } else if (event.key === 'Escape' && document.body.dataset.state === 'running' && !help.open) {
+  } else if (event.key === 'Escape' && state.phase === 'running' && !help.open) {
     event.preventDefault();
     stop();
   }
@@ -529,25 +400,22 @@ document.addEventListener('keydown', (event) => {
 // first example, ready to run.
 
 paintBlack();
-fitScreen();
 const shared = programOfFragment();
-let saved = null;
-try {
-  saved = localStorage.getItem(SAVE_KEY);
-} catch {
-  // No storage.
-}
-if (shared && !shared.damaged) editor.replace(shared.text, { history: false });
-else if (saved !== null) editor.replace(saved, { history: false });
+const opened = saver.load(shared && !shared.damaged ? shared.text : null);
+if (opened.text !== null) editor.replace(opened.text, { history: false });
 else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
 showExampleName();
-setState('idle');
+setPhase('idle');
 say('Loading…');
 enginePromise.then(
   (loaded) => {
-    engine = engine ?? loaded;
-    if (document.body.dataset.state !== 'idle' || status.textContent !== 'Loading…') return;
-    say(shared && shared.damaged ? `Ready. ${DAMAGED}` : 'Ready. Ctrl+Enter runs.');
+    state.engine = state.engine ?? loaded;
+    if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
+    if (shared && shared.damaged) say(`Ready. ${DAMAGED}`);
+    else if (opened.lost !== null) {
+      say('Ready. The editor holds the program of the link; the text saved before is kept for you.',
+        offerText('Bring back the saved text', opened.lost, 'The saved text is back; Ctrl+Z brings the link\'s program back.'));
+    } else say('Ready. Ctrl+Enter runs.');
   },
   (error) => {
     say(`The engine did not load: ${error}`);

@@ -156,10 +156,14 @@ export function positionOfByteColumn(lineText, col) {
   return i;
 }
 
+// The line number that starts an editor line, after blanks: its digits
+// are the match's first group.
+const LINE_NUMBER = /^[ \t\r]*(\d+)/;
+
 // The BASIC line number at the start of an editor line, as the machine
 // reports it (a signed 16-bit word), or null.
 function basicNumber(lineText) {
-  const match = /^[ \t\r]*(\d+)/.exec(lineText);
+  const match = LINE_NUMBER.exec(lineText);
   if (!match) return null;
   let n = 0;
   for (const digit of match[1]) n = (n * 10 + Number(digit)) % 65536;
@@ -278,6 +282,12 @@ export function createEditor(parent, { onChange, onRun }) {
       else parent.dataset.currentRow = String(row);
     },
     breakpoints: () => breakpointRows(view),
+    // The line number that starts row `row` (from 1), as written, or null.
+    numberAt(row) {
+      const doc = view.state.doc;
+      const match = row >= 1 && row <= doc.lines ? LINE_NUMBER.exec(doc.line(row).text) : null;
+      return match ? match[1] : null;
+    },
     toggleBreakpoint: (row) => toggleBreakpoint(view, row),
 
     // Marks row `row` (from 1) at byte column `col` (from 1), the word that
@@ -302,7 +312,7 @@ export function createEditor(parent, { onChange, onRun }) {
       for (let i = 1; i <= doc.lines; i++) {
         const line = doc.line(i);
         if (basicNumber(line.text) !== number) continue;
-        const digits = /^[ \t\r]*\d+/.exec(line.text)[0].length;
+        const digits = LINE_NUMBER.exec(line.text)[0].length;
         mark(line.from, line.from + digits, 1, message);
         return true;
       }

@@ -5,16 +5,15 @@
 // line, Step slice and Run on / Pause. Breakpoints are the editor's: the
 // run pauses when it reaches the first instruction of a line that has one.
 //
-//   const machine = createMachine(elements, host);
+//   const machine = createMachine(elements, state, runner, host);
 //   machine.open(); machine.step('instruction' | 'line' | 'slice'); machine.runOn();
 //
-// `host` ties it to the page: compile() loads the editor's text and
-// compiles it (false when it did not compile, the page then shows why),
-// engine() the engine, text() the editor's text, ran() takes the output and
-// presents the canvas after every call that ran instructions (and ends the
-// run when the program ended), breakpoints() the editor rows that have one,
-// showRow(row) marks the editor's row of the current instruction (null for
-// none), say(text) shows a status.
+// The program runs through `runner` (run.mjs), in the page's `state`
+// (state.mjs). `host` ties the panel to the page: text() the editor's
+// text, breakpoints() the editor rows that have one, showRow(row) marks the
+// editor's row of the current instruction (null for none), say(text) shows
+// a status, opened(open) follows the panel's opening and closing,
+// numberAt(row) is the BASIC line number that starts the editor's row.
 //
 // Hooks kept for tests: listing rows carry data-index (the code index), the
 // current one aria-current="true"; #stack children, top first, data-tag
@@ -24,21 +23,22 @@
 // counts element data-instructions and data-slices; the panel
 // data-state (idle, stepping, running, done).
 
+import { plural } from './run.mjs';
+
 const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
-const BUDGET_MS = 8; // of running per animation frame while running on
 const ELEMENTS_SHOWN = 8; // first elements of an array shown
 
-export function createMachine(el, host) {
-  let compiledText = null; // the text of the program being stepped
+export function createMachine(el, state, runner, host) {
+  let listed = null; // the run (state.run) whose code the listing shows
   let lines = []; // the numbered lines: { row, pc }
   let rows = new Map(); // code index -> listing row element
   let current = null; // the listing row at pc
-  let frameId = 0;
   let varsBefore = 0;
   let endPc = -1; // where the code ends
 
-  const engine = () => host.engine();
-  const running = () => compiledText !== null && engine().status() < 0;
+  const engine = () => state.engine;
+  // The panel shows a run of the plain loop that goes on.
+  const mine = () => listed !== null && listed === state.run && state.phase === 'running' && state.mode === 'plain';
 
   function setState(state) {
     el.panel.dataset.state = state;
@@ -90,19 +90,23 @@ export function createMachine(el, host) {
   // the last compile: 'ready' when the program was running already,
   // 'compiled' when it was compiled now (stopped before index 0),
   // 'failed' when it did not compile.
-  function ensure() {
-    if (running() && host.text() === compiledText) return 'ready';
+  function ensure(fresh = false) {
+    if (!fresh && mine() && host.text() === state.run.text) return 'ready';
     stopFrames();
-    const text = host.text();
-    compiledText = null;
+    listed = null;
     current = null;
-    if (!host.compile()) {
+    if (!state.engine) {
+      host.say('The engine is still loading.');
+      return 'failed';
+    }
+    if (!runner.compile(host.text())) {
       el.listing.replaceChildren();
       setState('done');
       show();
       return 'failed';
     }
-    compiledText = text;
+    state.mode = 'plain';
+    listed = state.run;
     lines = engine().lines();
     varsBefore = 0;
     buildListing();
@@ -138,7 +142,7 @@ export function createMachine(el, host) {
 
   // Shows the machine as it is now.
   function show() {
-    if (compiledText === null) {
+    if (listed === null) {
       el.stack.replaceChildren();
       el.vars.replaceChildren();
       el.lines.replaceChildren();
@@ -151,9 +155,10 @@ export function createMachine(el, host) {
     current = m.pc < 0 || engine().status() >= 0 ? null : rows.get(m.pc) ?? null;
     if (current) {
       current.setAttribute('aria-current', 'true');
-      current.scrollIntoView({ block: 'nearest' });
+      keepInMiddle(current);
     }
-    host.showRow(current ? rowOf(m.pc) : null);
+    const row = current ? rowOf(m.pc) : null;
+    host.showRow(row);
     // The stack, top first; the entries of a frame are styled together.
     const frame = new Array(m.stack.length).fill('');
     for (let e = m.stack.length - 1; e >= 0; e--) {
@@ -186,10 +191,23 @@ export function createMachine(el, host) {
     el.lines.replaceChildren(...m.adr.map((a) => cells([String(a.line), String(a.pc)])));
     el.counts.dataset.instructions = String(m.instructions);
     el.counts.dataset.slices = String(m.slices);
+    // The line is the one the editor marks: that of the next instruction.
+    const line = row === null ? null : host.numberAt(row);
     el.counts.textContent =
-      `${m.instructions} instructions in ${m.slices} slice${m.slices === 1 ? '' : 's'} ` +
+      `${plural(m.instructions, 'instruction')} in ${plural(m.slices, 'slice')} ` +
       `(${m.place} of ${m.sliceMax} in this one) · work ${m.work} / ${m.workMax} words · ` +
-      `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax} · line ${m.line}`;
+      `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax}` +
+      (line === null ? '' : ` · line ${line}`);
+  }
+
+  // Scrolls the listing so that `row` is in its middle third, when it is
+  // not there already (the listing alone: never the page).
+  function keepInMiddle(row) {
+    const box = el.listing.getBoundingClientRect();
+    const at = row.getBoundingClientRect();
+    const third = box.height / 3;
+    if (at.top >= box.top + third && at.bottom <= box.bottom - third) return;
+    el.listing.scrollTop += at.top + at.height / 2 - (box.top + box.height / 2);
   }
 
   // After instructions ran: the page takes the output and shows the end.
@@ -198,7 +216,7 @@ export function createMachine(el, host) {
   // last instruction.
   function ran() {
     if (engine().status() < 0 && engine().machine(0).pc === endPc) engine().step(1);
-    host.ran();
+    runner.ran();
     show();
     if (engine().status() >= 0) {
       stopFrames();
@@ -220,24 +238,26 @@ export function createMachine(el, host) {
     varsBefore = engine().machine(0).vars.length;
     const e = engine();
     let n = 0;
-    if (kind === 'slice') {
-      const m = e.machine(0);
-      e.step(m.sliceMax - m.place);
-    } else if (kind === 'line') {
-      const starts = new Set(lines.map((l) => l.pc));
-      do {
-        if (e.step(1) !== 1) break;
-        n++;
-      } while (e.status() < 0 && !starts.has(e.machine(0).pc) && n < STEP_LINE_MAX);
-      if (n >= STEP_LINE_MAX) host.say(`Step line: no line start after ${n} instructions; paused.`);
-    } else {
-      e.step(1);
-    }
+    runner.timed(() => {
+      if (kind === 'slice') {
+        const m = e.machine(0);
+        e.step(m.sliceMax - m.place);
+      } else if (kind === 'line') {
+        const starts = new Set(lines.map((l) => l.pc));
+        do {
+          if (e.step(1) !== 1) break;
+          n++;
+        } while (e.status() < 0 && !starts.has(e.machine(0).pc) && n < STEP_LINE_MAX);
+      } else {
+        e.step(1);
+      }
+    });
+    if (n >= STEP_LINE_MAX) host.say(`Step line: no line start after ${n} instructions; paused.`);
     setState(e.status() < 0 ? 'stepping' : 'done');
     ran();
     if (e.status() < 0 && n !== STEP_LINE_MAX) {
       const next = rows.get(e.machine(0).pc);
-      host.say(`${e.machine(0).instructions} instructions run; next: ${next ? next.textContent : 'the end of the code'}`);
+      host.say(`${plural(e.machine(0).instructions, 'instruction')} run; next: ${next ? next.textContent : 'the end of the code'}`);
     }
   }
 
@@ -248,58 +268,32 @@ export function createMachine(el, host) {
     return new Set(lines.filter((l) => marked.has(l.row)).map((l) => l.pc));
   }
 
-  function frame() {
-    frameId = 0;
-    const e = engine();
-    const stops = breakpointPcs();
-    const begin = performance.now();
-    let first = true;
-    let paused = false;
-    let full = false; // the output not yet taken leaves no room: take it first
-    do {
-      if (stops.size === 0) {
-        full = e.step(4096) === 0;
-      } else {
-        // One at a time, testing pc before each; the instruction at the
-        // breakpoint the run paused at runs first.
-        for (let n = 0; n < 4096 && e.status() < 0; n++) {
-          if (!first && stops.has(e.machine(0).pc)) {
-            paused = true;
-            break;
-          }
-          first = false;
-          if (e.step(1) !== 1) {
-            full = true;
-            break;
-          }
-        }
-      }
-      first = false;
-    } while (!paused && !full && e.status() < 0 && performance.now() - begin < BUDGET_MS);
-    ran();
-    if (paused) {
-      setState('stepping');
-      host.say(`Breakpoint: paused before index ${e.machine(0).pc}.`);
-      return;
-    }
-    if (e.status() < 0 && el.panel.dataset.state === 'running') frameId = requestAnimationFrame(frame);
-  }
-
-  function runOn() {
+  // Run on, or with `fresh` a new run from a full reset, as Run's when a
+  // breakpoint is set: the panel opens where it pauses.
+  function runOn(fresh = false) {
     if (el.panel.dataset.state === 'running') {
       pause();
       return;
     }
-    if (ensure() === 'failed') return;
+    if (ensure(fresh) === 'failed') return;
     varsBefore = engine().machine(0).vars.length;
     setState('running');
     host.say('Running on…');
-    frame();
+    runner.runPlain({
+      stops: breakpointPcs,
+      after: ran,
+      paused() {
+        if (el.panel.hidden) setOpen(true);
+        setState('stepping');
+        const pc = engine().machine(0).pc;
+        host.say(`Breakpoint: paused at line ${host.numberAt(rowOf(pc))}, before index ${pc}.`);
+      },
+    });
   }
 
+  // The plain loop's frames end; the run stays where it is.
   function stopFrames() {
-    if (frameId) cancelAnimationFrame(frameId);
-    frameId = 0;
+    if (mine()) runner.hold();
   }
 
   function pause() {
@@ -313,19 +307,24 @@ export function createMachine(el, host) {
 
   // Another run of the page took the engine over: what was stepped is gone.
   function forget() {
-    stopFrames();
-    compiledText = null;
+    listed = null;
     el.listing.replaceChildren();
     current = null;
     setState('idle');
     show();
   }
 
+  // Closing the panel ends the run that it steps or runs on: nothing
+  // would show it any more.
   function setOpen(open) {
     el.panel.hidden = !open;
     el.toggle.setAttribute('aria-expanded', String(open));
+    host.opened(open);
     if (!open) {
-      pause();
+      if (mine()) {
+        runner.stop();
+        forget();
+      }
       host.showRow(null);
     } else {
       show();
@@ -336,7 +335,7 @@ export function createMachine(el, host) {
   el.step.addEventListener('click', () => step('instruction'));
   el.stepLine.addEventListener('click', () => step('line'));
   el.stepSlice.addEventListener('click', () => step('slice'));
-  el.runOn.addEventListener('click', runOn);
+  el.runOn.addEventListener('click', () => runOn());
   setState('idle');
 
   return {
@@ -346,6 +345,5 @@ export function createMachine(el, host) {
     runOn,
     pause,
     forget,
-    isActive: () => compiledText !== null,
   };
 }

@@ -10,15 +10,33 @@
 // A frame changes at most FRAME_MAX characters of the pane. A frame that
 // brings more (more than any pane can show) leaves the pane behind: it then
 // shows only the newest blocks, the mark says so, and the end of the run
-// shows all that is kept. The mark also says when the oldest output went.
-// The pane's text is exactly what was printed, less what was dropped.
+// shows all that is kept. The oldest output goes by whole lines, so that
+// the pane starts at the start of a line (only a line longer than all that
+// is kept is cut inside), and the mark then counts the lines that went
+// ("1234 earlier lines dropped"). The mark is beside the pane, not in it:
+// the pane's text is exactly what was printed, less what was dropped.
 export const OUTPUT_MAX = 1 << 20; // characters kept (bytes, for ASCII)
 export const CHUNK = 1 << 12; // characters per block
 export const FRAME_MAX = 1 << 13; // characters shown per frame
 const LINE_EM = 1.45; // the height of a line of the pane (its line-height)
 
 const BEHIND = '… printing faster than it can be shown: the newest output is shown, all of it when the run ends';
-const DROPPED = '… older output dropped: the last 1 MiB is kept';
+const droppedText = (lines) => `${lines} earlier line${lines === 1 ? '' : 's'} dropped`;
+
+// The line feeds of `text`, from `from` to `to`.
+function lineFeeds(text, from = 0, to = text.length) {
+  let n = 0;
+  for (let at = text.indexOf('\n', from); at >= 0 && at < to; at = text.indexOf('\n', at + 1)) n++;
+  return n;
+}
+
+// Where `text` may be cut to drop at least `count` characters: the first
+// line start from there on (its length when there is none but its end), or
+// `count` itself when it must cut a line (the last one, in progress).
+function cutAt(text, count) {
+  if (count <= 0 || text[count - 1] === '\n') return count;
+  return text.indexOf('\n', count) + 1 || count;
+}
 
 export function createOutput(pane, mark) {
   let blocks = []; // { text, el }: el is the block's element, or null
@@ -27,7 +45,7 @@ export function createOutput(pane, mark) {
   let pending = []; // texts printed since the last show(), not yet kept
   let pendingLength = 0;
   let behind = false; // the pane shows only the newest blocks
-  let dropped = false; // the oldest output went
+  let dropped = -1; // the lines of the oldest output that went (-1: none did)
   // The pane follows the end of the output while it is scrolled to the end,
   // also when it changes its height.
   // A scroll to where the page itself put it (its event comes a frame
@@ -52,14 +70,15 @@ export function createOutput(pane, mark) {
     dirty = new Set();
     pending = [];
     pendingLength = 0;
-    behind = dropped = false;
+    behind = false;
+    dropped = -1;
     stick = true;
     showMark();
   }
 
   function showMark() {
-    mark.hidden = !behind && !dropped;
-    mark.textContent = behind ? BEHIND : DROPPED;
+    mark.hidden = !behind && dropped < 0;
+    mark.textContent = behind ? BEHIND : droppedText(Math.max(dropped, 0));
   }
 
   // What the program printed since the last call; kept at the next show().
@@ -69,19 +88,22 @@ export function createOutput(pane, mark) {
     pendingLength += text.length;
     if (pendingLength > 2 * OUTPUT_MAX) {
       const all = pending.join('');
-      pending = [all.slice(all.length - OUTPUT_MAX)];
-      pendingLength = OUTPUT_MAX;
+      const at = cutAt(all, all.length - OUTPUT_MAX);
       dropBlocks(blocks.length);
+      dropped += lineFeeds(all, 0, at);
+      pending = [all.slice(at)];
+      pendingLength = pending[0].length;
     }
   }
 
   function dropBlocks(count) {
+    if (dropped < 0) dropped = 0;
     for (const block of blocks.splice(0, count)) {
       kept -= block.text.length;
+      dropped += lineFeeds(block.text);
       dirty.delete(block);
       if (block.el) block.el.remove();
     }
-    dropped = true;
   }
 
   function grow(block, text) {
@@ -127,16 +149,22 @@ export function createOutput(pane, mark) {
       newBlock(text.slice(0, head));
       text = text.slice(head);
     }
-    // The oldest characters go: whole blocks, then the start of the first.
+    // The oldest characters go: whole blocks, then the first lines of the
+    // first.
     let excess = kept - OUTPUT_MAX;
     if (excess <= 0) return;
     let whole = 0;
     while (whole < blocks.length && blocks[whole].text.length <= excess) excess -= blocks[whole++].text.length;
     dropBlocks(whole);
-    if (excess > 0) {
-      blocks[0].text = blocks[0].text.slice(excess);
-      kept -= excess;
-      dirty.add(blocks[0]);
+    const first = blocks[0];
+    if (!first || excess === 0) return;
+    const at = cutAt(first.text, excess);
+    if (at === first.text.length) dropBlocks(1);
+    else {
+      dropped += lineFeeds(first.text, 0, at);
+      first.text = first.text.slice(at);
+      kept -= at;
+      dirty.add(first);
     }
   }
 

@@ -1,7 +1,8 @@
 // The output pane's test: web/output.mjs under node, on a small stand-in for
 // the few DOM calls it makes. Random output in random pieces, shown frame
-// by frame, must end as exactly the last OUTPUT_MAX characters printed, in
-// blocks of whole lines; a frame must change at most about FRAME_MAX
+// by frame, must end as exactly the last whole lines printed that fit in
+// OUTPUT_MAX characters, in blocks of whole lines, the mark counting the
+// lines that went; a frame must change at most about FRAME_MAX
 // characters of the pane; a report must be set off with the text unchanged.
 //
 //   node output.mjs
@@ -124,6 +125,15 @@ const cases = [
   ['long lines, some longer than a block', 9000, 30000, 3, 2 << 20],
   ['lines about a block long', CHUNK + 10, 5000, 4, 1 << 20],
 ];
+// What the pane keeps of `printed`: the last OUTPUT_MAX characters or
+// fewer, from the start of a line, and the count of the lines before it.
+function keptOf(printed) {
+  let from = Math.max(printed.length - OUTPUT_MAX, 0);
+  if (from > 0 && printed[from - 1] !== '\n') from = printed.indexOf('\n', from) + 1;
+  const before = printed.slice(0, from);
+  return { text: printed.slice(from), lines: before.length - before.replaceAll('\n', '').length };
+}
+
 for (const [what, longest, piece, perFrame, total] of cases) {
   const pane = new FakeElement();
   const mark = { hidden: true, textContent: '' };
@@ -147,21 +157,21 @@ for (const [what, longest, piece, perFrame, total] of cases) {
     output.show();
     worst = Math.max(worst, changed);
     bad ||= badBlock(pane);
-    if (mark.hidden && pane.textContent !== printed.slice(-OUTPUT_MAX)) synced = false;
+    if (mark.hidden && pane.textContent !== printed) synced = false;
   }
   changed = 0;
   output.show(true);
   bad ||= badBlock(pane);
-  const kept = printed.slice(-OUTPUT_MAX);
-  check(`${what}: the pane ends as the last ${OUTPUT_MAX} characters printed`, pane.textContent === kept,
-    `${pane.textContent.length} characters, ${kept.length} expected`);
+  const kept = keptOf(printed);
+  check(`${what}: the pane ends as the last whole lines printed, ${OUTPUT_MAX} characters at most`, pane.textContent === kept.text,
+    `${pane.textContent.length} characters, ${kept.text.length} expected`);
   check(`${what}: every block holds whole lines`, bad === '', bad);
   check(`${what}: while the mark is hidden, the pane holds all that is kept`, synced);
   check(`${what}: a frame changes at most FRAME_MAX characters and a line`, worst <= FRAME_MAX + longest + 1, `${worst} characters`);
   check(
-    `${what}: the mark says that older output went ${printed.length > OUTPUT_MAX ? '' : '(none did)'}`,
-    printed.length > OUTPUT_MAX ? !mark.hidden && /older output dropped/.test(mark.textContent) : mark.hidden,
-    mark.textContent,
+    `${what}: the mark counts the lines that went ${printed.length > OUTPUT_MAX ? '' : '(none did)'}`,
+    printed.length > OUTPUT_MAX ? !mark.hidden && mark.textContent === `${kept.lines} earlier line${kept.lines === 1 ? '' : 's'} dropped` : mark.hidden,
+    `${mark.textContent}, ${kept.lines} expected`,
   );
 }
 

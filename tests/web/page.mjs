@@ -592,12 +592,27 @@ try {
   s = await state(page);
   const lines = s.output.split('\n');
   const mark = await page.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
-  check('the mark says that older output was dropped', /older output dropped/.test(mark), mark);
+  // The first line kept: the pass after the last one dropped (N counts
+  // from 0, and wraps at 32768).
+  const firstKept = /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" (-?\d+) $/.exec(lines[0]);
+  const droppedLines = /^(\d+) earlier lines dropped$/.exec(mark);
   check(
-    'endless output keeps at most 1 MiB, ending with the last line printed, marked where it was cut',
-    s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(1, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)),
-    `${s.output.length} characters`,
+    'endless output keeps at most 1 MiB of whole lines, from the first row on, the mark beside it counting the lines dropped',
+    s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 64 && lines.slice(0, -1).every((l) => /^"ABCDEFGHIJKLMNOPQRSTUVWXYZ" -?\d+ $/.test(l)) &&
+      firstKept && droppedLines && ((Number(firstKept[1]) - Number(droppedLines[1])) % 65536 + 65536) % 65536 === 0,
+    `${s.output.length} characters, the first row ${JSON.stringify(lines[0])}, the mark ${JSON.stringify(mark)}`,
   );
+  // Copy: the pane selected whole copies the output, never the mark.
+  const selected = await page.evaluate(() => {
+    const range = document.createRange();
+    range.selectNodeContents(document.querySelector('.output-pane'));
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+    const text = getSelection().toString();
+    getSelection().removeAllRanges();
+    return text;
+  });
+  check('a selection over the output pane and its mark holds no word of the mark', selected.includes('"ABCDEFGHIJKLMNOPQRSTUVWXYZ"') && !selected.includes('earlier lines dropped'), selected.slice(0, 100));
 
   // The share link: the address holds the program last run.
   const shared = '10 REM share me: "quotes", 100% & #hash\n20 PRINT "SHARED"\n';
@@ -823,6 +838,76 @@ try {
   );
   check('setting value is saved and followed by the address as typing is', setIn < SAVED_MAX, `${setIn} ms`);
 
+  // Every edit is saved at once; a reload 0, 50 or 200 ms after an edit,
+  // before the address has followed it, brings back the text with the edit:
+  // the address is one that the page wrote for it, older than the text.
+  for (const wait of [0, 50, 200]) {
+    const tab = await openPage(home);
+    await typeProgram(tab, '10 PRINT "FIRST"\n');
+    await tab.waitForFunction(() => location.hash === '#program=' + encodeURIComponent('10 PRINT "FIRST"\n'));
+    await tab.keyboard.type('20 PRINT "SECOND"\n');
+    const atOnce = await tab.evaluate(() => localStorage.getItem('basic-playground.program'));
+    await new Promise((r) => setTimeout(r, wait));
+    await tab.reload();
+    await tab.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+    s = await state(tab);
+    const offered = await tab.$eval('#offer', (e) => !e.hidden);
+    check(
+      `a reload ${wait} ms after an edit brings back the text with it, and offers nothing`,
+      atOnce === '10 PRINT "FIRST"\n20 PRINT "SECOND"\n' && s.program === atOnce && !offered,
+      JSON.stringify([atOnce, s.program, s.status]),
+    );
+    await tab.close();
+  }
+  // A link that is not the page's own wins, and the saved text is offered
+  // back as one change.
+  {
+    const savedText = await page.evaluate(() => localStorage.getItem('basic-playground.program'));
+    const linkTab = await openPage(`${home}#program=${encodeURIComponent('10 PRINT "OTHER LINK"\n')}`);
+    const offered = await linkTab.$eval('#offer', (e) => (e.hidden ? '' : e.textContent));
+    await linkTab.click('#offer');
+    const back = (await state(linkTab)).program;
+    await linkTab.click('#program .cm-content');
+    await key(linkTab, 'Control', 'z');
+    const undone = (await state(linkTab)).program;
+    check(
+      'a link wins over the saved text, which the status line offers back; Ctrl+Z after it brings the link\'s program',
+      /saved text/.test(offered) && back === savedText && undone === '10 PRINT "OTHER LINK"\n',
+      JSON.stringify([offered, back, undone]),
+    );
+    await linkTab.close();
+  }
+  // Two tabs of the same program: what one saves the other offers, and
+  // neither changes the other's text by itself.
+  {
+    const tabA = await openPage(home);
+    const tabB = await openPage(home);
+    // Only the tab in front draws frames, which clicks wait for.
+    await tabA.bringToFront();
+    await typeProgram(tabA, '10 PRINT "FROM A"\n');
+    await tabB.bringToFront();
+    await tabB.waitForFunction(() => !document.querySelector('#offer').hidden);
+    const bOffer = await tabB.evaluate(() => ({ status: document.querySelector('#status').textContent, text: document.querySelector('#program').value }));
+    await tabB.click('#offer');
+    const bTook = (await state(tabB)).program;
+    await typeProgram(tabB, '10 PRINT "FROM B"\n');
+    await tabA.bringToFront();
+    await tabA.waitForFunction(() => !document.querySelector('#offer').hidden);
+    const aText = (await state(tabA)).program;
+    await tabA.click('#offer');
+    check(
+      'two tabs of one program: each offers what the other saved, and keeps its own text until taken',
+      /Another tab/.test(bOffer.status) && bOffer.text !== '10 PRINT "FROM A"\n' && bTook === '10 PRINT "FROM A"\n' &&
+        aText === '10 PRINT "FROM A"\n' && (await state(tabA)).program === '10 PRINT "FROM B"\n',
+      JSON.stringify([bOffer, bTook, aText]),
+    );
+    await tabA.close();
+    await tabB.close();
+    await page.bringToFront();
+    // The text saved last is the first page's again.
+    await setProgram(page, '10 PRINT "SET"\n');
+  }
+
   // Damaged links, at load and while open, keep the text.
   const damaged = await openPage(`${home}#program=%E0%A4%A`);
   s = await state(damaged);
@@ -923,84 +1008,212 @@ try {
   check('the elapsed time leaves out the time the page was frozen', ranMs > 0 && ranMs < wall - 800, `${ranMs} ms of ${wall} ms: ${s.status}`);
 
   // ---------------------------------------------------------------------------
-  // A page that fits: at each size, with a long program and a long output,
-  // Run, Stop, the status line and the top of the output are in view, the
-  // page itself does not scroll, the editor and the output scroll inside
-  // their panes, and the canvas is scaled by the largest whole factor that
-  // fits. Each layout is kept as a screenshot beside the README's.
+  // A page that holds at every size and zoom: at each size (in CSS pixels,
+  // with the device pixels per CSS pixel of a zoom or a phone), with a long
+  // program and a long output, the machine panel closed and open, the
+  // toolbar and the status line in view and uncovered, the page itself one
+  // window high and wide (<main> scrolls between them when the panes need
+  // more), the editor at least 8 rows high, no two panes overlapping, every
+  // control reachable (scrolled to, it shows uncovered), the output above
+  // the status line and shown to its end, and the canvas scaled by the
+  // largest whole number of device pixels per canvas pixel that fits its
+  // room. Each layout is kept as a screenshot beside the README's.
   let longProgram = '';
   for (let i = 1; i <= 150; i++) longProgram += `${i * 10} REM LINE ${i} OF A LONG PROGRAM\n`;
   longProgram += '1510 FOR I = 1 TO 2000 : PRINT "OUTPUT LINE", I : NEXT\n';
   const sizes = [
-    // width, height, the canvas's scale, stacked
-    [1280, 800, 2, false],
-    [1366, 768, 2, false],
-    [390, 844, 1, true],
+    // width, height, device pixels per CSS pixel, stacked (closed, open),
+    // the canvas's scale (device pixels per canvas pixel) with the panel closed
+    [320, 480, 2, true, true, 2], // a small phone
+    [390, 844, 1, true, true, 1],
+    [640, 400, 2, false, true, 1], // 1280x800 at 200 %
+    [683, 384, 2, false, true, 1], // 1366x768 at 200 %
+    [731, 457, 1.75, false, true, 1], // 1280x800 at 175 %
+    [800, 600, 1, false, true, 1],
+    [844, 390, 3, false, true, 2], // a phone held sideways
+    [1280, 800, 1, false, false, 2],
+    [1366, 768, 1, false, false, 2],
+    [1920, 1080, 1, false, false, 3],
+    [2560, 1440, 1, false, false, 4], // 1280x720 at 50 %
   ];
   const shotDir = screenshot ? dirname(screenshot) : null;
-  for (const [width, height, scale, stacked] of sizes) {
-    const sized = await openPage(url, { width, height });
-    await setProgram(sized, longProgram);
-    s = await runToEnd(sized);
-    // What the next frame shows, once the status line has its new text.
-    await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
-    const box = await sized.evaluate(() => {
-      const rect = (sel) => {
-        const r = document.querySelector(sel).getBoundingClientRect();
+  // The page's boxes, as plain rectangles, and what a look at each shows.
+  const layoutOf = (p) =>
+    p.evaluate(() => {
+      const rect = (e) => {
+        const r = e.getBoundingClientRect();
         return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: r.width, height: r.height };
       };
-      const scroller = document.querySelector('#program .cm-scroller');
-      const output = document.querySelector('#output');
-      const canvas = document.querySelector('#screen');
+      const $ = (sel) => document.querySelector(sel);
+      const shown = (e) => getComputedStyle(e).display !== 'none' && !e.closest('[hidden]');
+      // An element is seen when the point at its middle shows it (not a
+      // pane over it), inside the window and inside <main>'s view.
+      const uncovered = (e) => {
+        const r = e.getBoundingClientRect();
+        const x = r.left + Math.min(r.width / 2, 8);
+        const y = r.top + r.height / 2;
+        const at = document.elementFromPoint(x, y);
+        return !!at && (at === e || e.contains(at) || at.contains(e) && at.tagName === 'LABEL');
+      };
+      const main = $('main');
+      const scroller = $('#program .cm-scroller');
+      const lineHeight = $('#program .cm-line').getBoundingClientRect().height;
+      const output = $('#output');
+      const canvas = $('#screen');
+      const panes = [...document.querySelectorAll('main > section, main > .splitter, .side > section, .side > .splitter')].filter(shown);
+      // Every control of the toolbar and the status line, seen as it is;
+      // every control of <main>, seen once scrolled to.
+      const barControls = [...document.querySelectorAll('header button, header select, #status')].filter(shown);
+      const barSeen = barControls.filter((e) => !uncovered(e) || rect(e).top < 0 || rect(e).bottom > innerHeight || rect(e).right > innerWidth).map((e) => e.id || e.tagName);
+      const mainControls = [...main.querySelectorAll('button, select, .splitter, #output, #program')].filter(shown);
+      const unreachable = [];
+      for (const e of mainControls) {
+        e.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+        const r = rect(e);
+        const m = rect(main);
+        const inView = r.top >= m.top - 1 && Math.min(r.bottom, r.top + 40) <= m.bottom + 1 && r.left >= m.left - 1 && r.right <= m.right + 1;
+        if (!inView || !uncovered(e)) unreachable.push(e.id || e.className || e.tagName);
+      }
+      // The output, scrolled to: shown to its end.
+      output.scrollIntoView({ block: 'nearest' });
+      const outputAtEnd =
+        output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
+        output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom;
+      main.scrollTop = 0;
+      const overlaps = [];
+      for (let i = 0; i < panes.length; i++) {
+        for (let j = i + 1; j < panes.length; j++) {
+          const a = rect(panes[i]);
+          const b = rect(panes[j]);
+          if (a.left < b.right - 0.5 && b.left < a.right - 0.5 && a.top < b.bottom - 0.5 && b.top < a.bottom - 0.5) {
+            overlaps.push(`${panes[i].className || panes[i].id} / ${panes[j].className || panes[j].id}`);
+          }
+        }
+      }
       return {
-        run: rect('#run'),
-        stop: rect('#stop'),
-        status: rect('#status'),
-        output: rect('#output'),
-        editor: rect('#program'),
-        screen: rect('#screen'),
-        screenBox: rect('.screen-box'),
+        layout: document.body.dataset.layout,
+        header: rect($('header')),
+        main: rect(main),
+        footer: rect($('footer')),
+        editor: rect($('#program')),
+        screen: rect(canvas),
+        output: rect(output),
         page: { width: document.documentElement.scrollWidth, height: document.documentElement.scrollHeight },
+        rows: scroller.clientHeight / lineHeight,
         editorScrolls: scroller.scrollHeight > scroller.clientHeight,
-        outputScrolls: output.scrollHeight > output.clientHeight,
-        outputAtEnd:
-          output.scrollTop + output.clientHeight >= output.scrollHeight - 2 &&
-          output.lastElementChild.getBoundingClientRect().bottom <= output.getBoundingClientRect().bottom,
-        // why it is not: the scroll, and the bottom of the last block
-        outputEnd: [output.scrollTop, output.clientHeight, output.scrollHeight, output.lastElementChild.getBoundingClientRect().bottom],
-        canvas: { width: canvas.width, height: canvas.height, rendering: getComputedStyle(canvas).imageRendering },
+        outputRows: output.clientHeight / lineHeight,
+        outputAtEnd,
+        barSeen,
+        unreachable,
+        overlaps,
+        canvas: { width: canvas.width, height: canvas.height, scale: Number(canvas.dataset.scale), room: canvas.dataset.room, rendering: getComputedStyle(canvas).imageRendering },
       };
     });
-    const seen = (r) => r.top >= 0 && r.left >= 0 && r.bottom <= height && r.right <= width;
-    const name = `${width}x${height}`;
+  for (const [width, height, ratio, stackedClosed, stackedOpen, scale] of sizes) {
+    for (const open of [false, true]) {
+      const sized = await openPage(url, { width, height, deviceScaleFactor: ratio });
+      await setProgram(sized, longProgram);
+      if (open) await sized.click('#machine');
+      s = await runToEnd(sized);
+      // What the next frame shows, once the status line has its new text.
+      await sized.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      const box = await layoutOf(sized);
+      const name = `${width}x${height}${open ? ' with the machine panel' : ''}`;
+      const detail = JSON.stringify(box);
+      check(
+        `${name}: the toolbar and the status line in view and uncovered, <main> between them, the page one window high and wide`,
+        box.barSeen.length === 0 && box.header.bottom <= box.main.top && box.main.bottom <= box.footer.top &&
+          box.footer.bottom <= height && box.page.width <= width && box.page.height <= height,
+        detail,
+      );
+      check(
+        `${name}: ${(open ? stackedOpen : stackedClosed) ? 'stacked' : 'side by side'}, the editor at least 8 rows high, no two panes overlapping`,
+        box.layout === ((open ? stackedOpen : stackedClosed) ? 'stacked' : 'wide') && box.rows >= 8 && box.editorScrolls &&
+          box.overlaps.length === 0 && box.editor.top >= box.main.top && box.editor.top + 8 * 20 <= box.main.bottom,
+        detail,
+      );
+      check(
+        `${name}: every control reachable, the output at least 5 rows and shown to its end`,
+        box.unreachable.length === 0 && box.outputRows >= 5 && box.outputAtEnd,
+        detail,
+      );
+      const [roomWidth, roomHeight] = box.canvas.room.split('x').map(Number);
+      const fitsOneMore = ((box.canvas.scale + 1) * 320) / ratio <= roomWidth && ((box.canvas.scale + 1) * 200) / ratio <= roomHeight;
+      check(
+        `${name}: the canvas is scaled by ${open ? 'the' : scale} whole number of device pixels per pixel ${open ? 'that fits' : 'that fits best'}, without smoothing`,
+        Math.abs(box.screen.width - (box.canvas.scale * box.canvas.width) / ratio) < 0.5 && Number.isInteger(box.canvas.scale) &&
+          (open || box.canvas.scale === scale) && !fitsOneMore && box.canvas.rendering === 'pixelated',
+        detail,
+      );
+      if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${width}x${height}${open ? '-machine' : ''}.png`) });
+      await sized.close();
+    }
+  }
+
+  // The splitters: a drag sizes the pane before it (the screen's, the room
+  // the screen may take), kept across a reload; a double click gives the
+  // default back; an arrow key moves it by 16 pixels.
+  {
+    const drag = async (p, id, dx, dy) => {
+      const r = await p.$eval(id, (e) => {
+        const b = e.getBoundingClientRect();
+        return { x: b.left + b.width / 2, y: b.top + b.height / 2 };
+      });
+      await p.mouse.move(r.x, r.y);
+      await p.mouse.down();
+      await p.mouse.move(r.x + dx / 2, r.y + dy / 2);
+      await p.mouse.move(r.x + dx, r.y + dy);
+      await p.mouse.up();
+    };
+    const sizesOf = (p) =>
+      p.evaluate(() => ({
+        width: document.querySelector('.editor-pane').getBoundingClientRect().width,
+        height: document.querySelector('.editor-pane').getBoundingClientRect().height,
+        scale: Number(document.querySelector('#screen').dataset.scale),
+      }));
+    const wide = await openPage(url, { width: 1280, height: 800 });
+    const before = await sizesOf(wide);
+    await drag(wide, '#split-editor', 120, 0);
+    const dragged = await sizesOf(wide);
+    await wide.reload();
+    await wide.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+    const reloaded = await sizesOf(wide);
+    await wide.focus('#split-editor');
+    await wide.keyboard.press('ArrowLeft');
+    const keyed = await sizesOf(wide);
+    await wide.click('#split-editor', { clickCount: 2 });
+    const reset = await sizesOf(wide);
     check(
-      `${name}: Run, Stop and the status line in view, the page one window high and wide`,
-      seen(box.run) && seen(box.stop) && seen(box.status) && box.run.top === box.stop.top &&
-        box.page.width <= width && box.page.height <= height,
-      JSON.stringify(box),
+      'a drag of the editor\'s splitter widens the editor, a reload keeps it, an arrow key moves it 16 pixels, a double click gives the default back',
+      Math.abs(dragged.width - before.width - 120) < 2 && Math.abs(reloaded.width - dragged.width) < 2 &&
+        Math.abs(dragged.width - keyed.width - 16) < 2 && Math.abs(reset.width - before.width) < 2,
+      JSON.stringify({ before, dragged, reloaded, keyed, reset }),
     );
+    await drag(wide, '#split-screen', 0, -250);
+    const smaller = await sizesOf(wide);
+    await wide.click('#split-screen', { clickCount: 2 });
     check(
-      `${name}: the top of the output in view, the editor and the output scroll inside their panes, the output shown to its end`,
-      box.output.top >= 0 && box.output.top + 40 <= height && box.output.height >= 40 && box.editorScrolls && box.outputScrolls &&
-        box.outputAtEnd,
-      JSON.stringify(box),
+      'a drag of the screen\'s splitter gives the screen less room and a smaller whole scale; a double click the default again',
+      before.scale === 2 && smaller.scale === 1 && (await sizesOf(wide)).scale === 2,
+      JSON.stringify({ before, smaller }),
     );
+    await wide.close();
+    const stacked = await openPage(url, { width: 390, height: 844 });
+    const tall = await sizesOf(stacked);
+    await drag(stacked, '#split-editor', 0, 100);
+    const taller = await sizesOf(stacked);
+    await drag(stacked, '#split-editor', 0, -400);
+    const least = await stacked.evaluate(() => {
+      const scroller = document.querySelector('#program .cm-scroller');
+      return scroller.clientHeight / document.querySelector('#program .cm-line').getBoundingClientRect().height;
+    });
+    await stacked.click('#split-editor', { clickCount: 2 });
     check(
-      `${name}: ${stacked ? 'the editor, then the screen, then the output' : 'the editor beside the screen and the output'}`,
-      stacked
-        ? box.editor.bottom <= box.screen.top && box.screen.bottom <= box.output.top
-        : box.editor.right <= box.screen.left && box.screen.bottom <= box.output.top,
-      JSON.stringify(box),
+      'stacked, the editor\'s splitter sets its height, never under 8 rows',
+      Math.abs(taller.height - tall.height - 100) < 2 && least >= 8 && Math.abs((await sizesOf(stacked)).height - tall.height) < 2,
+      JSON.stringify({ tall, taller, least }),
     );
-    const fitsOneMore = (scale + 1) * 320 <= box.screenBox.width && (scale + 1) * 200 <= height * 0.66;
-    check(
-      `${name}: the canvas is scaled by ${scale}, the largest whole factor that fits, without smoothing`,
-      box.screen.width === scale * box.canvas.width && box.screen.height === scale * box.canvas.height && !fitsOneMore &&
-        box.canvas.rendering === 'pixelated',
-      JSON.stringify(box),
-    );
-    if (shotDir) await sized.screenshot({ path: join(shotDir, `layout-${name}.png`) });
-    await sized.close();
+    await stacked.close();
   }
 
   // ---------------------------------------------------------------------------
@@ -1095,11 +1308,13 @@ try {
     Math.max(...g.gaps) < GAP_MAX,
     measured[measured.length - 1],
   );
+  const dropped100k = await gapsPage.$eval('#dropped', (e) => (e.hidden ? '' : e.textContent));
   check(
-    'the 100,000 lines end as the last 1 MiB printed, every line whole',
-    s.exit === '0' && s.output.length === 1 << 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
-      lines100k.slice(1, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)),
-    `${s.output.length} characters`,
+    'the 100,000 lines end as the last whole lines printed, within 1 MiB, every line whole, the mark counting the rest',
+    s.exit === '0' && s.output.length <= 1 << 20 && s.output.length > (1 << 20) - 20 && lines100k[lines100k.length - 2] === '"LINE" 100 1000 ' &&
+      lines100k.slice(0, -1).every((l, i, a) => /^"LINE" \d+ \d+ $/.test(l) && (i === 0 || Number(l.split(' ')[2]) % 1000 === (Number(a[i - 1].split(' ')[2]) + 1) % 1000)) &&
+      dropped100k === `${100000 - (lines100k.length - 1)} earlier lines dropped`,
+    `${s.output.length} characters, the first row ${JSON.stringify(lines100k[0])}, the mark ${JSON.stringify(dropped100k)}`,
   );
   const blocks = await gapsPage.$$eval('#output > *', (b) => b.map((e) => e.textContent));
   check(
@@ -1140,6 +1355,24 @@ try {
   measured.push(`typing 3 keys during an endless PRINT: ${typing} ms`);
   check(`typing 3 keys while an endless PRINT runs takes under ${TYPING_MAX} ms`, typing < TYPING_MAX && (await state(gapsPage)).state === 'running', `${typing} ms`);
   await gapsPage.click('#stop');
+  // Run on counts the time it ran, as Run does: about the page's own work
+  // in the display frames (the panel's showing of the machine is not
+  // counted; its first frame runs at once, outside them).
+  await setProgram(gapsPage, '10 X = X + 1 : GOTO 10\n');
+  await gapsPage.click('#machine');
+  await gapsPage.click('#step');
+  await gapsPage.evaluate(() => {
+    window.frameWork = [];
+  });
+  await gapsPage.click('#run-on');
+  await gapsPage.waitForFunction(() => Number(document.querySelector("#counts").dataset.instructions) > 2000000);
+  await gapsPage.click('#stop');
+  const runOnWork = await gapsPage.evaluate(() => window.frameWork.reduce((a, b) => a + b, 0));
+  s = await state(gapsPage);
+  const runOnTook = /in ([\d.]+) (ms|s)$/.exec(s.status);
+  const runOnMs = runOnTook ? Number(runOnTook[1]) * (runOnTook[2] === 's' ? 1000 : 1) : NaN;
+  measured.push(`Run on: ${runOnMs} ms counted, ${runOnWork.toFixed(1)} ms of the page's work in display frames`);
+  check('Run on counts the time it ran: about the work of its frames', runOnMs >= 0.5 * runOnWork && runOnMs <= runOnWork + 20, measured[measured.length - 1]);
   await gapsPage.close();
 
   // ---------------------------------------------------------------------------
@@ -1310,6 +1543,31 @@ try {
     m = await panel(mpage);
     check('without the breakpoint, Run on runs to the end with the output of basic', m.exit === '0' && m.output === loopTrace.output && m.instructions === loopTrace.steps.length, JSON.stringify([m.output, m.instructions]));
 
+    // Run, the panel closed, stops at a breakpoint as Run on does, from a
+    // full reset, and opens the panel where it stopped; without one it runs
+    // to the end as before.
+    await mpage.click('#machine');
+    await (await lineNumber(3)).click();
+    const closed = await mpage.$eval('#machine-pane', (e) => e.hidden);
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => !document.querySelector('#machine-pane').hidden && document.querySelector('#machine-pane').dataset.state === 'stepping');
+    m = await panel(mpage);
+    check('with a breakpoint set, Run stops at it and opens the machine panel there', closed && m.current.join() === String(line30) && m.instructions === nextStart[0] && m.row === '3' && m.state === 'running', JSON.stringify([closed, m.current, m.instructions, m.row, m.state]));
+    await mpage.click('#step');
+    await mpage.click('#step');
+    const stepped2 = (await panel(mpage)).instructions;
+    await mpage.click('#run');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state === 'stepping');
+    m = await panel(mpage);
+    check('and Run again starts afresh, to the same first stop', stepped2 === nextStart[0] + 2 && m.instructions === nextStart[0], JSON.stringify([stepped2, m.instructions, nextStart[0]]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('Run on from there goes on to the next pass', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
+    await (await lineNumber(3)).click();
+    s = await runToEnd(mpage);
+    check('without a breakpoint, Run runs to the end with the output of basic', s.exit === '0' && s.output === loopTrace.output, JSON.stringify(s));
+
     // Pause stops an endless Run on, and Step goes on from there.
     await setProgram(mpage, '10 X = X + 1 : GOTO 10\n');
     await mpage.click('#step');
@@ -1332,6 +1590,91 @@ try {
     await mpage.waitForFunction(() => document.body.dataset.state === 'done');
     m = await panel(mpage);
     check('Run on loses none of a long output', m.exit === '0' && m.output === traceOf(printer).output, `${m.output.length} characters`);
+
+    // The panel's words: one instruction is "1 instruction"; at a
+    // breakpoint the counts and the status name the line that the editor
+    // marks (the next instruction's), not the last line start run.
+    await setProgram(mpage, loop);
+    await mpage.click('#step');
+    await mpage.click('#step');
+    const oneStep = await mpage.$eval('#status', (e) => e.textContent);
+    check('after one step the status says "1 instruction run"', /^1 instruction run; next: /.test(oneStep), oneStep);
+    await (await lineNumber(3)).click();
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    const atBreak = await mpage.evaluate(() => ({
+      counts: document.querySelector('#counts').textContent,
+      status: document.querySelector('#status').textContent,
+      row: document.querySelector('#program').dataset.currentRow,
+    }));
+    check(
+      'at a breakpoint on row 3 the counts and the status say line 30, the line that the editor marks',
+      atBreak.row === '3' && / · line 30$/.test(atBreak.counts) && /paused at line 30, before index \d+/.test(atBreak.status),
+      JSON.stringify(atBreak),
+    );
+    await (await lineNumber(3)).click();
+    // Closing the panel while it steps a run ends the run: the page is no
+    // longer running.
+    await mpage.click('#machine');
+    const afterClose = await mpage.evaluate(() => ({
+      state: document.body.dataset.state,
+      exit: document.body.dataset.exit,
+      stop: document.querySelector('#stop').disabled,
+      row: document.querySelector('#program').dataset.currentRow,
+    }));
+    check('closing the panel while it steps a run stops the run', afterClose.state === 'done' && afterClose.exit === 'stopped' && afterClose.stop && afterClose.row === undefined, JSON.stringify(afterClose));
+    await mpage.click('#machine');
+    // The listing keeps the current instruction in its middle third, and
+    // wraps a long source line rather than cutting it.
+    let longListed = `5 REM ${'A LONG COMMENT THAT TAKES MORE THAN ONE ROW OF THE LISTING, '.repeat(4)}\n`;
+    for (let i = 1; i <= 80; i++) longListed += `${i * 10} X = X + ${i}\n`;
+    await setProgram(mpage, longListed);
+    await mpage.click('#step');
+    const middles = [];
+    for (let i = 0; i < 36; i++) {
+      await mpage.click(i < 6 ? '#step-slice' : '#step');
+      middles.push(
+        await mpage.evaluate(() => {
+          const box = document.querySelector('#listing').getBoundingClientRect();
+          const row = document.querySelector('#listing [aria-current="true"]').getBoundingClientRect();
+          const middle = row.top + row.height / 2;
+          return (middle - box.top) / box.height;
+        }),
+      );
+    }
+    check('the current instruction stays in the middle third of the listing', middles.every((m) => m >= 1 / 3 - 0.05 && m <= 2 / 3 + 0.05), middles.map((m) => m.toFixed(2)).join(' '));
+    const comment = await mpage.evaluate(() => {
+      const listing = document.querySelector('#listing');
+      const row = [...listing.querySelectorAll('.source')].find((e) => e.textContent.includes('A LONG COMMENT'));
+      const line = parseFloat(getComputedStyle(row).lineHeight);
+      return { rows: row.getBoundingClientRect().height / line, overflows: listing.scrollWidth > listing.clientWidth, cut: row.scrollWidth > row.clientWidth };
+    });
+    check('a long source line wraps in the listing, never cut', comment.rows >= 2 && !comment.overflows && !comment.cut, JSON.stringify(comment));
+    // The machine's row and an error's row look different, in either theme.
+    const rowLooks = async () =>
+      mpage.evaluate(() => {
+        const probe = (cls) => {
+          const d = document.createElement('div');
+          d.className = `cm-line ${cls}`;
+          document.querySelector('#program').append(d);
+          const style = getComputedStyle(d);
+          const look = { background: style.backgroundColor, edge: style.boxShadow };
+          d.remove();
+          return look;
+        };
+        return { current: probe('cm-current-line'), error: probe('cm-error-line') };
+      });
+    const light = await rowLooks();
+    await mpage.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'dark' }]);
+    const dark = await rowLooks();
+    await mpage.emulateMediaFeatures([{ name: 'prefers-color-scheme', value: 'light' }]);
+    check(
+      "the machine's row and an error's row differ in colour and edge, in the light and the dark theme",
+      [light, dark].every((t) => t.current.background !== t.error.background && t.current.edge !== t.error.edge && t.current.edge !== 'none' && t.error.edge !== 'none') &&
+        light.current.background !== dark.current.background,
+      JSON.stringify({ light, dark }),
+    );
+    await mpage.click('#stop');
 
     // Stepping and running on draw and print what an uninterrupted run does.
     const drawn = readFileSync(join(examplesDir, 'sierpinski.bas'), 'utf8');
