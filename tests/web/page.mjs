@@ -787,6 +787,9 @@ try {
   // however far the line scrolls, and its whole text on hover.
   await setProgram(page, `10 PRINT 1${' '.repeat(300)}5\n`);
   await runToEnd(page);
+  // The editor scrolls to the place in its next frames.
+  await page.waitForFunction(() => document.querySelector('#program .cm-scroller').scrollLeft > 0, { polling: 'raf' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   const badge = await page.evaluate(() => {
     const message = document.querySelector('#program .cm-error-message');
     const scroller = document.querySelector('#program .cm-scroller');
