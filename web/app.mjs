@@ -6,9 +6,12 @@
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
 // textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
-// #offer (the button beside the status line, when it offers something);
+// #offer (the button beside the status line, when it offers something),
+// #retry (shown when the engine did not load), #dropped (the output's mark);
 // document.body.dataset.state is idle, running or done, and once done
-// document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
+// document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped";
+// document.body.dataset.engine is loading, ready or failed, and
+// document.body.dataset.layout wide or stacked (layout.mjs).
 // While a place of the program is marked, #program carries data-error-row
 // and data-error-col (from 1). The machine panel (#machine opens it) keeps
 // its own hooks, listed in machine.mjs.
