@@ -434,7 +434,7 @@ const shared = programOfFragment();
 const opened = saver.load(shared && !shared.damaged ? shared.text : null);
 const firstVisit = !shared && opened.text === null && EXAMPLES.length > 0;
 if (opened.text !== null) editor.replace(opened.text, { history: false });
-else if (firstVisit) editor.replace(EXAMPLES[0].text, { history: false });
+else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
 showExampleName();
 setPhase('idle');
 
