@@ -13,7 +13,9 @@
 #include "raster.h"
 #include "re2c.h"
 #include "vsm.h"
+#include "vsm_base.h"
 #include "vsm_list.h"
+#include "vsm_plain.h"
 #include "web.h"
 
 inline constexpr int WEB_TEXT_MAX = 1 << 20;   // bytes of program text
@@ -52,7 +54,9 @@ struct WebRecord {
   // Set by the end of a frame, so that WebRun's slices stop with the slice
   // in which it ended; WebRun clears it.
   volatile std::sig_atomic_t frameEnded;
+  unsigned long long countAtLoad;  // the machine's count of instructions at WebLoad
 };
+static_assert(VSM_COUNT, "the web build counts the instructions it runs (BASIC_VSM_COUNT)");
 
 static WebRecord Web;
 
@@ -143,6 +147,7 @@ int WebLoad(int size) {
   Web.text[size] = '\0';
   BasicHost = WEB_HOST;
   BasicInit(Web.text, static_cast<std::size_t>(size));
+  Web.countAtLoad = VsmGetCount();
   return 1;
 }
 
@@ -277,6 +282,8 @@ int WebGetSliceMax() { return VSM_SLICE; }
 double WebGetSlices() { return static_cast<double>(BasicStepGetSlices()); }
 
 double WebGetInstructions() { return static_cast<double>(BasicStepGetInstructions()); }
+
+double WebGetRunInstructions() { return static_cast<double>(VsmGetCount() - Web.countAtLoad); }
 
 int WebGetStackCnt() { return Vsm.stackCnt / 2; }
 

@@ -24,7 +24,7 @@ static_assert(!VsmOpOperandCnt(OP_NEXT) && !VsmOpOperandCnt(OP_RETURN) &&
               "the instructions that fail are one word long");
 
 void VsmExecStop(Word *sp, int pc, VsmGo go, int slice) {
-  VsmCountAdd(slice);
+  VsmCountAdd(slice + VsmGoRan(go));  // the instruction that stopped the slice, if it ran
   Word mode = MODE_EXEC;
   const char *error = VsmGoText[go];
   switch (go) {

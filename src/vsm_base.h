@@ -91,6 +91,12 @@ inline constexpr const char *VsmGoText[] = {
 };
 static_assert(sizeof VsmGoText / sizeof VsmGoText[0] == VSM_GO_DIV + 1);
 
+// Whether the instruction at which a slice stopped for `go` ran: it did
+// unless the slice went on, a guard tripped before it, or the code ended.
+constexpr bool VsmGoRan(VsmGo go) {
+  return go != VSM_GO_ON && go != VSM_GO_DECLINE && go != VSM_GO_GUARD && go != VSM_GO_CODE_END;
+}
+
 // A loop frame's variable address came from an address pop and so lies
 // inside the buffer.
 inline Word &VsmExecFrameVar(Word adr) {

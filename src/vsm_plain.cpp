@@ -38,7 +38,7 @@ int VsmExecPlainPart(int done, int count) {
   }
   VsmExecStop(cpu.sp, cpu.pc, go, slice - done);
   // The instruction that stopped the run ran too.
-  return slice - done + (go != VSM_GO_ON && go != VSM_GO_GUARD && go != VSM_GO_CODE_END);
+  return slice - done + VsmGoRan(go);
 }
 
 unsigned long long VsmGetCount() {

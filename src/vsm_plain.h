@@ -18,6 +18,7 @@ void VsmExecPlain();
 int VsmExecPlainPart(int done, int count);
 
 // With the build option BASIC_VSM_COUNT (VSM_COUNT=1), the number of base
-// instructions both loops have run since the process started; the counting
+// instructions both loops have run since the process started, each that
+// stopped a run among them (as VsmExecPlainPart counts); the counting
 // build prints it to standard error at exit. Always 0 otherwise.
 unsigned long long VsmGetCount();

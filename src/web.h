@@ -147,6 +147,11 @@ int WebGetSliceMax();
 // steps). As doubles, since they pass 2^31 in a long run.
 double WebGetSlices();
 double WebGetInstructions();
+// The instructions run since WebLoad by either loop, WebRun's and WebStep's
+// alike, the one that stopped the run among them: at the end of a run the
+// same count whether it was stepped, run or both (the web build counts the
+// machine's instructions, VSM_COUNT).
+double WebGetRunInstructions();
 
 // The stack: WebGetStackCnt() entries, counted from the bottom; each with
 // its tag (vsm.h: TYPE_NUM 2, TYPE_VAR 3, TYPE_ARRAY 4, TYPE_STR 5,

@@ -6,13 +6,15 @@
 //
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
 // textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
-// #offer (the button beside the status line, when it offers something);
+// #offer (the button beside the status line, when it offers something),
+// #retry (shown when the engine did not load), #dropped (the output's mark);
 // document.body.dataset.state is idle, running or done, and once done
-// document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped".
+// document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped";
+// document.body.dataset.engine is loading, ready or failed, and
+// document.body.dataset.layout wide or stacked (layout.mjs).
 // While a place of the program is marked, #program carries data-error-row
 // and data-error-col (from 1). The machine panel (#machine opens it) keeps
 // its own hooks, listed in machine.mjs.
-import BasicModule from './basic.mjs';
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
@@ -20,7 +22,7 @@ import { createLayout } from './layout.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createPacer } from './pace.mjs';
-import { createRunner } from './run.mjs';
+import { createRunner, silentStop, stopText } from './run.mjs';
 import { createSaver } from './save.mjs';
 import { createScheduler } from './schedule.mjs';
 import { createState } from './state.mjs';
@@ -58,7 +60,6 @@ const rateMenu = $('rate');
 const context = screen.getContext('2d', { alpha: false });
 const output = createOutput(outputPane, $('dropped'));
 
-const enginePromise = createEngine(BasicModule);
 const state = createState();
 const scheduler = createScheduler();
 let image = null; // the ImageData the canvas is presented from
@@ -124,6 +125,8 @@ let addressTimer = 0;
 
 function changed(update) {
   if (update.transactions.every((tr) => tr.isUserEvent('load'))) return;
+  // The note on an error goes with its mark, at the edit.
+  showExplanation('');
   save();
   clearTimeout(addressTimer);
   addressTimer = setTimeout(followAddress, ADDRESS_MS);
@@ -178,7 +181,7 @@ function showExampleName() {
 for (const example of EXAMPLES) {
   const option = document.createElement('option');
   option.value = example.name;
-  option.textContent = example.name;
+  option.textContent = example.title;
   examples.append(option);
 }
 examples.addEventListener('change', () => {
@@ -186,7 +189,7 @@ examples.addEventListener('change', () => {
   if (!example) return;
   stop();
   editor.replace(example.text, { isolate: true, userEvent: 'input.example' });
-  say(`${example.name}: Run runs it; Ctrl+Z in the editor brings the old text back.`);
+  say(`${example.title} (${example.name}): Run runs it; Ctrl+Z in the editor brings the old text back.`);
 });
 
 // The program of the address: { text }, { damaged: true } when its
@@ -248,13 +251,28 @@ async function share() {
 
 $('share').addEventListener('click', share);
 $('download').addEventListener('click', download);
+
+// The text of a file's bytes, or null when they are no text: a zero byte,
+// or bytes that are no UTF-8.
+function textOf(bytes) {
+  if (bytes.includes(0)) return null;
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return null;
+  }
+}
 const fileInput = $('file');
 $('open').addEventListener('click', () => fileInput.click());
 fileInput.addEventListener('change', async () => {
   const file = fileInput.files[0];
   fileInput.value = '';
   if (!file) return;
-  const text = await file.text();
+  const text = textOf(new Uint8Array(await file.arrayBuffer()));
+  if (text === null) {
+    say(`${file.name} is not a text file (it holds bytes that are no UTF-8 text): it was not opened, and the editor keeps its text.`);
+    return;
+  }
   stop();
   editor.replace(text, { isolate: true, userEvent: 'input.open' });
   say(`${file.name} is open: Run runs it; Ctrl+Z in the editor brings the old text back.`);
@@ -310,13 +328,15 @@ function markError(exit, why) {
     return;
   }
   const report = / in (-?\d+)$/.exec(why);
-  const stopped = /^line (-?\d+): (.*)$/.exec(why);
+  const stopped = silentStop(why);
   if (report) editor.markLine(Number(report[1]), why);
   else if (stopped) {
-    editor.markLine(Number(stopped[1]), stopped[2]);
-    showExplanation(`basic: ${why}`);
+    editor.markLine(Number(stopped.line), stopped.words);
+    showExplanation(stopText(why));
   }
 }
+
+
 
 const runner = createRunner(state, scheduler, {
   output,
@@ -340,7 +360,13 @@ async function run() {
   const text = editor.text();
   scheduler.stop();
   // At once when the engine is there; else once it has loaded.
-  if (!state.engine) state.engine = await enginePromise;
+  if (!state.engine) {
+    try {
+      state.engine = await enginePromise;
+    } catch {
+      return; // the status line says why, and offers Retry
+    }
+  }
   machine.forget();
   if (editor.breakpoints().length) machine.runOn(true);
   else runner.run(text);
@@ -389,6 +415,10 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'Enter' && (event.ctrlKey || event.metaKey)) {
     event.preventDefault();
     run();
+  } else if ((event.key === 's' || event.key === 'S') && (event.ctrlKey || event.metaKey) && !event.altKey) {
+    // The program, not the page.
+    event.preventDefault();
+    download();
   } else if (event.key === 'Escape' && state.phase === 'running' && !help.open) {
     event.preventDefault();
     stop();
@@ -396,29 +426,48 @@ document.addEventListener('keydown', (event) => {
 });
 
 // ---------------------------------------------------------------------------
-// Start: the program of the address, or else the saved text, or else the
-// first example, ready to run.
+// Start: the program of the address, or else the saved text, or else (on
+// the first visit) the first example, run as soon as the engine is there.
 
 paintBlack();
 const shared = programOfFragment();
 const opened = saver.load(shared && !shared.damaged ? shared.text : null);
+const firstVisit = !shared && opened.text === null && EXAMPLES.length > 0;
 if (opened.text !== null) editor.replace(opened.text, { history: false });
 else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
 showExampleName();
 setPhase('idle');
-say('Loading…');
-enginePromise.then(
-  (loaded) => {
-    state.engine = state.engine ?? loaded;
-    if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
-    if (shared && shared.damaged) say(`Ready. ${DAMAGED}`);
-    else if (opened.lost !== null) {
-      say('Ready. The editor holds the program of the link; the text saved before is kept for you.',
-        offerText('Bring back the saved text', opened.lost, 'The saved text is back; Ctrl+Z brings the link\'s program back.'));
-    } else say('Ready. Ctrl+Enter runs.');
-  },
-  (error) => {
-    say(`The engine did not load: ${error}`);
-    console.error(error);
-  },
-);
+
+// The engine: the web host's module, loaded at the start, and again by
+// Retry when it could not be (Run waits for it meanwhile, and is disabled
+// while there is none). body[data-engine] is loading, ready or failed.
+const retry = $('retry');
+let enginePromise = null;
+function loadEngine() {
+  document.body.dataset.engine = 'loading';
+  retry.hidden = true;
+  say('Loading…');
+  enginePromise = import('./basic.mjs').then((module) => createEngine(module.default));
+  enginePromise.then(
+    (loaded) => {
+      state.engine = loaded;
+      document.body.dataset.engine = 'ready';
+      runButton.disabled = false;
+      if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
+      if (firstVisit && editor.text() === EXAMPLES[0].text) run();
+      else if (shared && shared.damaged) say(`Ready. ${DAMAGED}`);
+      else if (opened.lost !== null) {
+        say('Ready. The editor holds the program of the link; the text saved before is kept for you.',
+          offerText('Bring back the saved text', opened.lost, 'The saved text is back; Ctrl+Z brings the link\'s program back.'));
+      } else say('Ready. Ctrl+Enter runs.');
+    },
+    (error) => {
+      document.body.dataset.engine = 'failed';
+      runButton.disabled = true;
+      retry.hidden = false;
+      say(`The engine did not load (${error.message || error}): Run can't run anything until it does.`);
+    },
+  );
+}
+retry.addEventListener('click', loadEngine);
+loadEngine();

@@ -34,7 +34,8 @@ try {
   const page = await browser.newPage();
   page.setDefaultTimeout(600000);
   await page.goto(url);
-  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+  // Loaded, and done with the example that a first visit runs.
+  await page.waitForFunction(() => document.body.dataset.engine === 'ready' && document.body.dataset.state !== 'running');
   for (const program of programs) {
     await page.$eval('#program', (e, t) => (e.value = t), readFileSync(program, 'utf8'));
     let first = Infinity;

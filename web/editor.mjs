@@ -105,9 +105,11 @@ const colours = HighlightStyle.define([
 ]);
 
 // ---------------------------------------------------------------------------
-// The error mark: the line, the place in it, and the message at its end.
+// The error mark: the line, the place in it, and the message under it.
 // Every change of the text takes it away.
 
+// The message: a block under the line, kept in view as the line scrolls
+// sideways and wrapped, never cut; the whole text also on hover.
 class Message extends WidgetType {
   constructor(text) {
     super();
@@ -117,10 +119,11 @@ class Message extends WidgetType {
     return other.text === this.text;
   }
   toDOM() {
-    const span = document.createElement('span');
-    span.className = 'cm-error-message';
-    span.textContent = this.text;
-    return span;
+    const div = document.createElement('div');
+    div.className = 'cm-error-message';
+    div.textContent = this.text;
+    div.title = this.text;
+    return div;
   }
 }
 
@@ -139,7 +142,7 @@ const markField = markUntilEdited(setMark, (mark) => {
   const ranges = [Decoration.line({ class: 'cm-error-line' }).range(mark.line)];
   if (mark.to > mark.from) ranges.push(Decoration.mark({ class: 'cm-error-place' }).range(mark.from, mark.to));
   else ranges.push(Decoration.widget({ widget: new Caret(), side: 1 }).range(mark.from));
-  if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), side: 2 }).range(mark.end));
+  if (mark.message) ranges.push(Decoration.widget({ widget: new Message(mark.message), block: true, side: 1 }).range(mark.end));
   return Decoration.set(ranges, true);
 });
 
@@ -170,6 +173,20 @@ function basicNumber(lineText) {
   return n >= 32768 ? n - 65536 : n;
 }
 
+// A character shown as a placeholder, but for the carriage return of a
+// CRLF line end, which shows as nothing: a plain line end.
+function specialChar(code, description, placeholder) {
+  const span = document.createElement('span');
+  if (code === 13) {
+    span.className = 'cm-return';
+    return span;
+  }
+  span.className = 'cm-specialChar';
+  span.textContent = placeholder;
+  if (description) span.title = description;
+  return span;
+}
+
 // ---------------------------------------------------------------------------
 
 export function createEditor(parent, { onChange, onRun }) {
@@ -184,7 +201,7 @@ export function createEditor(parent, { onChange, onRun }) {
         lineNumbers({ domEventHandlers: lineNumberClicks }),
         machineMarks,
         highlightActiveLineGutter(),
-        highlightSpecialChars(),
+        highlightSpecialChars({ render: specialChar }),
         history(),
         drawSelection(),
         highlightActiveLine(),
@@ -208,6 +225,14 @@ export function createEditor(parent, { onChange, onRun }) {
           const mark = update.state.field(markField);
           if (mark !== update.startState.field(markField)) showMarkAttributes(mark, update.state);
           showMachineAttributes(update);
+          // The width of the gutters, where a message sticks as the text
+          // scrolls sideways, and of the text's view, which it fits.
+          if (update.geometryChanged || update.docChanged) {
+            const gutters = update.view.dom.querySelector('.cm-gutters');
+            const width = gutters ? gutters.offsetWidth : 0;
+            parent.style.setProperty('--gutters', `${width}px`);
+            parent.style.setProperty('--text-width', `${update.view.scrollDOM.clientWidth - width}px`);
+          }
           if (update.docChanged) onChange(update);
         }),
       ],

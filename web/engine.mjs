@@ -30,6 +30,9 @@ export async function createEngine(factory, wasmBinary) {
     compile: () => mod._WebCompile() === 1,
     // Runs up to `slices` slices; returns how many ran.
     run: (slices) => mod._WebRun(slices),
+    // The instructions run since the load, by run() and step() alike, the
+    // one that stopped the run among them.
+    runInstructions: () => mod._WebGetRunInstructions(),
     // 0, 2 or 3 once ended, -1 while running.
     status: () => mod._WebGetStatus(),
     // The report or the explanation of the stop, or ''.

@@ -31,14 +31,29 @@ const PLAIN_CALL = 4096;
 // "1 instruction", "2 instructions".
 export const plural = (count, word) => `${count} ${word}${count === 1 ? '' : 's'}`;
 
+// Why a run stopped, in the page's words: a report as it is ("Division by
+// zero! in 20"), a stop without one as the engine explains it ("line 20:
+// RETURN without GOSUB") made "Stopped in line 20: RETURN without GOSUB".
+// silentStop(why) is the line and the words of a stop without a report,
+// or null.
+export function silentStop(why) {
+  const stopped = /^line (-?\d+): (.*)$/s.exec(why);
+  return stopped ? { line: stopped[1], words: stopped[2] } : null;
+}
+export function stopText(why) {
+  const stopped = silentStop(why);
+  return stopped ? `Stopped in line ${stopped.line}: ${stopped.words}` : why;
+}
+
 export function createRunner(state, scheduler, view) {
   const { output, pacer } = view;
   const engine = () => state.engine;
 
+  // The instructions run and the time they took: "1234 instructions in 5.0 ms".
   function counted() {
-    const { slices, ranMs } = state.run;
+    const { ranMs } = state.run;
     const time = ranMs < 1000 ? `${ranMs.toFixed(1)} ms` : `${(ranMs / 1000).toFixed(2)} s`;
-    return `${plural(slices, 'slice')} in ${time}`;
+    return `${plural(engine().runInstructions(), 'instruction')} in ${time}`;
   }
 
   function takeOutput() {
@@ -65,9 +80,13 @@ export function createRunner(state, scheduler, view) {
       output.markReport(why);
       view.finished(exit, why);
     }
-    const what =
-      exit === 0 ? 'ended' : exit === 2 ? `did not compile: ${why}` : `stopped: ${why || 'error'}`;
-    view.say(`Exit status ${exit}: the program ${what} · ${counted()}`);
+    view.say(
+      exit === 0
+        ? `Ended after ${counted()} (exit status 0)`
+        : exit === 2
+          ? `Exit status 2: the program did not compile: ${why}`
+          : `Exit status 3: ${stopText(why) || 'error'} · after ${counted()}`,
+    );
     setPhase('done', exit);
   }
 
@@ -106,7 +125,7 @@ export function createRunner(state, scheduler, view) {
     let took;
     do {
       const before = now;
-      run.slices += e.run(run.callSlices);
+      e.run(run.callSlices);
       takeOutput();
       end = e.status();
       now = performance.now();
@@ -181,7 +200,6 @@ export function createRunner(state, scheduler, view) {
     takeOutput();
     const e = engine();
     const end = e.status();
-    state.run.slices = e.machine(0).slices;
     if (end >= 0) output.add(state.run.decoder.decode());
     output.show(end >= 0);
     view.present();
@@ -238,7 +256,7 @@ export function createRunner(state, scheduler, view) {
     output.add(state.run.decoder.decode());
     output.show(true);
     view.present();
-    view.say(`Stopped · ${counted()}`);
+    view.say(`Stopped after ${counted()}`);
     setPhase('done', 'stopped');
     return true;
   }

@@ -19,7 +19,6 @@ export function createState() {
 export function newRun(text) {
   return {
     text,
-    slices: 0,
     ranMs: 0, // the time spent running it, not counting the frames between
     statusShown: 0, // when the status line last counted
     decoder: new TextDecoder(),

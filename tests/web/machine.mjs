@@ -11,7 +11,9 @@
 //   of the scalars ("VAR N=2"), the names of the frames' words
 //   ("NUM 21 (code 21)") and the notes after " ; ";
 // - then it runs on with WebRun, and the whole output and the status must
-//   be those of NAME.out and NAME.status: stepping changes nothing.
+//   be those of NAME.out and NAME.status: stepping changes nothing;
+// - the instructions run count the same after that, after a run by WebRun
+//   alone and after stepping it all.
 // A few programs check the variables, the line table, the numbered lines
 // and the counts as well.
 //
@@ -119,6 +121,22 @@ for (const group of readdirSync(programs, { withFileTypes: true }).filter((d) =>
     const wantStatus = existsSync(statusFile) ? Number(readFileSync(statusFile, 'utf8').trim()) : 0;
     check(`${test}: stepping then running on prints what a run prints`, output.equals(readFileSync(join(dir, file))));
     check(`${test}: and ends with the same status`, engine.status() === wantStatus, `${engine.status()}`);
+    // The instructions run: the same count stepped then run on, run by the
+    // fast loop alone, and stepped to the end.
+    const mixed = engine.runInstructions();
+    engine.load(readFileSync(bas));
+    engine.compile();
+    runOn();
+    const fast = engine.runInstructions();
+    engine.load(readFileSync(bas));
+    engine.compile();
+    for (let n = 0; engine.status() < 0 && n < 1e8; ) {
+      n += engine.step(1 << 20);
+      engine.takeOutput();
+    }
+    const stepped = engine.machine(0).instructions;
+    check(`${test}: the instructions run are counted alike by both loops`, mixed === fast && fast === stepped && engine.runInstructions() === stepped,
+      `stepped then run ${mixed}, run ${fast}, stepped ${stepped}`);
   }
 }
 

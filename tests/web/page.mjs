@@ -16,7 +16,7 @@
 // tried and error.png, an error mark. The gaps between frames and the delays
 // measured are printed at the end.
 import { spawn, spawnSync, execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
@@ -63,8 +63,10 @@ try {
 const errors = [];
 const measured = []; // the frame gaps and delays, printed at the end
 
-// `prepare(page)`, when given, runs before the page loads.
-async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null) {
+// `prepare(page)`, when given, runs before the page loads; what the page
+// logs as an error goes to `sink`. The page is open once its engine has
+// loaded and it is ready (or, on a first visit, runs its example).
+async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null, sink = errors) {
   const page = await browser.newPage();
   if (prepare) await prepare(page);
   await page.setViewport(viewport);
@@ -72,17 +74,24 @@ async function openPage(address = url, viewport = { width: 1200, height: 900 }, 
   page.on('console', (m) => {
     // The test's own reading of the canvas draws a hint about readbacks.
     if (m.type() === 'warn' && /willReadFrequently/.test(m.text())) return;
-    if (m.type() === 'error' || m.type() === 'warn') errors.push(`console ${m.type()}: ${m.text()}`);
+    if (m.type() === 'error' || m.type() === 'warn') sink.push(`console ${m.type()}: ${m.text()}`);
   });
-  page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
-  page.on('requestfailed', (r) => errors.push(`request failed: ${r.url()}`));
+  page.on('pageerror', (e) => sink.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => sink.push(`request failed: ${r.url()}`));
   page.on('response', (r) => {
-    if (r.status() >= 400) errors.push(`HTTP ${r.status()}: ${r.url()}`);
+    if (r.status() >= 400) sink.push(`HTTP ${r.status()}: ${r.url()}`);
   });
   await page.goto(address);
-  await page.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+  if (sink === errors) await ready(page);
   return page;
 }
+
+const ready = (page) =>
+  page.waitForFunction(
+    () =>
+      document.body.dataset.engine === 'ready' &&
+      (document.querySelector('#status').textContent.startsWith('Ready') || document.body.dataset.state !== 'idle'),
+  );
 
 const state = (page) =>
   page.evaluate(() => ({
@@ -189,9 +198,21 @@ function samePixels(canvas, png) {
 }
 
 try {
+  // The first visit runs the first example; a page opened after it waits
+  // for Run.
   const page = await openPage();
+  const firstExample = readdirSync(examplesDir).filter((f) => f.endsWith('.bas')).sort()[0];
+  await page.waitForFunction(() => document.body.dataset.state === 'done');
   let s = await state(page);
-  check('a new page is idle, ready to run', s.state === 'idle' && s.exit === undefined, JSON.stringify(s));
+  check(
+    `the first visit runs the first example, ${firstExample}`,
+    s.exit === '0' && s.program === readFileSync(join(examplesDir, firstExample), 'utf8') && /^Ended after \d+ instructions in /.test(s.status),
+    JSON.stringify(s).slice(0, 300),
+  );
+  await page.reload();
+  await ready(page);
+  s = await state(page);
+  check('a page opened after the first visit is idle, ready to run', s.state === 'idle' && s.exit === undefined, JSON.stringify(s).slice(0, 300));
   const black = await canvasPixels(page);
   const blackBytes = Buffer.from(black.data, 'base64');
   check(
@@ -219,7 +240,7 @@ try {
   await page.waitForFunction(() => document.body.dataset.state === 'done');
   s = await state(page);
   check('a typed program, run by Ctrl+Enter, prints its exact output', s.output === typedOut && s.exit === '0', JSON.stringify(s));
-  check('the status line gives the exit status and the slices run', /Exit status 0/.test(s.status) && /\d+ slices? in /.test(s.status), s.status);
+  check('the status line says the run ended and counts its instructions', /^Ended after \d+ instructions in [\d.]+ ms \(exit status 0\)$/.test(s.status), s.status);
   s = await runToEnd(page);
   check('Run again prints the same, from a full reset', s.output === typedOut && s.exit === '0', JSON.stringify(s));
 
@@ -229,7 +250,7 @@ try {
     ['a compile error', '10 PRINT 1\n20 PRINT\n', 'syntax error in 20 ', '2', 'syntax error in 20', 'syntax error in 20 '],
     ['a run-time error', '10 PRINT 1\n20 PRINT 1 / 0\n', '1 \nDivision by zero! in 20 ', '3', 'Division by zero! in 20', 'Division by zero! in 20 '],
     ['a report with a line feed', '10 DIM A(3)\n20 DIM A(3)\n', 'Dim err!\n in 20 ', '3', 'Dim err! in 20', 'Dim err!\n in 20 '],
-    ['a stop without report', '10 PRINT 7\n20 RETURN\n', '7 \n', '3', 'line 20: RETURN without GOSUB', ''],
+    ['a stop without report', '10 PRINT 7\n20 RETURN\n', '7 \n', '3', 'Stopped in line 20: RETURN without GOSUB', ''],
     ['END', '10 PRINT 1 : END\n20 PRINT 2\n', '1 \n', '0', 'ended', ''],
   ];
   for (const [what, text, out, exit, reason, report] of cases) {
@@ -238,7 +259,7 @@ try {
     const marked = await page.$$eval('#output .report', (r) => r.map((e) => e.textContent).join(''));
     check(`${what}: ${report ? 'the report is set off' : 'nothing is set off as a report'}`, marked === report, JSON.stringify(marked));
     check(`${what}: its output and report in place, its exit status and reason in the status line`,
-      s.output === out && s.exit === exit && s.status.includes(`Exit status ${exit}`) && s.status.includes(reason),
+      s.output === out && s.exit === exit && s.status.toLowerCase().includes(`exit status ${exit}`) && s.status.toLowerCase().includes(reason.toLowerCase()),
       JSON.stringify(s));
   }
 
@@ -252,6 +273,12 @@ try {
   const examples = await page.$$eval('#examples option', (o) => o.map((e) => e.value).filter(Boolean));
   const drawing = examples.filter((name) => /\b(CLS|PSET|LINE|CIRCLE)\b/i.test(readFileSync(join(examplesDir, name), 'utf8')));
   check('the menu lists every example, and some draw', examples.length > 0 && drawing.length > 0, examples.join(' '));
+  const titles = await page.$$eval('#examples option', (o) => o.filter((e) => e.value).map((e) => [e.value, e.textContent]));
+  check(
+    'the menu lists the examples by title',
+    titles.every(([name, title]) => title !== name && title.length > 0) && titles.some(([name, title]) => name === 'sierpinski.bas' && title === 'The chaos game'),
+    JSON.stringify(titles),
+  );
   // Without basic-draw (built where libpng is) there is nothing to compare
   // with: said so.
   if (basicDraw === '-') {
@@ -587,7 +614,7 @@ try {
   await setProgram(page, '10 PRINT "ABCDEFGHIJKLMNOPQRSTUVWXYZ", N : N = N + 1 : GOTO 10\n');
   await page.click('#run');
   // Far more than 1 MiB: each pass of the loop prints 35 characters.
-  await page.waitForFunction(() => /Running… ([1-9]\d{5,}) slices/.test(document.querySelector('#status').textContent));
+  await page.waitForFunction(() => /Running… ([1-9]\d{6,}) instructions/.test(document.querySelector('#status').textContent));
   await page.click('#stop');
   s = await state(page);
   const lines = s.output.split('\n');
@@ -730,8 +757,8 @@ try {
   await runToEnd(page);
   let m = await marked(page);
   check(
-    "a stop without a report: basic's explanation under the output, the output only what was printed",
-    m.explain === 'basic: line 20: RETURN without GOSUB' && m.output === '7 \n' &&
+    "a stop without a report: its explanation in the page's words under the output, the output only what was printed",
+    m.explain === 'Stopped in line 20: RETURN without GOSUB' && m.output === '7 \n' &&
       (await page.$eval('#explain', (e) => e.previousElementSibling.id === 'output')),
     JSON.stringify(m),
   );
@@ -746,6 +773,52 @@ try {
   await setProgram(page, '10 PRINT 2\n');
   m = await marked(page);
   check('setting value takes the marks away too', m.row === undefined && !m.line, JSON.stringify(m));
+
+  // The note under the output goes with the mark, at the edit that mends
+  // the program.
+  await setProgram(page, '10 PRINT 7\n20 RETURN\n');
+  await runToEnd(page);
+  const noted = await page.$eval('#explain', (e) => !e.hidden);
+  await page.click('#program .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  check('the note under the output goes at the edit', noted && (await page.$eval('#explain', (e) => e.hidden)));
+  // A long line's error: its message under the line, whole and in view
+  // however far the line scrolls, and its whole text on hover.
+  await setProgram(page, `10 PRINT 1${' '.repeat(300)}5\n`);
+  await runToEnd(page);
+  // The editor scrolls to the place in its next frames.
+  await page.waitForFunction(() => document.querySelector('#program .cm-scroller').scrollLeft > 0, { polling: 'raf' });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  const badge = await page.evaluate(() => {
+    const message = document.querySelector('#program .cm-error-message');
+    const scroller = document.querySelector('#program .cm-scroller');
+    const gutters = document.querySelector('#program .cm-gutters').getBoundingClientRect();
+    const r = message.getBoundingClientRect();
+    return {
+      left: r.left,
+      right: r.right,
+      from: gutters.right,
+      to: scroller.getBoundingClientRect().right,
+      scrolled: scroller.scrollLeft,
+      title: message.title,
+      text: message.textContent,
+    };
+  });
+  check(
+    "a long line's error message is whole, in view beside the gutter as the line scrolls to the error, its text on hover",
+    badge.scrolled > 0 && badge.left >= badge.from - 1 && badge.right <= badge.to + 1 && /^syntax error in 10/.test(badge.text) && badge.title === badge.text,
+    JSON.stringify(badge),
+  );
+  // One instruction, in words.
+  await setProgram(page, '10 REM ONE\n');
+  s = await runToEnd(page);
+  check('a run of one instruction says "1 instruction"', /^Ended after 1 instruction in /.test(s.status), s.status);
+  // CRLF line ends: plain line ends in the editor, the text kept as it is.
+  await setProgram(page, '10 PRINT 1\r\n20 PRINT 2\r\n');
+  s = await runToEnd(page);
+  const specials = await page.$$eval('#program .cm-specialChar', (e) => e.length);
+  check('CRLF line ends show as plain line ends, the text kept byte for byte, and it runs', specials === 0 && s.program === '10 PRINT 1\r\n20 PRINT 2\r\n' && s.output === '1 \n2 \n', JSON.stringify([specials, s]));
 
   // ---------------------------------------------------------------------------
   // The last line feed: added for the compile, not to the text or the link.
@@ -986,6 +1059,22 @@ try {
   await page.click('#program .cm-content');
   await key(page, 'Control', 'z');
   check('Ctrl+Z takes back an opened file', (await state(page)).program === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  // A binary file is refused, with a word, and the editor keeps its text.
+  const binaryFile = join(downloads, 'picture.png');
+  writeFileSync(binaryFile, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0xff]));
+  const [binaryChooser] = await Promise.all([page.waitForFileChooser(), page.click('#open')]);
+  await binaryChooser.accept([binaryFile]);
+  await page.waitForFunction(() => /not a text file/.test(document.querySelector('#status').textContent));
+  check('Open refuses a binary file, and says so', (await state(page)).program === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  // Ctrl+S downloads the program, not the page.
+  {
+    const file = join(downloads, 'program.bas');
+    rmSync(file, { force: true });
+    await page.click('#program .cm-content');
+    await key(page, 'Control', 's');
+    for (let i = 0; i < 200 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
+    check('Ctrl+S downloads the program as program.bas', existsSync(file) && readFileSync(file, 'utf8') === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  }
   rmSync(downloads, { recursive: true, force: true });
 
   // ---------------------------------------------------------------------------
@@ -1063,7 +1152,7 @@ try {
       const panes = [...document.querySelectorAll('main > section, main > .splitter, .side > section, .side > .splitter')].filter(shown);
       // Every control of the toolbar and the status line, seen as it is;
       // every control of <main>, seen once scrolled to.
-      const barControls = [...document.querySelectorAll('header button, header select, #status')].filter(shown);
+      const barControls = [...document.querySelectorAll('header button, header select, header label, #status')].filter(shown);
       const barSeen = barControls.filter((e) => !uncovered(e) || rect(e).top < 0 || rect(e).bottom > innerHeight || rect(e).right > innerWidth).map((e) => e.id || e.tagName);
       const mainControls = [...main.querySelectorAll('button, select, .splitter, #output, #program')].filter(shown);
       const unreachable = [];
@@ -1696,6 +1785,35 @@ try {
   await page.setViewport({ width: 360, height: 800 });
   const fits = await page.evaluate(() => document.documentElement.scrollWidth <= window.innerWidth);
   check('the page fits a narrow window', fits);
+
+  // An engine that can't be fetched: Run disabled, Retry offered, and the
+  // page runs once Retry has loaded it.
+  {
+    const blockedErrors = [];
+    let blocked = true;
+    const blockedPage = await openPage(url, { width: 1200, height: 900 }, async (p) => {
+      await p.setRequestInterception(true);
+      p.on('request', (r) => (blocked && r.url().endsWith('/basic.wasm') ? r.abort() : r.continue()));
+    }, blockedErrors);
+    await blockedPage.waitForFunction(() => document.body.dataset.engine === 'failed');
+    const failed = await blockedPage.evaluate(() => ({
+      run: document.querySelector('#run').disabled,
+      retry: !document.querySelector('#retry').hidden,
+      status: document.querySelector('#status').textContent,
+    }));
+    blocked = false;
+    await blockedPage.click('#retry');
+    await blockedPage.waitForFunction(() => document.body.dataset.engine === 'ready');
+    const retried = await blockedPage.evaluate(() => ({ run: document.querySelector('#run').disabled, retry: !document.querySelector('#retry').hidden }));
+    await setProgram(blockedPage, '10 PRINT "RETRIED"\n');
+    s = await runToEnd(blockedPage);
+    check(
+      'an engine that can not be fetched disables Run and offers Retry, which loads it',
+      failed.run && failed.retry && /did not load/.test(failed.status) && !retried.run && !retried.retry && s.output === '"RETRIED" \n',
+      JSON.stringify({ failed, retried, s }),
+    );
+    await blockedPage.close();
+  }
 
   check('the page logged no error', errors.length === 0, errors.join('; '));
 } catch (e) {
