@@ -13,6 +13,8 @@ WARMUP=0
 USE_BWBASIC=1
 CHECK_ONLY=0
 CALLGRIND=0
+USE_PEERS=1
+ENGINES=()
 FILTERS=()
 
 usage() {
@@ -31,6 +33,11 @@ shell patterns NAME, e.g. "loops" or "s*") in basic, brandy, yabasic, bwbasic an
       --callgrind    also count the instructions of basic on the S programs (valgrind),
                      and the machine instructions they run (a counting build), to
                      report native instructions per machine instruction
+      --engine NAME  run basic with --engine=NAME (regions, steps or plain), each in a
+                     column of its own; several may be given, and "all" is all three.
+                     Ratios to the first engine follow; basic/peer and basic/C are
+                     the first engine's (default: basic without the option, regions)
+      --no-peers     time basic only: no brandy, yabasic, bwbasic or C
   -h, --help         this text
 
 Environment: BASIC_BENCH_BUILD overrides the build directory (default: build-bench in the
@@ -46,6 +53,21 @@ while (($#)); do
     --no-bwbasic) USE_BWBASIC=0 ;;
     --check) CHECK_ONLY=1 ;;
     --callgrind) CALLGRIND=1 ;;
+    --no-peers) USE_PEERS=0 ;;
+    --engine | --engine=*)
+      if [[ $1 == --engine ]]; then
+        names=${2:?--engine needs a name}
+        shift
+      else
+        names=${1#--engine=}
+      fi
+      [[ $names == all ]] && names="regions steps plain"
+      for e in $names; do
+        [[ $e =~ ^(regions|steps|plain)$ ]] ||
+          { echo "compare.sh: --engine wants regions, steps, plain or all: $e" >&2; exit 2; }
+        ENGINES+=("$e")
+      done
+      ;;
     -h | --help) usage; exit 0 ;;
     -*) echo "compare.sh: unknown option $1" >&2; usage >&2; exit 2 ;;
     *) FILTERS+=("$1") ;;
@@ -73,9 +95,9 @@ done
 
 # --- Tools -----------------------------------------------------------------------------
 # command:package pairs; everything the script runs that a minimal Debian may lack.
-TOOLS=(cmake:cmake make:make g++:g++ gcc:gcc brandy:brandy yabasic:yabasic hyperfine:hyperfine
-       awk:gawk md5sum:coreutils)
-((USE_BWBASIC)) && TOOLS+=(bwbasic:bwbasic)
+TOOLS=(cmake:cmake make:make g++:g++ gcc:gcc hyperfine:hyperfine awk:gawk md5sum:coreutils)
+((USE_PEERS)) && TOOLS+=(brandy:brandy yabasic:yabasic)
+((USE_PEERS && USE_BWBASIC)) && TOOLS+=(bwbasic:bwbasic)
 ((CALLGRIND)) && TOOLS+=(valgrind:valgrind)
 missing=()
 for t in "${TOOLS[@]}"; do
@@ -90,15 +112,18 @@ if ((${#missing[@]})); then
 fi
 
 # --- Build -----------------------------------------------------------------------------
+# At most 8 compile jobs: the machine is often shared.
+JOBS=$(nproc)
+((JOBS > 8)) && JOBS=8
 echo "Building basic (Release) in $BUILD"
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DBASIC_TESTS=OFF >/dev/null
-cmake --build "$BUILD" --target basic -j "$(nproc)" >/dev/null
+cmake --build "$BUILD" --target basic -j "$JOBS" >/dev/null
 BASIC=$BUILD/basic
 if ((CALLGRIND)); then
   # The same sources with the machine's instruction count on; it prints the count at exit.
   cmake -S "$ROOT" -B "$BUILD-count" -DCMAKE_BUILD_TYPE=Release -DBASIC_TESTS=OFF \
     -DBASIC_VSM_COUNT=ON >/dev/null
-  cmake --build "$BUILD-count" --target basic -j "$(nproc)" >/dev/null
+  cmake --build "$BUILD-count" --target basic -j "$JOBS" >/dev/null
 fi
 REVISION=$(git -C "$ROOT" describe --always --dirty 2>/dev/null || echo "unknown revision")
 
@@ -150,9 +175,15 @@ sizes_of() {
   esac
 }
 
-IMPLS=(basic brandy yabasic)
-((USE_BWBASIC)) && IMPLS+=(bwbasic)
-IMPLS+=(c)
+# basic once, as "basic", or once per engine asked for, as "basic-ENGINE"; then the peers.
+BASICS=(basic)
+((${#ENGINES[@]})) && BASICS=("${ENGINES[@]/#/basic-}")
+IMPLS=("${BASICS[@]}")
+if ((USE_PEERS)); then
+  IMPLS+=(brandy yabasic)
+  ((USE_BWBASIC)) && IMPLS+=(bwbasic)
+  IMPLS+=(c)
+fi
 
 echo "Writing the sizes of every program into $SIZES"
 for p in "${PROGRAMS[@]}"; do
@@ -162,7 +193,7 @@ for p in "${PROGRAMS[@]}"; do
       suffix=
       [[ $size == S ]] || suffix=-$size
       case $impl in
-        basic) fill "$BENCH/programs/$p.bas" "$SIZES/$p$suffix.bas" "$reps" ;;
+        basic*) fill "$BENCH/programs/$p.bas" "$SIZES/$p$suffix.bas" "$reps" ;;
         brandy) fill "$BENCH/peers/$p.bbc" "$SIZES/$p$suffix.bbc" "$reps" ;;
         yabasic) fill "$BENCH/peers/$p.yab" "$SIZES/$p$suffix.yab" "$reps" ;;
         bwbasic) fill "$BENCH/peers/$p.bw.bas" "$SIZES/$p$suffix.bw.bas" "$reps" ;;
@@ -178,6 +209,7 @@ command_of() {
   [[ $size == S ]] || suffix=-$size
   case $impl in
     basic) echo "$BASIC $SIZES/$p$suffix.bas" ;;
+    basic-*) echo "$BASIC --engine=${impl#basic-} $SIZES/$p$suffix.bas" ;;
     brandy) echo "brandy -quit $SIZES/$p$suffix.bbc" ;;
     yabasic) echo "yabasic $SIZES/$p$suffix.yab" ;;
     bwbasic) echo "bwbasic $SIZES/$p$suffix.bw.bas" ;;
@@ -227,13 +259,13 @@ failed=0
 for p in "${PROGRAMS[@]}"; do
   declare -A ref=()
   for size in S L; do
-    got=$(run_digest "$p" basic $size)
+    got=$(run_digest "$p" "${BASICS[0]}" $size)
     ref[$size]=$got
     want=$(expected_of "$p" $size)
     if [[ -z $want ]]; then
-      printf '  %-7s %-2s basic   %s (nothing recorded in checksums.txt)\n' "$p" $size "$got"
+      printf '  %-7s %-2s %-7s %s (nothing recorded in checksums.txt)\n' "$p" $size "${BASICS[0]}" "$got"
     elif [[ $got != "$want" ]]; then
-      printf '  %-7s %-2s basic   MISMATCH: prints %s, recorded %s\n' "$p" $size "$got" "$want"
+      printf '  %-7s %-2s %-7s MISMATCH: prints %s, recorded %s\n' "$p" $size "${BASICS[0]}" "$got" "$want"
       failed=1
     fi
   done
@@ -257,20 +289,34 @@ if ((failed)); then
 fi
 
 # --- Instruction counts ----------------------------------------------------------------
+# The column of an implementation in the tables: basic-ENGINE as the engine's name.
+label_of() { [[ $1 == basic-* ]] && echo "${1#basic-}" || echo "$1"; }
+
 if ((CALLGRIND)); then
   echo
   echo "Instructions executed by basic on the S programs (callgrind, total Ir), the machine"
   echo "instructions it ran, and native instructions per machine instruction"
-  printf '  %-8s %15s %12s %10s\n' program Ir machine Ir/machine
-  for p in "${PROGRAMS[@]}"; do
-    valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
-      "$BASIC" "$SIZES/$p.bas" >/dev/null 2>"$WORK/callgrind.log"
-    ir=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
-    n=$("$BUILD-count/basic" "$SIZES/$p.bas" 2>&1 >/dev/null |
-      sed -n 's/^vsm base instructions: \([0-9]*\)$/\1/p')
-    printf '  %-8s %15s %12s %10s\n' "$p" "$ir" "${n:-?}" \
-      "$(awk -v i="$ir" -v n="${n:-0}" 'BEGIN { if (n > 0) printf "%.1f", i / n; else print "?" }')"
+  header="program machine"
+  for b in "${BASICS[@]}"; do
+    header+=" Ir:$(label_of "$b") Ir/machine"
   done
+  {
+    echo "$header"
+    for p in "${PROGRAMS[@]}"; do
+      # The same on every engine: the counting build counts what the program runs.
+      n=$("$BUILD-count/basic" "$SIZES/$p.bas" 2>&1 >/dev/null |
+        sed -n 's/^vsm base instructions: \([0-9]*\)$/\1/p')
+      row="$p ${n:-?}"
+      for b in "${BASICS[@]}"; do
+        # shellcheck disable=SC2046  # the command line is split into words on purpose
+        valgrind --tool=callgrind --callgrind-out-file="$WORK/callgrind.out" \
+          $(command_of "$p" "$b" S) >/dev/null 2>"$WORK/callgrind.log"
+        ir=$(sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$WORK/callgrind.log")
+        row+=" $ir $(awk -v i="$ir" -v n="${n:-0}" 'BEGIN { if (n > 0) printf "%.1f", i / n; else print "?" }')"
+      done
+      echo "$row"
+    done
+  } | awk '{ printf "  %-8s%12s", $1, $2; for (i = 3; i <= NF; i++) printf (i % 2 ? "%15s" : "%11s"), $i; print "" }'
 fi
 ((CHECK_ONLY)) && exit 0
 
@@ -302,37 +348,53 @@ for p in "${PROGRAMS[@]}"; do
 done
 
 # --- Table -----------------------------------------------------------------------------
+first=${BASICS[0]}
 echo
 echo "basic at $REVISION on $(uname -m), $(nproc) CPUs, load average $(cut -d' ' -f1-3 /proc/loadavg)"
 {
-  header="program basic brandy yabasic"
-  ((USE_BWBASIC)) && header+=" bwbasic*"
-  header+=" C** basic/peer basic/C"
-  echo "$header"
+  header=""
+  for impl in "${IMPLS[@]}"; do
+    case $impl in
+      bwbasic) header+=" bwbasic*" ;;
+      c) header+=" C**" ;;
+      *) header+=" $(label_of "$impl")" ;;
+    esac
+  done
+  for b in "${BASICS[@]:1}"; do header+=" $(label_of "$b")/$(label_of "$first")"; done
+  ((USE_PEERS)) && header+=" basic/peer basic/C"
+  echo "program$header"
   for p in "${PROGRAMS[@]}"; do
     row="$p"
     for impl in "${IMPLS[@]}"; do
       row+=" ${secs[$p,$impl]}"
     done
-    row+=" $(awk -v b="${secs[$p,basic]}" -v x="${secs[$p,brandy]}" -v y="${secs[$p,yabasic]}" \
-      'BEGIN { f = x < y ? x : y; printf "%.3f", b / f }')"
-    row+=" $(awk -v b="${secs[$p,basic]}" -v c="${secs[$p,c]}" 'BEGIN { printf "%.1f", b / c }')"
+    for b in "${BASICS[@]:1}"; do
+      row+=" $(awk -v b="${secs[$p,$b]}" -v f="${secs[$p,$first]}" 'BEGIN { printf "%.3f", b / f }')"
+    done
+    if ((USE_PEERS)); then
+      row+=" $(awk -v b="${secs[$p,$first]}" -v x="${secs[$p,brandy]}" -v y="${secs[$p,yabasic]}" \
+        'BEGIN { f = x < y ? x : y; printf "%.3f", b / f }')"
+      row+=" $(awk -v b="${secs[$p,$first]}" -v c="${secs[$p,c]}" 'BEGIN { printf "%.1f", b / c }')"
+    fi
     echo "$row"
   done
-} | awk '
-  NR == 1 { n = split($0, h); for (i = 1; i <= n; i++) printf (i == 1 ? "%-9s" : "%12s"), h[i]; print ""; next }
+} | awk -v times="${#IMPLS[@]}" '
+  NR == 1 { n = split($0, h); for (i = 1; i <= n; i++) printf (i == 1 ? "%-9s" : "%14s"), h[i]; print ""; next }
   { printf "%-9s", $1
     for (i = 2; i <= NF; i++) {
-      if (i > NF - 2) printf "%12s", $i
-      else printf "%12.4f", $i
+      if (i > times + 1) printf "%14s", $i
+      else printf "%14.4f", $i
     }
     print "" }'
 echo
 echo "Seconds (median wall time) for the work of the L size."
-((USE_BWBASIC)) && echo "*  bwbasic runs the S size only (it is ~100x slower); the figure is that time x 100."
-cl=
-for p in "${PROGRAMS[@]}"; do
-  [[ $(c_size "$p") == L ]] && cl+=" $p"
-done
-echo "** C runs the XL size (10 x L) and the figure is that time / 10${cl:+; at L for$cl}."
-echo "basic/peer: basic / the faster of brandy and yabasic; basic/C: basic / C."
+((${#ENGINES[@]})) && echo "${ENGINES[*]}: basic --engine=NAME; a ratio NAME/${first#basic-} divides by the first engine's time."
+if ((USE_PEERS)); then
+  ((USE_BWBASIC)) && echo "*  bwbasic runs the S size only (it is ~100x slower); the figure is that time x 100."
+  cl=
+  for p in "${PROGRAMS[@]}"; do
+    [[ $(c_size "$p") == L ]] && cl+=" $p"
+  done
+  echo "** C runs the XL size (10 x L) and the figure is that time / 10${cl:+; at L for$cl}."
+  echo "basic/peer: $(label_of "$first") / the faster of brandy and yabasic; basic/C: $(label_of "$first") / C."
+fi

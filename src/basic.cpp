@@ -1,4 +1,5 @@
-// The facade. It keeps no state of its own.
+// The facade. It keeps no state of its own but the engine, a choice of
+// the process as the host is.
 #include "basic.h"
 
 #include <cstdarg>
@@ -10,6 +11,7 @@
 #include "basic_place.h"
 #include "basic_warn.h"
 #include "bison.h"
+#include "check.h"
 #include "host.h"
 #include "rand.h"
 #include "re2c.h"
@@ -32,9 +34,38 @@ int BasicParse() {
   return 1;
 }
 
+namespace {
+
+int BasicEngineNow = BASIC_ENGINE_REGIONS;
+
+// Up to `slices` slices with the plain loop, as BasicExecSlices runs them:
+// the flag is looked at after every slice, which is at least as often as
+// the fast loop's host services look at it.
+int BasicPlainExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
+  int n = 0;
+  while (n < slices && !VsmIsExecEnd()) {
+    VsmExecPlain();
+    n++;
+    if (VsmIsExecEnd() || *flag != 0) break;
+  }
+  return n;
+}
+
+}  // namespace
+
+void BasicEngineSet(int engine) {
+  BASIC_ASSERT(engine >= 0 && engine < BASIC_ENGINE_COUNT);
+  BasicEngineNow = engine;
+  VsmRegionsOn = engine == BASIC_ENGINE_REGIONS;
+}
+
+int BasicEngineGet() { return BasicEngineNow; }
+
 void BasicExec() {
   if (BasicTraceLine != nullptr) {
     BasicTraceExec();
+  } else if (BasicEngineNow == BASIC_ENGINE_PLAIN) {
+    VsmExecPlain();
   } else {
     VsmExec();
   }
@@ -46,6 +77,7 @@ int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
     n = BasicTraceExecSlices(slices, flag);
     if (n == slices || BasicIsEnd() || *flag != 0) return n;
   }
+  if (BasicEngineNow == BASIC_ENGINE_PLAIN) return n + BasicPlainExecSlices(slices - n, flag);
   return n + VsmExecSlices(slices - n, flag);
 }
 

@@ -23,6 +23,21 @@ int BasicIsEnd();  // 1 once the machine has left MODE_EXEC
 // the call at the latest, so that a host looks at it between calls.
 int BasicExecSlices(int slices, const volatile std::sig_atomic_t *flag);
 
+// The loop that runs the slices of BasicExec and BasicExecSlices:
+// BASIC_ENGINE_REGIONS the fast loop with its regions (the default),
+// BASIC_ENGINE_STEPS the fast loop with its combined steps alone (no
+// region is built), BASIC_ENGINE_PLAIN the plain loop, one instruction at a
+// time from the code, which defines what a slice does. Each runs a program
+// to the same output, frames and end, slice for slice; only the time it
+// takes differs. The regions are built when the program compiles, so it is
+// set before BasicParse; BasicInit keeps it, as it keeps the host. A trace
+// (basic_list.h) runs the plain loop whatever the engine; the slices before
+// its first run as BasicExecSlices says there.
+enum BasicEngine : int { BASIC_ENGINE_REGIONS, BASIC_ENGINE_STEPS, BASIC_ENGINE_PLAIN };
+inline constexpr int BASIC_ENGINE_COUNT = 3;
+void BasicEngineSet(int engine);
+int BasicEngineGet();
+
 // The run is over: it ended, did not compile, or the host stops it here.
 // Ends the run's last frame, the canvas as it is now (the frame rule of
 // host.h); calls after the first do nothing until the next BasicInit.

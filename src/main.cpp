@@ -485,3 +485,32 @@ void MainCountLargePrint(const char *option, const char *value) {
   std::fprintf(stderr, "%s: %s: '%s' is too large (at most %ld)\n", MainProgram, option, value,
                MAIN_COUNT_MAX);
 }
+
+namespace {
+
+constexpr const char *MAIN_ENGINES[] = {"regions", "steps", "plain"};
+static_assert(sizeof MAIN_ENGINES / sizeof MAIN_ENGINES[0] == BASIC_ENGINE_COUNT &&
+                  BASIC_ENGINE_REGIONS == 0 && BASIC_ENGINE_STEPS == 1 && BASIC_ENGINE_PLAIN == 2,
+              "one name for each engine, in its order");
+
+}  // namespace
+
+int MainEngineFind(const char *text) {
+  for (int e = 0; e < BASIC_ENGINE_COUNT; e++) {
+    if (std::strcmp(text, MAIN_ENGINES[e]) == 0) return e;
+  }
+  return -1;
+}
+
+const char *MainEngineNames() {
+  static char names[64];
+  if (names[0] == '\0') {
+    int len = 0;
+    for (int e = 0; e < BASIC_ENGINE_COUNT; e++) {
+      const char *sep = e == 0 ? "" : e == BASIC_ENGINE_COUNT - 1 ? " or " : ", ";
+      len += std::snprintf(names + len, sizeof names - static_cast<std::size_t>(len), "%s%s", sep,
+                           MAIN_ENGINES[e]);
+    }
+  }
+  return names;
+}

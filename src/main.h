@@ -137,3 +137,10 @@ int MainCountRead(const char *text, const char *end, long *out);
 // "PROGRAM: --slices: '99999999999999999999' is too large (at most
 // 9223372036854775807)".
 void MainCountLargePrint(const char *option, const char *value);
+
+// The engines that --engine names, in the order of basic.h's BasicEngine:
+// "regions", "steps", "plain". MainEngineFind gives the number of the
+// engine named `text` (exactly so), -1 for none; MainEngineNames the
+// names as a wrong value's message lists them ("regions, steps or plain").
+int MainEngineFind(const char *text);
+const char *MainEngineNames();

@@ -20,6 +20,8 @@ namespace {
 constexpr const char MAIN_BASIC_USAGE[] =
     "usage: basic [--check] [--slices N] [--no-warnings | --strict] [--code [--steps] | --trace "
     "[--trace-limit N]] [--] FILE\n"
+    "       basic [--engine regions|steps|plain] [--slices N] [--no-warnings | --strict] [--] "
+    "FILE\n"
     "       basic [--code --regions | --trace [--trace-from N] [--trace-lines A[-B]]] [--] FILE\n"
     "       basic [--tokens] [--parse-trace] [--] FILE\n"
     "       basic --renumber [--start N] [--step M] [--in-place] [--] FILE\n"
@@ -31,6 +33,10 @@ constexpr const char MAIN_BASIC_HELP[] =
     "standard input. Options come before FILE; -- ends them.\n"
     "  --check      compile only: status 0 if the program compiled, 2 if not\n"
     "  --slices N   stop the program after N slices of 50 instructions\n"
+    "  --engine E   the loop that runs the program: regions (the fast loop with\n"
+    "               its regions, the default), steps (the fast loop without\n"
+    "               them) or plain (the reference loop, one instruction at a\n"
+    "               time); each prints the same, only the time differs\n"
     "  --code       print the compiled code instead of running it\n"
     "  --steps      with --code: also the step the fast loop runs at each\n"
     "               instruction\n"
@@ -270,6 +276,7 @@ int main(int argc, char **argv) {
   long start = -1;  // -1: not given, 10
   long step = -1;
   long slices = -1;
+  int engine = -1;  // -1: not given, the regions
   // The first of --code and --trace, neither of which goes with --check.
   const char *checkWith = nullptr;
   bool regions = false;
@@ -317,6 +324,15 @@ int main(int argc, char **argv) {
       const int fail =
           MainBasicCountGet("--slices", value, 1, "--slices wants a number from 1 up:", &slices);
       if (fail != 0) return fail;
+    } else if (MainBasicIsOption(arg, "--engine")) {
+      const char *value = MainBasicValue(argc, argv, &k, 8);
+      if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
+      engine = MainEngineFind(value);
+      if (engine < 0) {
+        char wants[96];
+        std::snprintf(wants, sizeof wants, "--engine wants %s:", MainEngineNames());
+        return MainBasicFail(wants, value);
+      }
     } else if (MainBasicIsOption(arg, "--trace-limit")) {
       const char *value = MainBasicValue(argc, argv, &k, 13);
       if (value == nullptr) return MainBasicFail("this option needs a value:", arg);
@@ -367,11 +383,12 @@ int main(int argc, char **argv) {
   }
   // The grammar is the program's own: it takes no FILE, and compiles none.
   if (grammar) {
-    if (noWarnings || strict || renumber) {
+    if (noWarnings || strict || renumber || engine >= 0) {
       return MainBasicFail("--grammar compiles nothing, so this can't go with it:",
                            strict       ? "--strict"
                            : noWarnings ? "--no-warnings"
-                                        : "--renumber");
+                           : renumber   ? "--renumber"
+                                        : "--engine");
     }
     std::fputs(BasicGetGrammar(), stdout);
     return MainEnd(0);
@@ -382,6 +399,17 @@ int main(int argc, char **argv) {
     return MainBasicFail("--check runs nothing, so this can't go with it:", checkWith);
   }
   if (code && trace) return MainBasicFail("--code runs nothing, so this can't go with it:", "--trace");
+  // The engine is the loop that runs the program: only a run has one, and
+  // the trace's is the plain loop (the slices before --trace-from run on
+  // the default engine).
+  if (engine >= 0 && (check || code)) {
+    return MainBasicFail(check ? "--check runs nothing, so this can't go with it:"
+                               : "--code runs nothing, so this can't go with it:",
+                         "--engine");
+  }
+  if (engine >= 0 && trace) {
+    return MainBasicFail("--trace runs the plain loop, so this can't go with it:", "--engine");
+  }
   if (steps && !code) return MainBasicFail("this option goes with --code:", "--steps");
   if (traceLimit && !trace) return MainBasicFail("this option goes with --trace:", "--trace-limit");
   if (regions && !code) return MainBasicFail("this option goes with --code:", "--regions");
@@ -398,12 +426,13 @@ int main(int argc, char **argv) {
                                                                           : "--in-place");
   }
   // The program is written renumbered: nothing runs, no warning is shown.
-  if (renumber && (check || code || trace || slices >= 0 || compileSteps)) {
+  if (renumber && (check || code || trace || slices >= 0 || engine >= 0 || compileSteps)) {
     return MainBasicFail("--renumber runs nothing, so this can't go with it:",
                          check            ? "--check"
                          : code           ? "--code"
                          : trace          ? "--trace"
                          : slices >= 0    ? "--slices"
+                         : engine >= 0    ? "--engine"
                          : MainStepTokens ? "--tokens"
                                           : "--parse-trace");
   }
@@ -414,12 +443,13 @@ int main(int argc, char **argv) {
   if (inPlace && std::strcmp(argv[k], "-") == 0) {
     return MainBasicFail("--in-place replaces FILE, which standard input is not:", "-");
   }
-  if (compileSteps && (check || code || trace || slices >= 0)) {
+  if (compileSteps && (check || code || trace || slices >= 0 || engine >= 0)) {
     return MainBasicFail("--tokens and --parse-trace only compile, so this can't go with them:",
-                         check   ? "--check"
-                         : code  ? "--code"
-                         : trace ? "--trace"
-                                 : "--slices");
+                         check         ? "--check"
+                         : code        ? "--code"
+                         : trace       ? "--trace"
+                         : slices >= 0 ? "--slices"
+                                       : "--engine");
   }
   // The compiler's own steps are shown as they come; no warning follows.
   if (compileSteps && (noWarnings || strict)) {
@@ -438,6 +468,7 @@ int main(int argc, char **argv) {
     return MainBasicRenumber(argv[k], text, size, start < 0 ? 10 : start, step < 0 ? 10 : step,
                              inPlace);
   }
+  if (engine >= 0) BasicEngineSet(engine);
   BasicInit(text, size);  // the buffer lives until the process ends
   if (compileSteps) {
     BasicStepsSet(MainStepPrint);

@@ -24,7 +24,8 @@
 
 static const char MAIN_DRAW_USAGE[] =
     "usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] "
-    "[--format png|gif] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif\n";
+    "[--format png|gif] [--engine regions|steps|plain] [--no-warnings | --strict] PROGRAM.bas "
+    "PICTURE.png|.gif\n";
 
 static const char MAIN_DRAW_HELP[] =
     "Runs a BASIC program as basic does, printing the same output, and writes\n"
@@ -48,6 +49,8 @@ static const char MAIN_DRAW_HELP[] =
     "               where it stopped (default 10000 for a GIF, else none)\n"
     "  --format F   write the picture as F, png or gif, whatever its name\n"
     "               (which must else end in .png or .gif)\n"
+    "  --engine E   the loop that runs the program, as basic's --engine: regions\n"
+    "               (the default), steps or plain; the same output and picture\n"
     "  --no-warnings  print no warnings (the mistakes that pass in silence,\n"
     "               which standard error gets after the program compiled)\n"
     "  --strict     the warnings as errors: a program with one does not run,\n"
@@ -79,6 +82,7 @@ struct MainDrawOptions {
   long delay = -1;   // not given: PICTURE_DELAY_MS
   long frames = -1;  // the default of the picture's kind
   int format = 0;    // not given: the name's
+  int engine = -1;   // not given: the default
   const char *program = nullptr;
   const char *picture = nullptr;
   int warn = MAIN_WARN_SHOW;
@@ -177,10 +181,11 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
       continue;
     }
     // The options with a value: --name VALUE or --name=VALUE.
-    const char *names[] = {"--size", "--scale", "--slices", "--delay", "--frames", "--format"};
+    const char *names[] = {"--size",   "--scale",  "--slices", "--delay",
+                           "--frames", "--format", "--engine"};
     int which = -1;
     const char *value = nullptr;
-    for (int n = 0; n < 6; n++) {
+    for (int n = 0; n < static_cast<int>(std::size(names)); n++) {
       const std::size_t len = std::strlen(names[n]);
       if (std::strncmp(arg, names[n], len) == 0 && (arg[len] == '\0' || arg[len] == '=')) {
         which = n;
@@ -224,9 +229,16 @@ static int MainDrawArgsRead(int argc, char **argv, MainDrawOptions *opt, int *st
         return MainDrawFail(read == 0 ? "--frames wants a number from 1 up" : nullptr, value);
       }
       opt->frames = a;
-    } else {
+    } else if (which == 5) {
       opt->format = MainDrawFormatFind(value, false);
       if (opt->format == 0) return MainDrawFail("--format wants png or gif", value);
+    } else {
+      opt->engine = MainEngineFind(value);
+      if (opt->engine < 0) {
+        char wants[96];
+        std::snprintf(wants, sizeof wants, "--engine wants %s", MainEngineNames());
+        return MainDrawFail(wants, value);
+      }
     }
   }
   if (fileCnt < 2) {
@@ -350,6 +362,7 @@ int main(int argc, char **argv) {
     PictureGifBegin(fd, opt.scale, opt.delay, MainSignalFlag());
   }
 #endif
+  if (opt.engine >= 0) BasicEngineSet(opt.engine);
   BasicInit(text, size);
   // As basic: the output flushed, a compile error located, a stop without
   // a report explained, the run's exit status.

@@ -23,6 +23,7 @@
 #include "rand.h"
 #include "re2c.h"
 #include "vsm.h"
+#include "vsm_steps.h"
 
 namespace {
 
@@ -388,6 +389,72 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"compile_error", "10 PRINT 1 / 0\n20 X = -1\n", "syntax error in 20 ", 0, 0,
                  ""}),
     [](const testing::TestParamInfo<StopCase> &info) { return std::string(info.param.name); });
+
+// Each engine runs the loop it names, through BasicExecSlices and through
+// BasicExec alike: the regions are built and entered on the regions engine
+// only; the combined steps, which find their scalars the first time they
+// run (VSM_STEP_RESOLVE), run on the fast engines only, so that the plain
+// loop leaves the decoded stream as the compile left it.
+struct EngineCase {
+  const char *name;
+  int engine;
+  bool regions;  // regions built and run
+  int resolved;  // 1: a step found its scalars, 0: none did, -1: not looked at
+};
+
+void PrintTo(const EngineCase &c, std::ostream *os) { *os << c.name; }
+
+class BasicEngineTest : public testing::TestWithParam<EngineCase> {
+ protected:
+  void TearDown() override { BasicEngineSet(BASIC_ENGINE_REGIONS); }
+
+  static int Unresolved() {
+    int cnt = 0;
+    for (int i = 0; i <= Vsm.codeCnt; i++) cnt += Vsm.steps[i].handler == VSM_STEP_RESOLVE;
+    return cnt;
+  }
+
+  void Run(bool slices) {
+    const EngineCase &c = GetParam();
+    BasicEngineSet(c.engine);
+    const std::string text = "10 A = 1\n20 FOR I = 1 TO 200 : B = A + I : NEXT\n30 PRINT B\n";
+    const volatile std::sig_atomic_t flag = 0;
+    int before = 0;
+    unsigned runs = 0;
+    const std::string out = Printed([&] {
+      BasicInit(text.c_str(), text.size());
+      EXPECT_EQ(BasicEngineGet(), c.engine);  // kept by BasicInit
+      if (!BasicParse()) return;
+      before = Unresolved();
+      runs = VsmRegions.runs;
+      while (!BasicIsEnd()) {
+        if (slices) {
+          BasicExecSlices(VSM_EXEC_SLICES_MAX, &flag);
+        } else {
+          BasicExec();
+        }
+      }
+    });
+    EXPECT_EQ(out, "201 \n");
+    EXPECT_EQ(BasicGetStatus(), 0);
+    EXPECT_EQ(VsmRegions.blockCnt > 0, c.regions);
+    EXPECT_EQ(VsmRegions.runs != runs, c.regions);
+    EXPECT_GT(before, 0);  // B = A + I names A, I and B before they are registered
+    if (c.resolved >= 0) {
+      EXPECT_EQ(Unresolved() < before, c.resolved == 1);
+    }
+  }
+};
+
+TEST_P(BasicEngineTest, Slices) { Run(true); }
+TEST_P(BasicEngineTest, OneSlice) { Run(false); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Engines, BasicEngineTest,
+    testing::Values(EngineCase{"regions", BASIC_ENGINE_REGIONS, true, -1},
+                    EngineCase{"steps", BASIC_ENGINE_STEPS, false, 1},
+                    EngineCase{"plain", BASIC_ENGINE_PLAIN, false, 0}),
+    [](const testing::TestParamInfo<EngineCase> &info) { return std::string(info.param.name); });
 
 // A PRINT of a frame is built by hand, so that no place was kept: the text
 // is there, the place is not.

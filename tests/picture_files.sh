@@ -22,7 +22,7 @@ printf '10 CLS 1\n20 PSET (1, 1), 7\n30 PRINT "DRAWN"\n' >prog.bas
 # An old picture: what it holds after the PNG signature does not matter.
 printf '\211PNG\r\n\032\n, the rest of an old picture\n' >old.png
 cp old.png keep.png
-usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--format png|gif] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif'
+usage='usage: basic-draw [--size WxH] [--scale N] [--slices N] [--delay MS] [--frames N] [--format png|gif] [--engine regions|steps|plain] [--no-warnings | --strict] PROGRAM.bas PICTURE.png|.gif'
 
 # A wrong command line: status 1, nothing on standard output, one line
 # naming the problem and the usage line on standard error, no picture, and
@@ -71,6 +71,10 @@ wrong=(
   "--format wants png or gif: 'jpg'|--format jpg prog.bas old.png"
   "--format wants png or gif: 'PNG'|--format=PNG prog.bas old.png"
   "this option needs a value: '--format'|prog.bas old.png --format"
+  "--engine wants regions, steps or plain: 'fast'|--engine fast prog.bas old.png"
+  "--engine wants regions, steps or plain: 'Plain'|--engine=Plain prog.bas old.png"
+  "--engine wants regions, steps or plain: ''|--engine= prog.bas old.png"
+  "this option needs a value: '--engine'|prog.bas old.png --engine"
   "this option goes with a GIF picture: '--delay'|--delay 100 prog.bas old.png"
   "this option goes with a GIF picture: '--delay'|--format png --delay=20 prog.bas old.gif"
   "the picture can't go to standard output, which the program prints to: '/dev/stdout'|prog.bas /dev/stdout"

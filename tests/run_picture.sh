@@ -21,6 +21,8 @@
 #
 # Without NAME.args, `BASIC PROGRAM.bas` must also print the same bytes and
 # end with the same status: basic-draw is the console plus a canvas.
+# With BASIC_TEST_ENGINE set, both run with --engine=$BASIC_TEST_ENGINE
+# first: every engine must print, draw and end alike.
 # Nothing but the picture may be left in its folder (no temporary file).
 set -u
 draw=$1
@@ -53,6 +55,9 @@ for a in "${args[@]}"; do
 done
 args=("${args[@]//@PICTURE@/$out}")
 args=("${args[@]//@ANIMATION@/$out}")
+engine=()
+[ -n "${BASIC_TEST_ENGINE:-}" ] && engine=("--engine=$BASIC_TEST_ENGINE")
+args=("${engine[@]}" "${args[@]}")
 want_status=0
 if [ -f "$name.status" ]; then read -r want_status <"$name.status"; fi
 
@@ -98,7 +103,7 @@ if [ -n "$left" ]; then
   fail=1
 fi
 if [ ! -f "$name.args" ]; then
-  "$basic" "$program" >"$tmp/basic.stdout" 2>/dev/null </dev/null
+  "$basic" "${engine[@]}" "$program" >"$tmp/basic.stdout" 2>/dev/null </dev/null
   basic_status=$?
   if ! cmp -s "$tmp/basic.stdout" "$tmp/stdout"; then
     echo "FAIL $dir/$name: basic prints other bytes than basic-draw"

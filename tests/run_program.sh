@@ -13,6 +13,10 @@
 # DIR/NAME.err   optional: the exact expected standard error (empty when
 #                absent)
 #
+# With BASIC_TEST_ENGINE set, basic runs with --engine=$BASIC_TEST_ENGINE
+# first, for a test whose arguments are a run's: every engine must print
+# and end alike.
+#
 # Besides, the program (NAME.bas, or the .bas file that NAME.args names)
 # compiles with warnings when the test is listed in DIR/../WARNINGS, and
 # without one when it is not: `--check --strict` refuses it exactly when
@@ -29,6 +33,8 @@ if [ -f "$name.args" ]; then
 else
   args=("$name.bas")
 fi
+engine=${BASIC_TEST_ENGINE:-}
+[ -n "$engine" ] && args=("--engine=$engine" "${args[@]}")
 want_status=0
 if [ -f "$name.status" ]; then read -r want_status <"$name.status"; fi
 
@@ -68,7 +74,8 @@ if [ -f "$name.bas" ]; then
 else
   for arg in "${args[@]}"; do [[ $arg == *.bas && -f $arg ]] && program=$arg; done
 fi
-if [ -n "$program" ]; then
+# The warnings do not depend on the engine, which --check does not take.
+if [ -n "$program" ] && [ -z "$engine" ]; then
   "$basic" --check "$program" >/dev/null 2>&1 </dev/null
   plain=$?
   "$basic" --check --strict "$program" >/dev/null 2>&1 </dev/null

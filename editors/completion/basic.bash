@@ -15,6 +15,7 @@
 _basic_options_basic=(
   --check
   --slices=number
+  '--engine=regions|steps|plain'
   --code
   --steps
   --trace
@@ -44,6 +45,7 @@ _basic_options_basic_draw=(
   --delay=number
   --frames=number
   '--format=png|gif'
+  '--engine=regions|steps|plain'
   --no-warnings
   --strict
   --help
