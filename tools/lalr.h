@@ -70,12 +70,12 @@ struct LalrAutomaton {
   int acceptState = -1;  // the state reached by shifting end of input
 };
 
-// The dialect's grammar of src/bison_grammar.h in dense form. Terminal 0 is
+// The dialect's grammar of src/compiler/bison_grammar.h in dense form. Terminal 0 is
 // end of input and 1 .. 43 the token codes 258 .. 300; rule i is rule
 // number i + 1.
 LalrGrammar LalrGrammarFromBison();
 
-// The dense symbol of a token or nonterminal code of src/bison_grammar.h.
+// The dense symbol of a token or nonterminal code of src/compiler/bison_grammar.h.
 int LalrSymbolFromBison(int code);
 
 // Empty when the grammar is well formed, else what is wrong with it.
@@ -96,7 +96,7 @@ struct LalrExpect {
 std::string LalrCheck(const LalrGrammar &grammar, const LalrAutomaton &automaton,
                       const std::vector<LalrExpect> &expected);
 
-// The expected conflicts of src/bison_grammar.h in dense form.
+// The expected conflicts of src/compiler/bison_grammar.h in dense form.
 std::vector<LalrExpect> LalrExpectFromBison();
 
 // "70 rules, 44 terminals, 34 nonterminals, 148 states, 3 shift/reduce
@@ -111,7 +111,7 @@ std::string LalrReport(const LalrGrammar &grammar, const LalrAutomaton &automato
 std::string LalrReportHeader(const std::string &report);
 
 // The C++ header holding the tables in the shape of BisonEdge and
-// BisonState (src/bison_grammar.h).
+// BisonState (src/compiler/bison_grammar.h).
 std::string LalrTables(const LalrGrammar &grammar, const LalrAutomaton &automaton);
 
 // "state 12, TK_COLON: shift, not reduce by rule 35", for messages.

@@ -1,5 +1,5 @@
 // lalrgen OUT_TABLES_H OUT_REPORT OUT_REPORT_H: builds the LALR(1) tables of
-// the grammar in src/bison_grammar.h, writes them as a C++ header, a
+// the grammar in src/compiler/bison_grammar.h, writes them as a C++ header, a
 // readable report of every state and that report again as a C++ header (the
 // text that basic --grammar prints), and prints its statistics. It fails (exit status 1) on a
 // malformed grammar, on any reduce/reduce conflict, on a state with more

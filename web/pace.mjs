@@ -1,5 +1,5 @@
 // Pacing: when the page shows the frames that a program ends (a CLS after
-// drawing ends one, and so does the end of the run; see src/host.h). The
+// drawing ends one, and so does the end of the run; see src/common/host.h). The
 // web host keeps a copy of the last frame that ended and returns at the end
 // of the slice in which it ended; the page holds that copy and the run
 // waits until the copy is shown, at the next display frame (or later, at a

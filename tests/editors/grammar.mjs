@@ -1,7 +1,7 @@
 // The TextMate grammar editors/basic.tmLanguage.json, tokenized as VS Code
 // tokenizes it (vscode-textmate over vscode-oniguruma):
 // - a table of tricky rows, each with the scope of every word;
-// - every keyword of the scanner's table (src/re2c.h) in any case is a
+// - every keyword of the scanner's table (src/compiler/re2c.h) in any case is a
 //   keyword, and a keyword with a name character after it is a name;
 // - the manifest that makes editors/ a VS Code extension names this grammar
 //   and a language configuration whose words are the scanner's;

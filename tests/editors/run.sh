@@ -45,7 +45,7 @@ case $step in
     command -v node >/dev/null || skip "node is not installed"
     [ -d "$source/node_modules/vscode-textmate" ] && [ -d "$source/node_modules/vscode-oniguruma" ] ||
       skip "the grammar test's node packages are not installed (npm ci)"
-    exec node "$here/grammar.mjs" "$source/editors/basic.tmLanguage.json" "$1" "$source/src/re2c.h" \
+    exec node "$here/grammar.mjs" "$source/editors/basic.tmLanguage.json" "$1" "$source/src/compiler/re2c.h" \
       "$source/examples" "$source/tests/programs"
     ;;
   sublime)
