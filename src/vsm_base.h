@@ -360,17 +360,8 @@ inline VsmGo VsmExecHalt(Word why) {
       Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
       return VSM_GO_ON;
 
-    case OP_GT:
-    case OP_GE:
-    case OP_LT:
-    case OP_LE:
-    case OP_NE:
-    case OP_EQ:
-    case OP_PLUS:
-    case OP_MINUS:
-    case OP_MULT:
-    case OP_DIV:
-    case OP_MOD: {
+    VSM_OP_CASES(CMP)
+    VSM_OP_CASES(CALC) {
       const Word r = VsmCpuPopNum(cpu);
       return VsmExecApply(cpu, op, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
     }
