@@ -204,9 +204,50 @@ inline constexpr VsmStepInfo VsmStepTable[] = {
 inline constexpr int VSM_STEP_COUNT = sizeof VsmStepTable / sizeof VsmStepTable[0];
 inline constexpr int VSM_STEP_FIRST = VSM_STEP_UNDER + 1;  // the first combined step
 static_assert(VSM_STEP_FIRST + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
-// The handler byte's room for more rows.
+// The handler byte's room for more rows (static_assert above: never
+// below 0).
 inline constexpr int VSM_STEP_ROOM = 256 - VSM_STEP_HANDLERS;
-static_assert(VSM_STEP_COUNT == 168 && VSM_STEP_ROOM == 48);
+
+// The rows each family should have: one per line start (two for BOTH)
+// times one per operator of its set, the operators counted in the kind
+// column of the opcode table. The rows come from the operator lists
+// VSM_OPS_CALC and VSM_OPS_CMP above; VsmStepRowsFit below checks that
+// each of their operators is of its kind, and this that none is missing
+// or written twice.
+constexpr int VsmOpKindCount(VsmKind kind) {
+  int n = 0;
+  for (int op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpTable[op].kind == kind;
+  return n;
+}
+constexpr int VsmOpSetRows(VsmOpSet set) {
+  const int calc = VsmOpKindCount(VSM_KIND_CALC);
+  const int cmp = VsmOpKindCount(VSM_KIND_CMP);
+  switch (set) {
+    case VSM_OPSET_NONE:
+      return 1;
+    case VSM_OPSET_CALC:
+      return calc;
+    case VSM_OPSET_CMP:
+      return cmp;
+    case VSM_OPSET_ANY:
+      return calc + cmp;
+    case VSM_OPSET_CALC2:
+      return calc * calc;
+  }
+  return 0;
+}
+#define VSM_LINES_ROWS_BOTH 2
+#define VSM_LINES_ROWS_BARE 1
+#define VSM_LINES_ROWS_LINE 1
+#define VSM_FAMILY_ROWS_COUNT(X, fam, lines, ops, ...) \
+  +VSM_LINES_ROWS_##lines * VsmOpSetRows(VSM_OPSET_##ops)
+inline constexpr int VSM_STEP_ROWS_DUE = 0 VSM_FAMILIES(VSM_FAMILY_ROWS_COUNT, );
+#undef VSM_FAMILY_ROWS_COUNT
+#undef VSM_LINES_ROWS_BOTH
+#undef VSM_LINES_ROWS_BARE
+#undef VSM_LINES_ROWS_LINE
+static_assert(VSM_STEP_COUNT == VSM_STEP_ROWS_DUE,
+              "a family's rows are its line starts times its operators");
 
 // Where family instruction t of row k starts (t counted without the line
 // start; t == the family's count: the word after the step), its operand's
