@@ -1,8 +1,10 @@
 // The dialect's grammar: its symbols and its 70 numbered rules, the shift/
 // reduce conflicts it is known to have, and the shape of the parse tables.
-// The table generator (tools/lalrgen) reads it to build the tables; the
-// parser (bison.cpp) reads it for the rule lengths and left sides, and its
-// actions are attached to the rule numbers defined here.
+// The table generator (tools/lalrgen) reads it to build the tables and
+// names the rules (RULE_expr_plus, in bison_tables.h); the parser
+// (bison.cpp) reads it for the rule lengths and left sides, and its actions
+// are attached to those names. A new rule goes into BisonRuleTable; its
+// action, if any, into BisonAction under the name the tables give it.
 #pragma once
 
 #include <cstdint>
