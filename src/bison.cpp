@@ -102,6 +102,8 @@ void BisonPatch(void (*patch)(Word index), int ifEnd) {
 }
 
 // Runs the action of `rule` while its right side is still on the stacks.
+// A new opcode or rule: its action is a case here, named as the generated
+// tables name the rule (README, The machine).
 // `val` points at the value of the right side's last symbol, so val[0] is
 // position 0, val[-1] the symbol before it, and so on; for a marker, whose
 // right side is empty, val[0] is the symbol just before it. `at` is the

@@ -118,6 +118,8 @@ constexpr BisonRule BisonRuleMake(std::int16_t lhs, std::initializer_list<std::i
   return rule;
 }
 
+// A new rule: a row here (and BISON_RULE_CNT); its action, if any, goes
+// into BisonAction under the name that the generated tables give it.
 inline constexpr BisonRule BisonRuleTable[BISON_RULE_CNT + 1] = {
     {},
     /*  1 */ BisonRuleMake(NT_START, {NT_PROGRAM, TK_EOF}, "the whole text"),

@@ -106,6 +106,10 @@ inline constexpr const char *VsmStopText[] = {
 // Sentence: one line of plain text (no tab, no line feed), as `basic
 // --opcodes` and hover help show it; it starts in lower case, the name
 // being its subject.
+// A new opcode: a row here, the pins under the table, its case in
+// VsmBaseRun (vsm_base.h), what compiles to it (bison.cpp), a statement
+// for it in the opcode test of tests/vsm_test.cpp; README, The machine,
+// lists every place.
 // clang-format off
 #define VSM_OPCODES(X)                                                                               \
   X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, 0, BASE,                                                   \
@@ -319,7 +323,7 @@ constexpr bool VsmOpSentencesArePlain() {
 }
 static_assert(VsmOpSentencesArePlain(), "a sentence is a line of text without control characters");
 
-// A few of the derived facts, pinned.
+// A few of the derived facts, pinned (a new opcode changes the count).
 static_assert(VSM_OP_COUNT == 35);
 static_assert(VsmOpJumps(OP_GOTO) && VsmOpJumps(OP_FOR) && VsmOpJumps(OP_NEXT) &&
               !VsmOpJumps(OP_ADR) && !VsmOpJumps(OP_PRINT));

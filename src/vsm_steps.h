@@ -18,6 +18,10 @@
 //
 //   F(X, FAMILY, lines, operators, body, pattern...)
 //
+// A new family: a line here and its body in vsm_bodies.h, a form in
+// tests/vsm_snippets.h and its rows' names in tests/vsm_rows_test.cpp
+// (README, The machine).
+//
 // lines: BOTH (a row with the line start, named L_..., and one without),
 // BARE (without only), LINE (with only). operators: NONE, CALC (the five
 // arithmetic opcodes), CMP (the six comparisons), ANY (all eleven), CALC2
@@ -85,7 +89,9 @@ inline constexpr Word VSM_OP2 = 0x102;
 
 // The rows: X(line, FAMILY, op1, op2, body), line being L_ or empty and the
 // operators _PLUS and so on or empty, so that line##FAMILY##op1##op2 is the
-// row's name.
+// row's name. A new operator: its name in VSM_OPS_CALC or VSM_OPS_CMP (the
+// preprocessor cannot draw these lists from the kind column; the count of
+// rows below checks them against it).
 #define VSM_STEP_ROWS(X) VSM_FAMILIES(VSM_FAMILY_ROWS, X)
 #define VSM_FAMILY_ROWS(X, fam, lines, ops, body, ...) VSM_LINES_##lines(X, fam, ops, body)
 #define VSM_LINES_BOTH(X, fam, ops, body) VSM_OPS_##ops(X, L_, fam, body) VSM_OPS_##ops(X, , fam, body)
