@@ -246,7 +246,7 @@ constexpr int VsmOpSetRows(VsmOpSet set) {
 #define VSM_LINES_ROWS_BARE 1
 #define VSM_LINES_ROWS_LINE 1
 #define VSM_FAMILY_ROWS_COUNT(X, fam, lines, ops, ...) \
-  +VSM_LINES_ROWS_##lines * VsmOpSetRows(VSM_OPSET_##ops)
+  +(VSM_LINES_ROWS_##lines * VsmOpSetRows(VSM_OPSET_##ops))
 inline constexpr int VSM_STEP_ROWS_DUE = 0 VSM_FAMILIES(VSM_FAMILY_ROWS_COUNT, );
 #undef VSM_FAMILY_ROWS_COUNT
 #undef VSM_LINES_ROWS_BOTH
