@@ -139,6 +139,45 @@ TEST_F(DialectAutomaton, TablesNameEveryStateAndTheSource) {
   EXPECT_EQ(line, "};");
 }
 
+// The parser's actions are named by the rules' identifiers: each names one
+// rule, and the tables define it as that rule's number.
+TEST_F(DialectAutomaton, NamesEveryRuleOnce) {
+  const std::vector<std::string> idents = LalrRuleIdents(*grammar_);
+  ASSERT_EQ(idents.size(), 70u);
+  EXPECT_EQ(std::set<std::string>(idents.begin(), idents.end()).size(), 70u);
+  const std::vector<std::pair<int, std::string>> named = {
+      {1, "RULE_start"},
+      {2, "RULE_program_program_program_line"},
+      {3, "RULE_program_program_line"},
+      {4, "RULE_line_mark"},
+      {7, "RULE_stmt_list_colon"},
+      {8, "RULE_stmt_list_stmt"},
+      {9, "RULE_stmt_for_stmt"},
+      {31, "RULE_if_stmt_if_head"},
+      {33, "RULE_if_stmt_else"},
+      {50, "RULE_assign_stmt_eq"},
+      {51, "RULE_assign_stmt_lparen"},
+      {57, "RULE_cond_eq"},
+      {58, "RULE_expr_plus"},
+      {60, "RULE_expr_term"},
+      {66, "RULE_factor_ident"},
+      {67, "RULE_factor_ident_lparen"},
+      {68, "RULE_factor_lparen"},
+      {70, "RULE_rnd_func"},
+  };
+  for (const auto &[rule, ident] : named) EXPECT_EQ(idents[rule - 1], ident);
+  const std::string tables = LalrTables(*grammar_, *automaton_);
+  for (size_t r = 0; r < idents.size(); r++) {
+    SCOPED_TRACE(idents[r]);
+    EXPECT_EQ(idents[r].find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_"),
+              std::string::npos);
+    EXPECT_NE(tables.find("\n    " + idents[r] + " = " + std::to_string(r + 1) + ",  // "),
+              std::string::npos);
+  }
+  EXPECT_NE(tables.find("    RULE_expr_plus = 58,  // expr: expr TK_PLUS term\n"),
+            std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Small grammars, written as "lhs : rhs ...". Terminal 0 is "$"; the first
 // rule is the start rule.
@@ -234,6 +273,27 @@ TEST(LalrSmall, LookAheadThroughNullableSymbols) {
   EXPECT_EQ(LookAhead(g, a, 4, 1, 4), "$ b c");
   EXPECT_EQ(LookAhead(g, a, 2, 1, 5), "$ c");  // B : . after A
   EXPECT_EQ(LookAhead(g, a, 2, 2, 7), "$");    // C : . after A B
+}
+
+// A rule alone under its left side is named by it; the others by the
+// symbol in which they first differ, a list's recursion left out, by the
+// symbols up to it where that one is shared, by the whole right side where
+// only the recursion differs, and an empty one as empty.
+TEST(LalrSmall, RulesNamedByWhatTellsThemApart) {
+  const LalrGrammar g = MakeGrammar({"$", "comma", "id", "lp", "rp"}, {
+                                                                          "Z : L $",
+                                                                          "L : L comma E",
+                                                                          "L : E",
+                                                                          "E : E T",
+                                                                          "E : T",
+                                                                          "T : id lp T rp",
+                                                                          "T : id",
+                                                                          "T : lp T rp",
+                                                                          "T :",
+                                                                      });
+  EXPECT_EQ(LalrRuleIdents(g), (std::vector<std::string>{
+                                   "RULE_z", "RULE_l_comma", "RULE_l_e", "RULE_e_e_t", "RULE_e_t",
+                                   "RULE_t_id_lp", "RULE_t_id", "RULE_t_lp", "RULE_t_empty"}));
 }
 
 // LR(1) but not LALR(1): merging the two states of "e ." mixes their

@@ -37,6 +37,7 @@ inline void TextHostCircle(std::uint16_t x, std::uint16_t y, std::uint16_t r, st
                  std::to_string(r) + ' ' + std::to_string(c) + ']';
 }
 
+// A new host service: filled in here too (README, The machine).
 inline constexpr BasicHostRecord TextHost = {
     TextHostReset, TextHostLf,   TextHostStr,  TextHostNum,    TextHostErr,
     TextHostCls,   TextHostPset, TextHostLine, TextHostCircle,

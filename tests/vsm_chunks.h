@@ -113,6 +113,7 @@ inline void VsmChunkFlagCount() {
   if (++VsmChunkFlagCalls == VsmChunkFlagAt) VsmChunkFlag = 1;
 }
 
+// A new host service: filled in here too (README, The machine).
 inline const BasicHostRecord VsmChunkFlagHost = {
     TextHostReset,
     [] {

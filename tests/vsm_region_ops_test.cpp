@@ -130,6 +130,7 @@ struct RowProgram {
   const char *lines;
 };
 
+// A new micro-operation: its program here (README, The machine).
 const RowProgram RowPrograms[] = {
     {"MOV", "100 X = A : Y = 7"},
     {"ELEM", "100 X = R(I) + 0 : Y = R(R(I) MOD 4)"},

@@ -114,7 +114,7 @@ std::string RowLine(int k, int i) {
 
 // The name of every row, and so of every handler of a combined step
 // (VSM_STEP_<name>) and of its label in the fast loop (step_<name>), in the
-// table's order.
+// table's order. A new step family or operator: its rows' names here.
 TEST(VsmRowsTableTest, Names) {
   const char *names =
       "L_ASET3_PLUS L_ASET3_MINUS L_ASET3_MULT L_ASET3_DIV L_ASET3_MOD ASET3_PLUS "

@@ -30,7 +30,8 @@ inline constexpr VsmSnippetValues VsmSnippetValueSets[] = {
 inline constexpr int VSM_SNIPPET_VALUE_SETS =
     sizeof VsmSnippetValueSets / sizeof VsmSnippetValueSets[0];
 
-// The BASIC text of an operator.
+// The BASIC text of an operator. A new operator: its text here, and a value
+// set above that tells it apart from the others of its kind.
 inline const char *VsmSnippetOp(Word op) {
   switch (op) {
     case OP_GT:
@@ -80,6 +81,7 @@ struct VsmSnippetForm {
   int rowLine;          // the row line when the statement is not on line 100
   const char *before;   // lines before the row line, for rowLine
 };
+// A new step family: its form here (README, The machine).
 inline constexpr VsmSnippetForm VsmSnippetForms[] = {
     {"ASET3", "R(A {1} B) = C", nullptr, "", 100, ""},
     {"ASETX", "R(I) = A {1} B", nullptr, "", 100, ""},

@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "console.h"
 #include "console_capture.h"
 #include "rand.h"
+#include "text_host.h"
 
 namespace {
 
@@ -123,33 +126,176 @@ using VsmDeathTest = VsmTest;
 // ---------------------------------------------------------------------------
 // Instruction set.
 
-TEST(VsmOpTableTest, NumbersNamesAndOperands) {
-  struct Op {
-    Word num;
-    const char *name;
-    int operands;
-  };
-  const Op ops[] = {
-      {1, "OP_END", 0},      {2, "OP_NEXT", 0},     {3, "OP_RETURN", 0},     {4, "OP_CLS", 0},
-      {5, "OP_GOSUB", 0},    {6, "OP_GOTO", 0},     {7, "OP_RND", 0},        {8, "OP_BEQ", 1},
-      {9, "OP_JMP", 1},      {10, "OP_PSET", 0},    {11, "OP_LINE", 0},      {12, "OP_CIRCLE", 0},
-      {13, "OP_FORINIT", 0}, {14, "OP_FOR", 1},     {15, "OP_PRINT", 0},     {16, "OP_PRINTLF", 0},
-      {17, "OP_VAR", 0},     {18, "OP_ARRAY", 0},   {19, "OP_DIM", 0},       {20, "OP_ADR", 1},
-      {21, "OP_GT", 0},      {22, "OP_GE", 0},      {23, "OP_LT", 0},        {24, "OP_LE", 0},
-      {25, "OP_NE", 0},      {26, "OP_EQ", 0},      {27, "OP_PLUS", 0},      {28, "OP_MINUS", 0},
-      {29, "OP_MULT", 0},    {30, "OP_DIV", 0},     {31, "OP_MOD", 0},       {32, "OP_PUSHNUM", 1},
-      {33, "OP_PUSHVAR", 1}, {34, "OP_PUSHSTR", 1}, {35, "OP_PUSHARRAY", 1},
-  };
-  ASSERT_EQ(std::size(ops), static_cast<std::size_t>(VSM_OP_COUNT));
-  for (const Op &op : ops) {
-    SCOPED_TRACE(op.name);
-    EXPECT_STREQ(VsmOpTable[op.num].name, op.name);
-    EXPECT_EQ(VsmOpOperandCnt(op.num), op.operands);
-  }
+// A number outside 1 to VSM_OP_COUNT has no row.
+TEST(VsmOpTableTest, NumbersOutsideTheTableAreNoOpcodes) {
   EXPECT_EQ(VsmOpTable[0].name, nullptr);
-  EXPECT_EQ(VsmOpOperandCnt(0), 0);
-  EXPECT_EQ(VsmOpOperandCnt(36), 0);
-  EXPECT_EQ(VsmOpOperandCnt(65535), 0);
+  for (Word op : {0, VSM_OP_COUNT + 1, 65535}) {
+    SCOPED_TRACE(op);
+    EXPECT_FALSE(VsmOpIsLegal(op));
+    EXPECT_EQ(VsmOpOperandCnt(op), 0);
+    EXPECT_FALSE(VsmOpCallsHost(op));
+  }
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) {
+    EXPECT_EQ(std::strncmp(VsmOpTable[op].name, "OP_", 3), 0) << op;
+  }
+}
+
+// A program that runs every opcode, each at least once with nothing on the
+// stack but what it takes (a statement at the top level): every kind of
+// entry it takes (an element among them), every way a jump may go, every
+// host service. The subroutine of line 100 follows the END. A new opcode:
+// a statement for it here.
+void EveryOpcodeProgram() {
+  VsmCodeAddAdr(10);  // DIM A(4)
+  VsmCodeAddPushNum(4);
+  VsmCodeAddPushArray("A");
+  VsmCodeAddDim();
+  VsmCodeAddAdr(20);  // A(1) = 5
+  VsmCodeAddPushNum(1);
+  VsmCodeAddPushNum(5);
+  VsmCodeAddPushArray("A");
+  VsmCodeAddArray();
+  VsmCodeAddAdr(30);
+  Assign("X", 7);
+  // Y = 17 op 5 for every arithmetic operator, and Y = A(1) + X.
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) {
+    if (!VsmOpIsCalc(op)) continue;
+    VsmCodeAddPushNum(17);
+    VsmCodeAddPushNum(5);
+    VsmCodeAdd(op);
+    VsmCodeAddPushVar("Y");
+    VsmCodeAddVar();
+  }
+  VsmCodeAddPushNum(1);
+  VsmCodeAddPushArray("A");
+  VsmCodeAddPushVar("X");
+  VsmCodeAddPlus();
+  VsmCodeAddPushVar("Y");
+  VsmCodeAddVar();
+  // IF X op 7 THEN PRINT for every comparison: taken for some, not for
+  // the others.
+  VsmCodeAddAdr(40);
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) {
+    if (!VsmOpIsCompare(op)) continue;
+    VsmCodeAddPushVar("X");
+    VsmCodeAddPushNum(7);
+    VsmCodeAdd(op);
+    const Word then = Then();
+    VsmCodeAddPrintLf();
+    VsmCodePatchBeq(then);
+  }
+  VsmCodeAddAdr(50);  // PRINT 3, "S", A(1)
+  PrintNum(3);
+  VsmCodeAddPushStr("\"S\"");
+  Print();
+  VsmCodeAddPushNum(1);
+  VsmCodeAddPushArray("A");
+  Print();
+  VsmCodeAddPushNum(10);  // Z = RND(10)
+  VsmCodeAddRnd();
+  VsmCodeAddPushVar("Z");
+  VsmCodeAddVar();
+  // CLS 0 : PSET (1, 2), 3 : LINE (1, 2)-(3, 4), 5 : CIRCLE (1, 2), 3, 4
+  for (int pops : {1, 3, 5, 4}) {
+    for (int k = 1; k <= pops; k++) VsmCodeAddPushNum(static_cast<unsigned>(k));
+    if (pops == 1) VsmCodeAddCls();
+    if (pops == 3) VsmCodeAddPset();
+    if (pops == 5) VsmCodeAddLine();
+    if (pops == 4) VsmCodeAddCircle();
+  }
+  VsmCodeAddPushNum(60);  // GOTO 60, past a line that never runs
+  VsmCodeAddGoto();
+  VsmCodeAddAdr(55);
+  VsmCodeAddPrintLf();
+  VsmCodeAddAdr(60);  // FOR I = 1 TO 2 : NEXT
+  VsmCodeAddPushNum(1);
+  ForInit("I");
+  VsmCodeAddPushNum(2);
+  const Word loop = ForTest();
+  Next(loop);
+  VsmCodeAddAdr(70);  // GOSUB 100
+  VsmCodeAddPushNum(100);
+  VsmCodeAddGosub();
+  VsmCodeAddJmp();  // the jump of an ELSE, over a line that never runs
+  const Word over = PlaceholderIndex();
+  VsmCodeAddPrintLf();
+  VsmCodePatchJmp(over);
+  VsmCodeAddAdr(90);
+  VsmCodeAddEnd();
+  VsmCodeAddAdr(100);
+  VsmCodeAddReturn();
+}
+
+// Every opcode, run instruction by instruction, changes the stack as its
+// row says: it takes `pops` entries at the most (an element counting as
+// its reference alone, except the array that ARRAY and DIM take by name),
+// never more than the stack holds and all of them at least once, leaves
+// `pushes` at the most and all of them at least once, and touches nothing
+// below what it takes. An arithmetic instruction leaves a number, and an
+// operator takes values. It leaves pc elsewhere than at the next
+// instruction only when its row says it jumps (and then at least once),
+// and calls a host service exactly when its row says so.
+TEST_F(VsmExecTest, EveryOpcodeChangesTheStackAsItsRowSays) {
+  EveryOpcodeProgram();
+  ASSERT_EQ(VsmCodeIsLost(), 0);
+  VsmReset();
+  TextHostOut.clear();
+  BasicHost = TextHost;
+  struct Seen {
+    int runs = 0;
+    int mostLeft = -1;    // most entries left beyond those it found below its own
+    int leastBelow = 99;  // fewest entries below those it took
+    bool jumped = false;
+  };
+  Seen seen[VSM_OP_COUNT + 1];
+  for (int n = 0; n < 10000 && !VsmIsExecEnd(); n++) {
+    const int pc = Vsm.pc;
+    const Word op = Vsm.codeBuf[pc];
+    ASSERT_TRUE(VsmOpIsLegal(op));
+    SCOPED_TRACE(VsmOpTable[op].name);
+    const std::vector<Word> before(Vsm.stackBuf, Vsm.stackBuf + Vsm.stackCnt);
+    const std::size_t printed = TextHostOut.size();
+    // The entries it takes, counted from the top.
+    const int found = Vsm.stackCnt / 2;
+    int below = found;
+    for (int k = 0; k < VsmOpPops(op); k++) {
+      ASSERT_GT(below, 0) << "takes more entries than the stack holds";
+      const Word tag = Vsm.stackBuf[2 * --below + 1];
+      const bool byName = k == 0 && (op == OP_ARRAY || op == OP_DIM);
+      if (tag == TYPE_ARRAY && !byName) below--;  // the element's index
+      if (VsmOpIsCalc(op) || VsmOpIsCompare(op)) {
+        EXPECT_TRUE(tag == TYPE_NUM || tag == TYPE_VAR || tag == TYPE_ARRAY) << tag;
+      }
+    }
+    ASSERT_GE(below, 0);
+    ASSERT_EQ(VsmExecPlainPart(n % VSM_SLICE, 1), 1);
+    ASSERT_NE(Vsm.mode, MODE_ERR) << "stop " << Vsm.stop;
+    Seen &s = seen[op];
+    s.runs++;
+    const int left = Vsm.stackCnt / 2 - below;
+    EXPECT_GE(left, 0);
+    EXPECT_LE(left, VsmOpTable[op].pushes);
+    s.mostLeft = std::max(s.mostLeft, left);
+    s.leastBelow = std::min(s.leastBelow, below);
+    EXPECT_TRUE(std::equal(before.begin(), before.begin() + 2 * below, Vsm.stackBuf));
+    if (VsmOpIsCalc(op)) {
+      EXPECT_EQ(VsmStackGetTopType(), TYPE_NUM);
+    }
+    const bool jumped = Vsm.mode == MODE_EXEC && Vsm.pc != pc + 1 + VsmOpOperandCnt(op);
+    EXPECT_TRUE(!jumped || VsmOpJumps(op)) << "jumps from " << pc << " to " << Vsm.pc;
+    s.jumped = s.jumped || jumped;
+    EXPECT_EQ(TextHostOut.size() != printed, VsmOpCallsHost(op));
+  }
+  BasicHost = BasicConsoleHost;
+  EXPECT_EQ(Vsm.mode, MODE_END);
+  for (Word op = 1; op <= VSM_OP_COUNT; op++) {
+    SCOPED_TRACE(VsmOpTable[op].name);
+    EXPECT_GT(seen[op].runs, 0);
+    EXPECT_EQ(seen[op].mostLeft, VsmOpTable[op].pushes);
+    // An array's reference always finds an index or a size below it.
+    EXPECT_EQ(seen[op].leastBelow, op == OP_PUSHARRAY ? 1 : 0);
+    EXPECT_EQ(seen[op].jumped, VsmOpJumps(op));
+  }
 }
 
 // What follows from the table's columns: the jumps, the operators, the

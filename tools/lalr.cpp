@@ -503,6 +503,94 @@ std::string LalrReportHeader(const std::string &report) {
   return out + ";\n";
 }
 
+namespace {
+
+// A symbol's name as a word of an identifier: "TK_PLUS" gives "plus",
+// "expr" itself; characters that no identifier holds are left out.
+std::string LalrWord(const std::string &name) {
+  std::string word;
+  for (size_t i = name.rfind("TK_", 0) == 0 ? 3 : 0; i < name.size(); i++) {
+    const char c = name[i];
+    if (c >= 'A' && c <= 'Z') {
+      word += static_cast<char>(c - 'A' + 'a');
+    } else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      word += c;
+    }
+  }
+  return word;
+}
+
+// The words of symbols [from, to) of a right side, joined by '_'.
+std::string LalrWords(const LalrGrammar &grammar, const std::vector<int> &rhs, size_t from,
+                      size_t to) {
+  std::string words;
+  for (size_t i = from; i < to; i++) {
+    if (!words.empty()) words += '_';
+    words += LalrWord(grammar.names[rhs[i]]);
+  }
+  return words;
+}
+
+}  // namespace
+
+std::vector<std::string> LalrRuleIdents(const LalrGrammar &grammar) {
+  const size_t n = grammar.rules.size();
+  auto sibling = [&](size_t q, size_t r) {
+    return q != r && grammar.rules[q].lhs == grammar.rules[r].lhs;
+  };
+  // A rule's right side without a leading left side of its own.
+  auto body = [&](size_t r) {
+    const std::vector<int> &rhs = grammar.rules[r].rhs;
+    const bool recursive = !rhs.empty() && rhs[0] == grammar.rules[r].lhs;
+    return std::vector<int>(rhs.begin() + (recursive ? 1 : 0), rhs.end());
+  };
+  // For every rule, the symbol of its body in which it first differs from
+  // the bodies of all its siblings (or its body's last, when it is the
+  // start of another's), and the words up to that symbol, or of its whole
+  // right side where a sibling has the same body.
+  std::vector<std::string> last(n), words(n);
+  std::vector<bool> alone(n, true);
+  for (size_t r = 0; r < n; r++) {
+    const std::vector<int> mine = body(r);
+    size_t k = mine.size();
+    bool same = false;
+    for (size_t q = 0; q < n; q++) {
+      if (!sibling(q, r)) continue;
+      alone[r] = false;
+      same = same || body(q) == mine;
+    }
+    for (size_t len = 1; len < mine.size(); len++) {
+      bool shared = false;
+      for (size_t q = 0; q < n; q++) {
+        const std::vector<int> other = body(q);
+        shared = shared ||
+                 (sibling(q, r) && other.size() >= len &&
+                  std::equal(mine.begin(), mine.begin() + static_cast<long>(len), other.begin()));
+      }
+      if (!shared) {
+        k = len;
+        break;
+      }
+    }
+    const std::vector<int> &rhs = grammar.rules[r].rhs;
+    last[r] = k == 0 ? "empty" : LalrWord(grammar.names[mine[k - 1]]);
+    words[r] = same     ? LalrWords(grammar, rhs, 0, rhs.size())
+               : k == 0 ? "empty"
+                        : LalrWords(grammar, mine, 0, k);
+  }
+  // That symbol alone where no sibling's is the same, else the words.
+  std::vector<std::string> idents(n);
+  for (size_t r = 0; r < n; r++) {
+    idents[r] = "RULE_" + LalrWord(grammar.names[grammar.rules[r].lhs]);
+    if (alone[r]) continue;
+    bool clash = false;
+    for (size_t q = 0; q < n; q++) clash = clash || (sibling(q, r) && last[q] == last[r]);
+    idents[r] += '_';
+    idents[r] += clash ? words[r] : last[r];
+  }
+  return idents;
+}
+
 std::string LalrTables(const LalrGrammar &grammar, const LalrAutomaton &automaton) {
   const std::vector<LalrState> &states = automaton.states;
   int shiftReduce = 0;
@@ -516,6 +604,18 @@ std::string LalrTables(const LalrGrammar &grammar, const LalrAutomaton &automato
       LalrFormat("inline constexpr int BISON_STATE_CNT = %d;\n", static_cast<int>(states.size())) +
       "// Reached by shifting end of input after a whole program: accept.\n" +
       LalrFormat("inline constexpr int BISON_STATE_ACCEPT = %d;\n", automaton.acceptState);
+
+  // The rules by name, so that the parser's actions need not repeat their
+  // numbers.
+  const std::vector<std::string> idents = LalrRuleIdents(grammar);
+  out +=
+      "\n// The rules by name: the left side, and what tells the rule apart from the others\n"
+      "// of its left side.\nenum BisonRuleName : std::int16_t {\n";
+  for (size_t r = 0; r < grammar.rules.size(); r++) {
+    out += "    " + idents[r] + " = " + std::to_string(grammar.rules[r].number) + ",  // " +
+           LalrRuleText(grammar, static_cast<int>(r), -1) + "\n";
+  }
+  out += "};\n";
 
   auto edges = [&](const char *name, bool shift) {
     std::string text = std::string("\ninline constexpr BisonEdge ") + name + "[] = {\n";

@@ -110,6 +110,17 @@ std::string LalrReport(const LalrGrammar &grammar, const LalrAutomaton &automato
 // so that a program can show it.
 std::string LalrReportHeader(const std::string &report);
 
+// The identifier of every rule, in the order of grammar.rules: "RULE_"
+// and its left side ("RULE_rnd_func"), and for a left side of several
+// rules what tells this one apart from the others: the first symbol in
+// which its right side differs from all of theirs, a leading left side
+// (a list's recursion) left out ("RULE_expr_plus" for expr: expr TK_PLUS
+// term, "RULE_expr_term" for expr: term); the symbols up to it where that
+// one names another rule too ("RULE_factor_ident_lparen"); the whole
+// right side where only the recursion tells them apart
+// ("RULE_program_program_program_line").
+std::vector<std::string> LalrRuleIdents(const LalrGrammar &grammar);
+
 // The C++ header holding the tables in the shape of BisonEdge and
 // BisonState (src/compiler/bison_grammar.h).
 std::string LalrTables(const LalrGrammar &grammar, const LalrAutomaton &automaton);

@@ -24,6 +24,9 @@
 inline constexpr std::uint16_t BasicColor[8] = {0x0000, 0x7C00, 0x001F, 0x340D,
                                                 0x01A0, 0x7FE0, 0x7FE0, 0x7FFF};
 
+// A new host service: a function here and its wrapper below, filled in by
+// every host and called from its opcode's case in VsmBaseRun, whose row has
+// 1 in the host column (README, The machine, lists every place).
 struct BasicHostRecord {
   // Called by BasicInit: everything the host keeps for a run (a canvas)
   // goes back to the state of a new process.

@@ -102,6 +102,8 @@ void BisonPatch(void (*patch)(Word index), int ifEnd) {
 }
 
 // Runs the action of `rule` while its right side is still on the stacks.
+// A new opcode or rule: its action is a case here, named as the generated
+// tables name the rule (README, The machine).
 // `val` points at the value of the right side's last symbol, so val[0] is
 // position 0, val[-1] the symbol before it, and so on; for a marker, whose
 // right side is empty, val[0] is the symbol just before it. `at` is the
@@ -111,7 +113,7 @@ void BisonPatch(void (*patch)(Word index), int ifEnd) {
 // reported an error, else 0.
 int BisonAction(int rule, char *const *val, const char *const *at) {
   switch (rule) {
-    case 4: {  // line_mark: (empty), after the line's TK_NUMBER
+    case RULE_line_mark: {  // line_mark: (empty), after the line's TK_NUMBER
       const std::uint16_t line = BisonNumber(val[0]);
       if (line < Bison.line) return BisonFail("adrCnt Err!");
       if (VsmCodeIsFull()) return BisonFail("CodeBuf Full!");
@@ -121,169 +123,169 @@ int BisonAction(int rule, char *const *val, const char *const *at) {
       BisonCodeAtSet(at[0]);
       return 0;
     }
-    case 5:            // program_line: TK_NUMBER line_mark stmt_list TK_LF
-      Re2cBufClear();  // before the next line's first token is scanned
+    case RULE_program_line_number:  // program_line: TK_NUMBER line_mark stmt_list TK_LF
+      Re2cBufClear();               // before the next line's first token is scanned
       return 0;
-    case 24:  // end_stmt: TK_END
+    case RULE_end_stmt:  // end_stmt: TK_END
       VsmCodeAddEnd();
       BisonCodeAtSet(at[0]);
       return 0;
-    case 25:  // next_stmt: TK_NEXT
+    case RULE_next_stmt:  // next_stmt: TK_NEXT
       VsmCodeAddNext();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       BisonPatch(VsmCodePatchFor, 0);
       return 0;
-    case 26:  // return_stmt: TK_RETURN
+    case RULE_return_stmt:  // return_stmt: TK_RETURN
       VsmCodeAddReturn();
       BisonCodeAtSet(at[0]);
       return 0;
-    case 27:         // rem_stmt: TK_REM
-      Re2cSkipLF();  // before any token of the comment is scanned
+    case RULE_rem_stmt:  // rem_stmt: TK_REM
+      Re2cSkipLF();      // before any token of the comment is scanned
       return 0;
-    case 28:  // cls_stmt: TK_CLS expr
+    case RULE_cls_stmt:  // cls_stmt: TK_CLS expr
       VsmCodeAddCls();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 29:  // gosub_stmt: TK_GOSUB expr
+    case RULE_gosub_stmt:  // gosub_stmt: TK_GOSUB expr
       VsmCodeAddGosub();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 30:  // goto_stmt: TK_GOTO expr
+    case RULE_goto_stmt:  // goto_stmt: TK_GOTO expr
       VsmCodeAddGoto();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 31:  // if_stmt: if_head
+    case RULE_if_stmt_if_head:  // if_stmt: if_head
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       BisonPatch(VsmCodePatchBeq, 1);
       return 0;
-    case 32:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
+    case RULE_else_mark:  // else_mark: (empty), after TK_ELSE; the jump ends the THEN part
       VsmCodeAddJmp();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       BisonPatch(VsmCodePatchBeq, 1);
       BisonPushJmpBuf();
       return 0;
-    case 33:  // if_stmt: if_head TK_ELSE else_mark stmt_list
+    case RULE_if_stmt_else:  // if_stmt: if_head TK_ELSE else_mark stmt_list
       if (BisonIsJmpBufEmpty()) return BisonFail("JmpBuf Empty!");
       BisonPatch(VsmCodePatchJmp, 1);
       return 0;
-    case 34:  // then_mark: (empty), after TK_THEN
+    case RULE_then_mark:  // then_mark: (empty), after TK_THEN
       VsmCodeAddBeq();
       BisonCodeAtSet(at[0]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
-    case 36:  // pset_stmt: TK_PSET ( expr , expr ) , expr
+    case RULE_pset_stmt:  // pset_stmt: TK_PSET ( expr , expr ) , expr
       VsmCodeAddPset();
       BisonCodeAtSet(at[-7]);
       return 0;
-    case 37:  // line_stmt: TK_LINE ( expr , expr ) - ( expr , expr ) , expr
+    case RULE_line_stmt:  // line_stmt: TK_LINE ( expr , expr ) - ( expr , expr ) , expr
       VsmCodeAddLine();
       BisonCodeAtSet(at[-13]);
       return 0;
-    case 38:  // circle_stmt: TK_CIRCLE ( expr , expr ) , expr , expr
+    case RULE_circle_stmt:  // circle_stmt: TK_CIRCLE ( expr , expr ) , expr , expr
       VsmCodeAddCircle();
       BisonCodeAtSet(at[-9]);
       return 0;
-    case 39:  // for_mark: (empty), after TK_FOR TK_IDENT TK_EQ expr
+    case RULE_for_mark:  // for_mark: (empty), after TK_FOR TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
       BisonCodeAtSet(at[-2]);
       VsmCodeAddForInit();
       BisonCodeAtSet(at[-3]);
       return 0;
-    case 40:  // for_stmt: TK_FOR TK_IDENT TK_EQ expr for_mark TK_TO expr
+    case RULE_for_stmt:  // for_stmt: TK_FOR TK_IDENT TK_EQ expr for_mark TK_TO expr
       VsmCodeAddFor();
       BisonCodeAtSet(at[-6]);
       if (BisonIsJmpBufFull()) return BisonFail("Bison.JmpBuf Full!");
       BisonPushJmpBuf();
       return 0;
-    case 41:  // print_stmt: TK_PRINT print_list
+    case RULE_print_stmt:  // print_stmt: TK_PRINT print_list
       VsmCodeAddPrintLf();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 44:  // print_item: TK_STRING
+    case RULE_print_item_string:  // print_item: TK_STRING
       VsmCodeAddPushStr(val[0]);
       VsmCodeAddPrint();
       BisonCodeAtSet(at[0]);
       return 0;
-    case 45:  // print_item: expr
+    case RULE_print_item_expr:  // print_item: expr
       VsmCodeAddPrint();
       BisonCodeAtSet(at[0]);
       return 0;
-    case 49:  // dim_item: TK_IDENT ( expr ), after TK_DIM or after dim_list TK_COMMA
+    case RULE_dim_item:  // dim_item: TK_IDENT ( expr ), after TK_DIM or after dim_list TK_COMMA
       VsmCodeAddPushArray(val[-3]);
       BisonCodeAtSet(at[-3]);
       VsmCodeAddDim();
       BisonCodeAtSet(*at[-4] == ',' ? at[-6] : at[-4]);  // the DIM
       return 0;
-    case 50:  // assign_stmt: TK_IDENT TK_EQ expr
+    case RULE_assign_stmt_eq:  // assign_stmt: TK_IDENT TK_EQ expr
       VsmCodeAddPushVar(val[-2]);
       VsmCodeAddVar();
       BisonCodeAtSet(at[-2]);
       return 0;
-    case 51:  // assign_stmt: TK_IDENT ( expr ) TK_EQ expr
+    case RULE_assign_stmt_lparen:  // assign_stmt: TK_IDENT ( expr ) TK_EQ expr
       VsmCodeAddPushArray(val[-5]);
       VsmCodeAddArray();
       BisonCodeAtSet(at[-5]);
       return 0;
-    case 52:  // cond: expr TK_GT expr
+    case RULE_cond_gt:  // cond: expr TK_GT expr
       VsmCodeAddGt();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 53:  // cond: expr TK_GE expr
+    case RULE_cond_ge:  // cond: expr TK_GE expr
       VsmCodeAddGe();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 54:  // cond: expr TK_LT expr
+    case RULE_cond_lt:  // cond: expr TK_LT expr
       VsmCodeAddLt();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 55:  // cond: expr TK_LE expr
+    case RULE_cond_le:  // cond: expr TK_LE expr
       VsmCodeAddLe();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 56:  // cond: expr TK_NE expr
+    case RULE_cond_ne:  // cond: expr TK_NE expr
       VsmCodeAddNe();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 57:  // cond: expr TK_EQ expr
+    case RULE_cond_eq:  // cond: expr TK_EQ expr
       VsmCodeAddEq();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 58:  // expr: expr TK_PLUS term
+    case RULE_expr_plus:  // expr: expr TK_PLUS term
       VsmCodeAddPlus();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 59:  // expr: expr TK_MINUS term
+    case RULE_expr_minus:  // expr: expr TK_MINUS term
       VsmCodeAddMinus();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 61:  // term: term TK_MULT factor
+    case RULE_term_mult:  // term: term TK_MULT factor
       VsmCodeAddMult();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 62:  // term: term TK_DIV factor
+    case RULE_term_div:  // term: term TK_DIV factor
       VsmCodeAddDiv();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 63:  // term: term TK_MOD factor
+    case RULE_term_mod:  // term: term TK_MOD factor
       VsmCodeAddMod();
       BisonCodeAtSet(at[-1]);
       return 0;
-    case 65:  // factor: TK_NUMBER
+    case RULE_factor_number:  // factor: TK_NUMBER
       VsmCodeAddPushNum(BisonNumber(val[0]));
       BisonCodeAtSet(at[0]);
       return 0;
-    case 66:  // factor: TK_IDENT, not followed by (
+    case RULE_factor_ident:  // factor: TK_IDENT, not followed by (
       VsmCodeAddPushVar(val[0]);
       BisonCodeAtSet(at[0]);
       return 0;
-    case 67:  // factor: TK_IDENT ( expr )
+    case RULE_factor_ident_lparen:  // factor: TK_IDENT ( expr )
       VsmCodeAddPushArray(val[-3]);
       BisonCodeAtSet(at[-3]);
       return 0;
-    case 70:  // rnd_func: TK_RND ( expr )
+    case RULE_rnd_func:  // rnd_func: TK_RND ( expr )
       VsmCodeAddRnd();
       BisonCodeAtSet(at[-3]);
       return 0;
@@ -343,8 +345,9 @@ int BisonTokensFit(const int *tokens, int cnt) {
 // A line's statements begin in the state after its number and line_mark.
 int BisonBeginsStmt(int token) {
   const int number = BisonShiftGet(0, TK_NUMBER);
-  BASIC_ASSERT(number > 0 && BisonStateTable[number].rule == 4 && "a line number, then line_mark");
-  return BisonShiftGet(BisonGotoGet(number, BisonRuleTable[4].lhs), token) >= 0;
+  BASIC_ASSERT(number > 0 && BisonStateTable[number].rule == RULE_line_mark &&
+               "a line number, then line_mark");
+  return BisonShiftGet(BisonGotoGet(number, BisonRuleTable[RULE_line_mark].lhs), token) >= 0;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // The dialect's grammar: its symbols and its 70 numbered rules, the shift/
 // reduce conflicts it is known to have, and the shape of the parse tables.
-// The table generator (tools/lalrgen) reads it to build the tables; the
-// parser (bison.cpp) reads it for the rule lengths and left sides, and its
-// actions are attached to the rule numbers defined here.
+// The table generator (tools/lalrgen) reads it to build the tables and
+// names the rules (RULE_expr_plus, in bison_tables.h); the parser
+// (bison.cpp) reads it for the rule lengths and left sides, and its actions
+// are attached to those names. A new rule goes into BisonRuleTable; its
+// action, if any, into BisonAction under the name the tables give it.
 #pragma once
 
 #include <cstdint>
@@ -116,6 +118,8 @@ constexpr BisonRule BisonRuleMake(std::int16_t lhs, std::initializer_list<std::i
   return rule;
 }
 
+// A new rule: a row here (and BISON_RULE_CNT); its action, if any, goes
+// into BisonAction under the name that the generated tables give it.
 inline constexpr BisonRule BisonRuleTable[BISON_RULE_CNT + 1] = {
     {},
     /*  1 */ BisonRuleMake(NT_START, {NT_PROGRAM, TK_EOF}, "the whole text"),

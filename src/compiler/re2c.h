@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Token codes shared with the parser. 0 is the end of the input.
+// Token codes shared with the parser. 0 is the end of the input. A new
+// token (new syntax): a row here and its spelling in re2c.cpp.
 #define RE2C_TOKENS(X) \
   X(258, IF)           \
   X(259, THEN)         \

@@ -8,6 +8,7 @@
 
 #include "check.h"
 
+// A new host service: filled in here too (README, The machine).
 static constexpr BasicHostRecord BASIC_CONSOLE_HOST = {
     BasicConsoleReset,    BasicConsoleDrawLf,     BasicConsoleDrawStr,
     BasicConsoleDrawNum,  BasicConsoleDrawErrStr, BasicConsoleDrawCls,

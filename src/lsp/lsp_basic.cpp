@@ -27,6 +27,7 @@ void LspHostPset(std::uint16_t, std::uint16_t, std::uint16_t) {}
 void LspHostLine(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
 void LspHostCircle(std::uint16_t, std::uint16_t, std::uint16_t, std::uint16_t) {}
 
+// A new host service: filled in here too (README, The machine).
 constexpr BasicHostRecord LspHost = {LspHostReset, LspHostLf,   LspHostStr,
                                      LspHostNum,   LspHostErr,  LspHostCls,
                                      LspHostPset,  LspHostLine, LspHostCircle};

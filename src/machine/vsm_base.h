@@ -104,7 +104,8 @@ inline Word &VsmExecFrameVar(Word adr) {
   return Vsm.workBuf[adr];
 }
 
-// The arithmetic operators on L and R: sums, differences and products wrap
+// The arithmetic operators on L and R (a new one: its computation here,
+// its case label following from its kind): sums, differences and products wrap
 // to 16 bits (the product taken unsigned, as two words multiplied as int can
 // overflow); division and remainder are signed, rounded toward zero,
 // computed in int so that -32768 / -1 gives 32768, whose low 16 bits are
@@ -131,7 +132,8 @@ inline Word &VsmExecFrameVar(Word adr) {
 }
 
 // The comparisons, unsigned: the flag they leave, 1 when the relation does
-// not hold, so that OP_BEQ skips the THEN part.
+// not hold, so that OP_BEQ skips the THEN part. A new one: its relation
+// here.
 [[gnu::always_inline]] inline int VsmExecCompare(Word op, Word l, Word r) {
   switch (op) {
     case OP_GT:
@@ -202,7 +204,9 @@ inline VsmGo VsmExecHalt(Word why) {
 // The base instructions, the definition of each: pc is at the opcode. An
 // opcode with an operand finds pc at its operand word and either steps over
 // it or jumps. Inlined with a constant opcode into the fast loop and with
-// the fetched one into the plain loop.
+// the fetched one into the plain loop. A new opcode: its case here (an
+// operator's label comes from the kind column); README, The machine, lists
+// the other places.
 
 [[gnu::always_inline]] inline VsmGo VsmBaseRun(VsmCpu &cpu, const Word *code, Word op) {
   cpu.pc++;
@@ -360,17 +364,8 @@ inline VsmGo VsmExecHalt(Word why) {
       Vsm.line = static_cast<std::int16_t>(code[cpu.pc++]);
       return VSM_GO_ON;
 
-    case OP_GT:
-    case OP_GE:
-    case OP_LT:
-    case OP_LE:
-    case OP_NE:
-    case OP_EQ:
-    case OP_PLUS:
-    case OP_MINUS:
-    case OP_MULT:
-    case OP_DIV:
-    case OP_MOD: {
+    VSM_OP_CASES(CMP)
+    VSM_OP_CASES(CALC) {
       const Word r = VsmCpuPopNum(cpu);
       return VsmExecApply(cpu, op, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
     }

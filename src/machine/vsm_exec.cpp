@@ -30,13 +30,8 @@ static_assert(VSM_EXEC_SLICES_MAX * VSM_SLICE < VSM_REGION_PENDING);
 
 namespace {
 
-// The instructions that call a host service, which may set the flag that
-// ends the run at the end of its slice (a frame bound reached by CLS).
-constexpr bool VsmOpCallsHost(int op) {
-  return op == OP_CLS || op == OP_PSET || op == OP_LINE || op == OP_CIRCLE || op == OP_PRINT ||
-         op == OP_PRINTLF;
-}
-
+// Whether combined step k calls a host service, which may set the flag that
+// ends the run at the end of its slice (the host column of VSM_OPCODES).
 constexpr bool VsmStepCallsHost(int k) {
   for (int i = 0; i < VsmStepTable[k].count; i++) {
     if (VsmOpCallsHost(VsmStepTable[k].seq[i])) return true;

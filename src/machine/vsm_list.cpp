@@ -303,7 +303,8 @@ Word VsmListTopTag(const VsmListNotes *n) {
   return n->top > 0 ? n->watch->stackBuf[2 * n->top - 1] : Word{TYPE_NONE};
 }
 
-// The notes of the instruction the watch was taken before.
+// The notes of the instruction the watch was taken before. A new opcode
+// that takes anything but numbers has its case here (README, The machine).
 void VsmListNotesAdd(VsmListNotes *n) {
   const Word op = Vsm.codeBuf[n->watch->index];
   Word tag;
@@ -473,7 +474,9 @@ void VsmListOperand(char *out, int size, const VsmUop &u, int i) {
   }
 }
 
-// "  PLUS N, 1 -> N"
+// "  PLUS N, 1 -> N". A new micro-operation whose operands are not
+// "A, B -> D" has its case here, or in VsmListEnd for a transfer (README,
+// The machine).
 void VsmListUop(char *out, int size, const VsmUop &u) {
   const VsmUopInfo &info = VsmUopTable[u.op];
   char a[264], b[264], d[264];

@@ -81,10 +81,11 @@ inline constexpr const char *VsmStopText[] = {
 // The instruction set: the one definition of every opcode. Everything else
 // the machine knows about an opcode (its emitter, its name in the dumps,
 // the pops and pushes the combined steps add up, which opcodes jump, which
-// operands are code indices, which opcodes are operators, and what it does
-// in a sentence for someone learning the machine) follows from it.
+// call a host service, which operands are code indices, which opcodes are
+// operators, and what it does in a sentence for someone learning the
+// machine) follows from it.
 //
-//   X(number, NAME, emitter, operand, pops, pushes, jumps, kind, sentence)
+//   X(number, NAME, emitter, operand, pops, pushes, jumps, host, kind, sentence)
 //
 // Operand: NONE (no operand word), JUMP (a code index, emitted as the
 // placeholder 0 and patched by VsmCodePatch), LINE (the BASIC line number,
@@ -95,6 +96,9 @@ inline constexpr const char *VsmStopText[] = {
 // is the most it adds to the stack; no instruction adds more than one entry
 // at any moment (a static_assert below): the stack guard relies on it.
 // Jumps: 1 when it may set pc to another index than the next instruction.
+// Host: 1 when it calls a host service (host.h), which may set the flag that
+// ends a run of many slices at the end of its slice (a frame bound reached
+// by CLS): the fast loop looks at that flag after these instructions only.
 // Kind: BASE, CMP (a comparison: sets the flag from L and R) or CALC
 // (arithmetic: pushes a number computed from L and R). L is the entry
 // pushed first, R the one on top; a comparison sets `flag` to 0 when it
@@ -102,95 +106,99 @@ inline constexpr const char *VsmStopText[] = {
 // Sentence: one line of plain text (no tab, no line feed), as `basic
 // --opcodes` and hover help show it; it starts in lower case, the name
 // being its subject.
+// A new opcode: a row here, the pins under the table, its case in
+// VsmBaseRun (vsm_base.h), what compiles to it (bison.cpp), a statement
+// for it in the opcode test of tests/vsm_test.cpp; README, The machine,
+// lists every place.
 // clang-format off
 #define VSM_OPCODES(X)                                                                               \
-  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, BASE,                                                      \
+  X(1, END, VsmCodeAddEnd, NONE, 0, 0, 0, 0, BASE,                                                   \
     "ends the run")                                                                                  \
-  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, BASE,                                                    \
+  X(2, NEXT, VsmCodeAddNext, NONE, 3, 2, 1, 0, BASE,                                                 \
     "ends a pass of the FOR loop whose frame is on top of the stack: adds 1 to the loop's "          \
     "variable and goes back to the loop's limit test")                                               \
-  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, BASE,                                                \
+  X(3, RETURN, VsmCodeAddReturn, NONE, 2, 0, 1, 0, BASE,                                             \
     "takes the GOSUB frame off the top of the stack and goes back to the instruction after its "     \
     "GOSUB")                                                                                         \
-  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, BASE,                                                      \
+  X(4, CLS, VsmCodeAddCls, NONE, 1, 0, 0, 1, BASE,                                                   \
     "takes a colour off the stack and clears the screen in it")                                      \
-  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, BASE,                                                  \
+  X(5, GOSUB, VsmCodeAddGosub, NONE, 1, 2, 1, 0, BASE,                                               \
     "takes a line number off the stack, leaves the way back there as a GOSUB frame and jumps "       \
     "to that line")                                                                                  \
-  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, BASE,                                                    \
+  X(6, GOTO, VsmCodeAddGoto, NONE, 1, 0, 1, 0, BASE,                                                 \
     "takes a line number off the stack and jumps to that line")                                      \
-  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, BASE,                                                      \
+  X(7, RND, VsmCodeAddRnd, NONE, 1, 1, 0, 0, BASE,                                                   \
     "takes n off the stack and pushes a random number from 0 to n - 1")                              \
-  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, BASE,                                                      \
+  X(8, BEQ, VsmCodeAddBeq, JUMP, 0, 0, 1, 0, BASE,                                                   \
     "jumps to its operand when the last comparison was false, and goes on with the next "            \
     "instruction when it was true")                                                                  \
-  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, BASE,                                                      \
+  X(9, JMP, VsmCodeAddJmp, JUMP, 0, 0, 1, 0, BASE,                                                   \
     "jumps to its operand")                                                                          \
-  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, BASE,                                                   \
+  X(10, PSET, VsmCodeAddPset, NONE, 3, 0, 0, 1, BASE,                                                \
     "takes x, y and a colour off the stack and draws the point x, y")                                \
-  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, BASE,                                                   \
+  X(11, LINE, VsmCodeAddLine, NONE, 5, 0, 0, 1, BASE,                                                \
     "takes x1, y1, x2, y2 and a colour off the stack and draws the line from x1, y1 to x2, y2")      \
-  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, BASE,                                               \
+  X(12, CIRCLE, VsmCodeAddCircle, NONE, 4, 0, 0, 1, BASE,                                            \
     "takes x, y, a radius and a colour off the stack and draws the circle around x, y")              \
-  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, BASE,                                             \
+  X(13, FORINIT, VsmCodeAddForInit, NONE, 2, 2, 0, 0, BASE,                                          \
     "takes a FOR loop's variable and its start value off the stack, stores the value and "           \
     "leaves the loop's frame: where the loop's limit test begins, and the variable")                 \
-  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, BASE,                                                     \
+  X(14, FOR, VsmCodeAddFor, JUMP, 3, 3, 1, 0, BASE,                                                  \
     "takes the limit off the stack: when the loop's variable is above it (unsigned), jumps to "      \
     "its operand, past the loop, and drops the loop's frame; else marks the frame with FOR and "     \
     "goes on into the loop's body")                                                                  \
-  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, BASE,                                                 \
+  X(15, PRINT, VsmCodeAddPrint, NONE, 1, 0, 0, 1, BASE,                                              \
     "takes a number or a string off the stack and prints it, followed by a blank")                   \
-  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, BASE,                                             \
+  X(16, PRINTLF, VsmCodeAddPrintLf, NONE, 0, 0, 0, 1, BASE,                                          \
     "ends the printed line")                                                                         \
-  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, BASE,                                                     \
+  X(17, VAR, VsmCodeAddVar, NONE, 2, 0, 0, 0, BASE,                                                  \
     "takes a variable and a value off the stack and stores the value in the variable")               \
-  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, BASE,                                                 \
+  X(18, ARRAY, VsmCodeAddArray, NONE, 3, 0, 0, 0, BASE,                                              \
     "takes an array, a value and an index off the stack and stores the value in that element "       \
     "of the array")                                                                                  \
-  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, BASE,                                                     \
+  X(19, DIM, VsmCodeAddDim, NONE, 2, 0, 0, 0, BASE,                                                  \
     "takes an array and its size off the stack and creates the array, its elements numbered "        \
     "from 0 to the size - 1")                                                                        \
-  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, BASE,                                                     \
+  X(20, ADR, VsmCodeAddAdr, LINE, 0, 0, 0, 0, BASE,                                                  \
     "starts a line: its operand is the line's number, which the report of a run-time error "         \
     "names")                                                                                         \
-  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, CMP,                                                        \
+  X(21, GT, VsmCodeAddGt, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
     "greater than the right one")                                                                    \
-  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, CMP,                                                        \
+  X(22, GE, VsmCodeAddGe, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
     "greater than the right one or equal to it")                                                     \
-  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, CMP,                                                        \
+  X(23, LT, VsmCodeAddLt, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
     "less than the right one")                                                                       \
-  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, CMP,                                                        \
+  X(24, LE, VsmCodeAddLe, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them, unsigned: true when the left one is "        \
     "less than the right one or equal to it")                                                        \
-  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, CMP,                                                        \
+  X(25, NE, VsmCodeAddNe, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them: true when they differ")                      \
-  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, CMP,                                                        \
+  X(26, EQ, VsmCodeAddEq, NONE, 2, 0, 0, 0, CMP,                                                     \
     "takes two numbers off the stack and compares them: true when they are equal")                   \
-  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, CALC,                                                   \
+  X(27, PLUS, VsmCodeAddPlus, NONE, 2, 1, 0, 0, CALC,                                                \
     "takes two numbers off the stack and pushes their sum, wrapped to 16 bits")                      \
-  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, CALC,                                                 \
+  X(28, MINUS, VsmCodeAddMinus, NONE, 2, 1, 0, 0, CALC,                                              \
     "takes two numbers off the stack and pushes the left one minus the right one, wrapped to "       \
     "16 bits")                                                                                       \
-  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, CALC,                                                   \
+  X(29, MULT, VsmCodeAddMult, NONE, 2, 1, 0, 0, CALC,                                                \
     "takes two numbers off the stack and pushes their product, wrapped to 16 bits")                  \
-  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, CALC,                                                     \
+  X(30, DIV, VsmCodeAddDiv, NONE, 2, 1, 0, 0, CALC,                                                  \
     "takes two numbers off the stack and pushes the left one divided by the right one, both "        \
     "signed, rounded toward zero")                                                                   \
-  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, CALC,                                                     \
+  X(31, MOD, VsmCodeAddMod, NONE, 2, 1, 0, 0, CALC,                                                  \
     "takes two numbers off the stack and pushes the remainder of the left one divided by the "       \
     "right one, both signed: it has the sign of the left one")                                       \
-  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, BASE,                                              \
+  X(32, PUSHNUM, VsmCodeAddPushNum, NUM, 0, 1, 0, 0, BASE,                                           \
     "pushes its operand, a number")                                                                  \
-  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, BASE,                                             \
+  X(33, PUSHVAR, VsmCodeAddPushVar, TEXT, 0, 1, 0, 0, BASE,                                          \
     "pushes the variable that its operand names: the instruction that takes it reads its "           \
     "value, or VAR stores into it")                                                                  \
-  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, BASE,                                             \
+  X(34, PUSHSTR, VsmCodeAddPushStr, TEXT, 0, 1, 0, 0, BASE,                                          \
     "pushes the string that its operand holds, for PRINT")                                           \
-  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, BASE,                                         \
+  X(35, PUSHARRAY, VsmCodeAddPushArray, TEXT, 0, 1, 0, 0, BASE,                                      \
     "pushes the array that its operand names: over an index it stands for that element, which "      \
     "the instruction that takes it reads, or ARRAY stores into; DIM takes it over the size")
 // clang-format on
@@ -227,6 +235,7 @@ struct VsmOpInfo {
   int pops;
   int pushes;
   bool jumps;
+  bool host;  // calls a host service
   VsmKind kind;
   const char *sentence;  // what it does, for someone learning the machine
 };
@@ -234,9 +243,9 @@ struct VsmOpInfo {
 // Indexed by opcode number, 0 to VSM_OP_COUNT.
 // clang-format off
 inline constexpr VsmOpInfo VsmOpTable[VSM_OP_COUNT + 1] = {
-    {nullptr, VSM_SHAPE_NONE, 0, 0, false, VSM_KIND_BASE, nullptr},
-#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, kind, sentence) \
-  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, VSM_KIND_##kind, sentence},
+    {nullptr, VSM_SHAPE_NONE, 0, 0, false, false, VSM_KIND_BASE, nullptr},
+#define VSM_OPCODE_INFO(num, name, emit, shape, pops, pushes, jumps, host, kind, sentence) \
+  {"OP_" #name, VSM_SHAPE_##shape, pops, pushes, jumps != 0, host != 0, VSM_KIND_##kind, sentence},
     VSM_OPCODES(VSM_OPCODE_INFO)
 #undef VSM_OPCODE_INFO
 };
@@ -270,12 +279,30 @@ constexpr int VsmOpEffect(Word op) {
 }
 // The instructions that may set pc to any value.
 constexpr bool VsmOpJumps(Word op) { return VsmOpIsLegal(op) && VsmOpTable[op].jumps; }
+// The instructions that call a host service.
+constexpr bool VsmOpCallsHost(Word op) { return VsmOpIsLegal(op) && VsmOpTable[op].host; }
 constexpr bool VsmOpIsCompare(Word op) {
   return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CMP;
 }
 constexpr bool VsmOpIsCalc(Word op) {
   return VsmOpIsLegal(op) && VsmOpTable[op].kind == VSM_KIND_CALC;
 }
+
+// The case labels of the opcodes of one kind, for a switch over opcodes:
+// `VSM_OP_CASES(CMP)` is `case OP_GT: case OP_GE: ...` and
+// `VSM_OP_CASES(CALC)` the same for arithmetic, following the kind column,
+// so that a new operator row needs no list of its own.
+#define VSM_OP_CASE_ONE_CMP(num, name, emit, shape, pops, pushes, jumps, host, kind, ...) \
+  VSM_OP_CASE_IF_CMP_##kind(name)
+#define VSM_OP_CASE_ONE_CALC(num, name, emit, shape, pops, pushes, jumps, host, kind, ...) \
+  VSM_OP_CASE_IF_CALC_##kind(name)
+#define VSM_OP_CASE_IF_CMP_BASE(name)
+#define VSM_OP_CASE_IF_CMP_CMP(name) case OP_##name:
+#define VSM_OP_CASE_IF_CMP_CALC(name)
+#define VSM_OP_CASE_IF_CALC_BASE(name)
+#define VSM_OP_CASE_IF_CALC_CMP(name)
+#define VSM_OP_CASE_IF_CALC_CALC(name) case OP_##name:
+#define VSM_OP_CASES(kind) VSM_OPCODES(VSM_OP_CASE_ONE_##kind)
 
 #define VSM_OPCODE_EFFECT_CHECK(num, name, emit, shape, pops, pushes, ...) \
   static_assert(pushes - pops <= 1, "OP_" #name " adds more than one entry");
@@ -296,13 +323,15 @@ constexpr bool VsmOpSentencesArePlain() {
 }
 static_assert(VsmOpSentencesArePlain(), "a sentence is a line of text without control characters");
 
-// A few of the derived facts, pinned.
+// A few of the derived facts, pinned (a new opcode changes the count).
 static_assert(VSM_OP_COUNT == 35);
 static_assert(VsmOpJumps(OP_GOTO) && VsmOpJumps(OP_FOR) && VsmOpJumps(OP_NEXT) &&
               !VsmOpJumps(OP_ADR) && !VsmOpJumps(OP_PRINT));
 static_assert(VsmOpIsCompare(OP_GT) && VsmOpIsCompare(OP_EQ) && !VsmOpIsCompare(OP_PLUS) &&
               !VsmOpIsCompare(OP_VAR));
 static_assert(VsmOpIsCalc(OP_MOD) && !VsmOpIsCalc(OP_EQ));
+static_assert(VsmOpCallsHost(OP_CLS) && VsmOpCallsHost(OP_PRINTLF) && !VsmOpCallsHost(OP_RND) &&
+              !VsmOpCallsHost(OP_GOSUB));
 static_assert(VsmOpHasTarget(OP_BEQ) && VsmOpHasTarget(OP_FOR) && !VsmOpHasTarget(OP_ADR) &&
               !VsmOpHasTarget(OP_GOTO));
 static_assert(VsmOpPops(OP_ARRAY) == 3 && VsmOpPops(OP_LINE) == 5 && VsmOpPops(OP_PUSHNUM) == 0);

@@ -18,6 +18,10 @@
 //
 //   F(X, FAMILY, lines, operators, body, pattern...)
 //
+// A new family: a line here and its body in vsm_bodies.h, a form in
+// tests/vsm_snippets.h and its rows' names in tests/vsm_rows_test.cpp
+// (README, The machine).
+//
 // lines: BOTH (a row with the line start, named L_..., and one without),
 // BARE (without only), LINE (with only). operators: NONE, CALC (the five
 // arithmetic opcodes), CMP (the six comparisons), ANY (all eleven), CALC2
@@ -85,7 +89,9 @@ inline constexpr Word VSM_OP2 = 0x102;
 
 // The rows: X(line, FAMILY, op1, op2, body), line being L_ or empty and the
 // operators _PLUS and so on or empty, so that line##FAMILY##op1##op2 is the
-// row's name.
+// row's name. A new operator: its name in VSM_OPS_CALC or VSM_OPS_CMP (the
+// preprocessor cannot draw these lists from the kind column; the count of
+// rows below checks them against it).
 #define VSM_STEP_ROWS(X) VSM_FAMILIES(VSM_FAMILY_ROWS, X)
 #define VSM_FAMILY_ROWS(X, fam, lines, ops, body, ...) VSM_LINES_##lines(X, fam, ops, body)
 #define VSM_LINES_BOTH(X, fam, ops, body) VSM_OPS_##ops(X, L_, fam, body) VSM_OPS_##ops(X, , fam, body)
@@ -204,9 +210,50 @@ inline constexpr VsmStepInfo VsmStepTable[] = {
 inline constexpr int VSM_STEP_COUNT = sizeof VsmStepTable / sizeof VsmStepTable[0];
 inline constexpr int VSM_STEP_FIRST = VSM_STEP_UNDER + 1;  // the first combined step
 static_assert(VSM_STEP_FIRST + VSM_STEP_COUNT == VSM_STEP_HANDLERS);
-// The handler byte's room for more rows.
+// The handler byte's room for more rows (static_assert above: never
+// below 0).
 inline constexpr int VSM_STEP_ROOM = 256 - VSM_STEP_HANDLERS;
-static_assert(VSM_STEP_COUNT == 168 && VSM_STEP_ROOM == 48);
+
+// The rows each family should have: one per line start (two for BOTH)
+// times one per operator of its set, the operators counted in the kind
+// column of the opcode table. The rows come from the operator lists
+// VSM_OPS_CALC and VSM_OPS_CMP above; VsmStepRowsFit below checks that
+// each of their operators is of its kind, and this that none is missing
+// or written twice.
+constexpr int VsmOpKindCount(VsmKind kind) {
+  int n = 0;
+  for (int op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpTable[op].kind == kind;
+  return n;
+}
+constexpr int VsmOpSetRows(VsmOpSet set) {
+  const int calc = VsmOpKindCount(VSM_KIND_CALC);
+  const int cmp = VsmOpKindCount(VSM_KIND_CMP);
+  switch (set) {
+    case VSM_OPSET_NONE:
+      return 1;
+    case VSM_OPSET_CALC:
+      return calc;
+    case VSM_OPSET_CMP:
+      return cmp;
+    case VSM_OPSET_ANY:
+      return calc + cmp;
+    case VSM_OPSET_CALC2:
+      return calc * calc;
+  }
+  return 0;
+}
+#define VSM_LINES_ROWS_BOTH 2
+#define VSM_LINES_ROWS_BARE 1
+#define VSM_LINES_ROWS_LINE 1
+#define VSM_FAMILY_ROWS_COUNT(X, fam, lines, ops, ...) \
+  +(VSM_LINES_ROWS_##lines * VsmOpSetRows(VSM_OPSET_##ops))
+inline constexpr int VSM_STEP_ROWS_DUE = 0 VSM_FAMILIES(VSM_FAMILY_ROWS_COUNT, );
+#undef VSM_FAMILY_ROWS_COUNT
+#undef VSM_LINES_ROWS_BOTH
+#undef VSM_LINES_ROWS_BARE
+#undef VSM_LINES_ROWS_LINE
+static_assert(VSM_STEP_COUNT == VSM_STEP_ROWS_DUE,
+              "a family's rows are its line starts times its operators");
 
 // Where family instruction t of row k starts (t counted without the line
 // start; t == the family's count: the word after the step), its operand's

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "raster.h"
 
+// A new host service: filled in here too (README, The machine).
 const BasicHostRecord BasicPictureHost = {
     RasterReset,
     BasicConsoleDrawLf,

@@ -130,6 +130,7 @@ static void WebDrawFrame() {
   Web.frameEnded = 1;
 }
 
+// A new host service: filled in here too (README, The machine).
 static constexpr BasicHostRecord WEB_HOST = {
     WebReset,   WebDrawLf,   WebDrawStr,  WebDrawNum,    WebDrawErrStr,
     WebDrawCls, WebDrawPset, WebDrawLine, WebDrawCircle, WebDrawFrame,
