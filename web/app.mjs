@@ -7,17 +7,21 @@
 // Hooks kept for scripts and tests: #program (with a `value` property, as a
 // textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
 // #offer (the button beside the status line, when it offers something),
-// #retry (shown when the engine did not load), #dropped (the output's mark);
+// #retry (shown when the engine did not load), #dropped (the output's mark),
+// #renumber;
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped";
 // document.body.dataset.engine is loading, ready or failed, and
 // document.body.dataset.layout wide or stacked (layout.mjs).
-// While a place of the program is marked, #program carries data-error-row
-// and data-error-col (from 1). The machine panel (#machine opens it) keeps
+// While a place of the program is marked (a compile error, or the token at
+// which a run-time error stopped the run), #program carries data-error-row
+// and data-error-col (from 1); data-warning-count counts the warnings of
+// the last compile marked in it. The machine panel (#machine opens it) keeps
 // its own hooks, listed in machine.mjs.
 import { createEditor } from './editor.mjs';
 import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
+import { opcodeTitle, sentencesOf } from './hover.mjs';
 import { createLayout } from './layout.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
@@ -329,11 +333,11 @@ function markError(exit, why) {
   }
   const report = / in (-?\d+)$/.exec(why);
   const stopped = silentStop(why);
-  if (report) editor.markLine(Number(report[1]), why);
-  else if (stopped) {
-    editor.markLine(Number(stopped.line), stopped.words);
-    showExplanation(stopText(why));
-  }
+  const row = state.engine.stopRow();
+  if (row > 0 && (report || stopped)) editor.markAt(row, state.engine.stopCol(), report ? why : stopped.words);
+  else if (report) editor.markLine(Number(report[1]), why);
+  else if (stopped) editor.markLine(Number(stopped.line), stopped.words);
+  if (stopped) showExplanation(stopText(why));
 }
 
 
@@ -349,7 +353,9 @@ const runner = createRunner(state, scheduler, {
     save();
     showExplanation('');
     editor.clearMark();
+    editor.markWarnings([]);
   },
+  compiled: () => editor.markWarnings(state.engine.warnings()),
   finished: markError,
 });
 
@@ -400,6 +406,7 @@ const machine = createMachine(
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),
     numberAt: (row) => editor.numberAt(row),
+    explain: (row) => opcodeTitle(editor.help, row),
     say,
     opened(open) {
       document.body.dataset.machine = open ? 'open' : 'closed';
@@ -407,6 +414,41 @@ const machine = createMachine(
     },
   },
 );
+
+// Renumber: the lines from 10 in steps of 10, their targets following them,
+// as one change that Ctrl+Z takes back; a refusal says why in the status
+// line and marks its place. A run or the machine panel's stops first: the
+// renumbering compiles the text in the engine.
+const RENUMBER_START = 10;
+const RENUMBER_STEP = 10;
+function renumber() {
+  if (!state.engine) {
+    say('The engine is still loading: Renumber works once it is there.');
+    return;
+  }
+  stop();
+  scheduler.stop();
+  machine.forget();
+  const text = editor.text();
+  // As Run, with the last line's line feed, which the editor's text keeps off.
+  const added = text !== '' && !text.endsWith('\n');
+  const result = state.engine.renumber(new TextEncoder().encode(added ? text + '\n' : text), RENUMBER_START, RENUMBER_STEP);
+  if (result.refused) {
+    const { row, col, text: why } = result.refused;
+    say(why);
+    if (row > 0) editor.markAt(row, col, why);
+    return;
+  }
+  let renumbered = new TextDecoder().decode(result.bytes);
+  if (added) renumbered = renumbered.slice(0, -1);
+  if (renumbered === text) {
+    say(`The lines are numbered from ${RENUMBER_START} in steps of ${RENUMBER_STEP} already.`);
+    return;
+  }
+  editor.renumbered(renumbered);
+  say(`Renumbered from ${RENUMBER_START} in steps of ${RENUMBER_STEP}: Ctrl+Z in the editor brings the old numbers back.`);
+}
+$('renumber').addEventListener('click', renumber);
 
 runButton.addEventListener('click', run);
 stopButton.addEventListener('click', stop);
@@ -451,6 +493,7 @@ function loadEngine() {
   enginePromise.then(
     (loaded) => {
       state.engine = loaded;
+      editor.setHelp({ keywords: sentencesOf(loaded.keywords()), opcodes: sentencesOf(loaded.opcodes()) });
       document.body.dataset.engine = 'ready';
       runButton.disabled = false;
       if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;

@@ -1,17 +1,23 @@
 // The editor of the playground: CodeMirror with the dialect's colours, line
-// numbers, undo, Tab indenting, and the mark of the place where a program
-// went wrong.
+// numbers, undo, Tab indenting, find and replace (Ctrl+F), the next line
+// number on Enter (lines.mjs), help on hover (hover.mjs), the mark of the
+// place where a program went wrong and the marks of its warnings
+// (warnings.mjs).
 //
 //   const editor = createEditor(parent, { onChange, onRun });
 //   editor.text(); editor.replace(text, { isolate: true });
 //   editor.markAt(row, byteCol, message); editor.markLine(number, message);
+//   editor.markWarnings([{ row, col, text }, ...]);
+//   editor.renumbered(text);   // the renumbering's text, one undo step
+//   editor.setHelp({ keywords, opcodes });  // the engine's tables, by name
 //   editor.showCurrent(row); editor.breakpoints(); editor.toggleBreakpoint(row);
 //
 // The element `parent` keeps a `value` property that reads and sets the whole
 // text, as a textarea's does; setting it is an edit like typing. While the
 // machine panel marks a row, `parent` carries data-current-row, and
-// data-breakpoints lists the rows with a breakpoint (from 1, by commas).
-import { EditorState, StateEffect, Transaction } from '@codemirror/state';
+// data-breakpoints lists the rows with a breakpoint (from 1, by commas);
+// data-warning-count is the number of warnings marked.
+import { Compartment, EditorState, StateEffect, Transaction } from '@codemirror/state';
 import {
   Decoration,
   EditorView,
@@ -24,21 +30,21 @@ import {
   lineNumbers,
 } from '@codemirror/view';
 import { defaultKeymap, history, historyKeymap, indentWithTab, isolateHistory } from '@codemirror/commands';
-import { HighlightStyle, StreamLanguage, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { HighlightStyle, StreamLanguage, StringStream, indentUnit, syntaxHighlighting } from '@codemirror/language';
+import { search, searchKeymap } from '@codemirror/search';
 import { tags } from '@lezer/highlight';
+import { createHelp, helpHover } from './hover.mjs';
+import { numberChanges, numberedEnter } from './lines.mjs';
 import { breakpointRows, lineNumberClicks, machineMarks, markUntilEdited, showCurrent, toggleBreakpoint } from './marks.mjs';
+import { setWarnings, warningCount, warningMarks, warningsAt } from './warnings.mjs';
 
 // ---------------------------------------------------------------------------
 // The dialect's words, as the scanner reads them: a line number first, then
 // keywords (in any case), names, numbers, strings (which may hold line
-// feeds), REM to the end of the line, operators and punctuation.
+// feeds), REM to the end of the line, operators and punctuation. The
+// keywords are the facade's (help.keywords), known once the engine is there.
 
-const KEYWORDS = new Set([
-  'PRINT', 'IF', 'THEN', 'ELSE', 'FOR', 'TO', 'NEXT', 'GOTO', 'GOSUB', 'RETURN', 'END',
-  'DIM', 'CLS', 'PSET', 'LINE', 'CIRCLE', 'RND', 'MOD',
-]);
-
-const dialect = StreamLanguage.define({
+const dialectOf = (keywords) => ({
   name: 'basic',
   startState: () => ({ inString: false }),
   copyState: (s) => ({ inString: s.inString }),
@@ -70,7 +76,7 @@ const dialect = StreamLanguage.define({
         stream.skipToEnd();
         return 'comment';
       }
-      return KEYWORDS.has(word) ? 'keyword' : 'name';
+      return keywords.has(word) ? 'keyword' : 'name';
     }
     if (stream.match(/^(<=|>=|<>|[-+*/=<>])/)) return 'operator';
     if (stream.match(/^[(),:]/)) return 'punctuation';
@@ -92,6 +98,29 @@ const dialect = StreamLanguage.define({
     invalid: tags.invalid,
   },
 });
+
+// The rows of `doc` from the first, as the dialect reads them: for each
+// the digits of the line number that opens it (null for none: a row that
+// goes on with a string from the row before has none), and whether a
+// string runs on past its end.
+function* rowsOf(doc) {
+  const reader = dialectOf(new Set());
+  const state = reader.startState();
+  for (let row = 1; row <= doc.lines; row++) {
+    const stream = new StringStream(doc.line(row).text, 4, 2);
+    let number = null;
+    let first = true;
+    while (!stream.eol()) {
+      const type = reader.token(stream, state);
+      if (first && type !== null) {
+        if (type === 'lineNumber') number = stream.current();
+        first = false;
+      }
+      stream.start = stream.pos;
+    }
+    yield { number, open: state.inString };
+  }
+}
 
 const colours = HighlightStyle.define([
   { tag: tags.labelName, class: 'tok-line' },
@@ -159,6 +188,21 @@ export function positionOfByteColumn(lineText, col) {
   return i;
 }
 
+// The place of byte column `col` (from 1) of row `row` (from 1) of `doc`, as
+// the engine gives places: { from, to } the word that begins there (to ===
+// from where none does) and the column, which past the last row (the line
+// feed that Run adds) is the end of the text.
+function placeAt(doc, row, col) {
+  const past = row > doc.lines;
+  const line = doc.line(Math.min(Math.max(row, 1), doc.lines));
+  if (past) col = new TextEncoder().encode(line.text).length + 1;
+  // The column of the first row starts after a byte order mark.
+  const bom = line.number === 1 && line.text.startsWith('\uFEFF') ? 1 : 0;
+  const from = line.from + bom + positionOfByteColumn(line.text.slice(bom), col);
+  const word = /^([A-Za-z_][A-Za-z0-9_.]*|\d+|<=|>=|<>|"[^"]*"?|\S)/.exec(line.text.slice(from - line.from));
+  return { from, to: from + (word ? word[0].length : 0), col };
+}
+
 // The line number that starts an editor line, after blanks: its digits
 // are the match's first group.
 const LINE_NUMBER = /^[ \t\r]*(\d+)/;
@@ -190,6 +234,8 @@ function specialChar(code, description, placeholder) {
 // ---------------------------------------------------------------------------
 
 export function createEditor(parent, { onChange, onRun }) {
+  const help = createHelp();
+  const language = new Compartment();
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -206,11 +252,16 @@ export function createEditor(parent, { onChange, onRun }) {
         drawSelection(),
         highlightActiveLine(),
         indentUnit.of('  '),
-        dialect,
+        language.of(StreamLanguage.define(dialectOf(help.keywords))),
         syntaxHighlighting(colours),
         markField,
+        warningMarks,
+        helpHover(help, warningsAt),
+        search({ top: true }),
         keymap.of([
           { key: 'Mod-Enter', run: () => (onRun(), true) },
+          { key: 'Enter', run: numberedEnter(rowsOf) },
+          ...searchKeymap,
           ...defaultKeymap,
           ...historyKeymap,
           indentWithTab,
@@ -224,6 +275,7 @@ export function createEditor(parent, { onChange, onRun }) {
         EditorView.updateListener.of((update) => {
           const mark = update.state.field(markField);
           if (mark !== update.startState.field(markField)) showMarkAttributes(mark, update.state);
+          parent.dataset.warningCount = String(warningCount(update.state));
           showMachineAttributes(update);
           // The width of the gutters, where a message sticks as the text
           // scrolls sideways, and of the text's view, which it fits.
@@ -318,17 +370,41 @@ export function createEditor(parent, { onChange, onRun }) {
     // Marks row `row` (from 1) at byte column `col` (from 1), the word that
     // begins there, and shows `message` at the end of the line.
     markAt(row, col, message) {
-      const doc = view.state.doc;
-      // Past the last line (the line feed that Run adds): the end of the text.
-      const past = row > doc.lines;
-      const line = doc.line(Math.min(Math.max(row, 1), doc.lines));
-      if (past) col = new TextEncoder().encode(line.text).length + 1;
-      // The column of the first row starts after a byte order mark.
-      const bom = line.number === 1 && line.text.startsWith('\uFEFF') ? 1 : 0;
-      const from = line.from + bom + positionOfByteColumn(line.text.slice(bom), col);
-      const word = /^([A-Za-z_][A-Za-z0-9_.]*|\d+|<=|>=|<>|"[^"]*"?|\S)/.exec(line.text.slice(from - line.from));
-      mark(from, from + (word ? word[0].length : 0), col, message);
+      const place = placeAt(view.state.doc, row, col);
+      mark(place.from, place.to, place.col, message);
     },
+
+    // Marks the warnings ({ row, col, text }, places as markAt takes them)
+    // until the next edit; an empty list takes the marks away.
+    markWarnings(warnings) {
+      const marks = warnings.map(({ row, col, text }) => ({ ...placeAt(view.state.doc, row, col), text }));
+      view.dispatch({ effects: setWarnings.of(marks.length ? marks : null) });
+    },
+
+    // The text that the renumbering made of the editor's, as one change in
+    // the history (Ctrl+Z brings the old numbers back): each number that it
+    // rewrote changed apart, so that the cursor and the breakpoints stay on
+    // their rows.
+    renumbered(newText) {
+      const changes = numberChanges(text(), newText);
+      if (changes === null) {
+        replace(newText, { isolate: true, userEvent: 'input.renumber' });
+        return;
+      }
+      view.dispatch({
+        changes,
+        annotations: [Transaction.userEvent.of('input.renumber'), isolateHistory.of('full')],
+      });
+    },
+
+    // The engine's tables by name: the keywords coloured and explained on
+    // hover, the opcodes' sentences for the machine panel.
+    setHelp({ keywords, opcodes }) {
+      help.keywords = keywords;
+      help.opcodes = opcodes;
+      view.dispatch({ effects: language.reconfigure(StreamLanguage.define(dialectOf(keywords))) });
+    },
+    help,
 
     // Marks, at column 1, the first line whose BASIC line number reads as
     // `number`; false when there is none.

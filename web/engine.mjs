@@ -18,6 +18,12 @@ export async function createEngine(factory, wasmBinary) {
     while (bytes[end] !== 0) end++;
     return new TextDecoder().decode(bytes.subarray(ptr, end));
   };
+  // Entries `first` to `last` of a help table, as { name, sentence }.
+  const table = (first, last, name, sentence) => {
+    const entries = [];
+    for (let i = first; i <= last; i++) entries.push({ name: text(name(i)), sentence: text(sentence(i)) });
+    return entries;
+  };
   const view = (ptr) => heap().subarray(ptr, ptr + mod._WebGetWidth() * mod._WebGetHeight() * 4);
   return {
     textMax,
@@ -55,6 +61,23 @@ export async function createEngine(factory, wasmBinary) {
         warnings.push({ row: mod._WebGetWarningRow(i), col: mod._WebGetWarningCol(i), text: text(mod._WebGetWarningText(i)) });
       }
       return warnings;
+    },
+    // The help tables: the keywords and the machine's instructions, each
+    // with its name and the sentence that says what it does.
+    keywords: () => table(0, mod._WebGetKeywordCnt() - 1, mod._WebGetKeywordName, mod._WebGetKeywordSentence),
+    opcodes: () => table(1, mod._WebGetOpcodeCnt(), mod._WebGetOpcodeName, mod._WebGetOpcodeSentence),
+    // The program `bytes` renumbered from `start` in steps of `step`:
+    // { bytes } (a copy), or { refused: { row, col, text } } with the
+    // reason's place (row and byte column from 1, 0 for none). A run loads
+    // its text again afterwards.
+    renumber(bytes, start, step) {
+      if (bytes.length > textMax) return { refused: { row: 0, col: 0, text: `the program is longer than ${textMax} bytes` } };
+      heap().set(bytes, mod._WebGetText());
+      if (mod._WebRenumber(bytes.length, start, step) === 1) {
+        const ptr = mod._WebGetRenumbered();
+        return { bytes: heap().slice(ptr, ptr + mod._WebGetRenumberedLen()) };
+      }
+      return { refused: { row: mod._WebGetRenumberErrorRow(), col: mod._WebGetRenumberErrorCol(), text: text(mod._WebGetRenumberErrorText()) } };
     },
     // The bytes printed since the last call.
     takeOutput() {

@@ -13,7 +13,9 @@
 // text, breakpoints() the editor rows that have one, showRow(row) marks the
 // editor's row of the current instruction (null for none), say(text) shows
 // a status, opened(open) follows the panel's opening and closing,
-// numberAt(row) is the BASIC line number that starts the editor's row.
+// numberAt(row) is the BASIC line number that starts the editor's row,
+// explain(row) the sentence of the instruction of a listing row (its title,
+// shown on hover).
 //
 // Hooks kept for tests: listing rows carry data-index (the code index), the
 // current one aria-current="true"; #stack children, top first, data-tag
@@ -69,6 +71,7 @@ export function createMachine(el, state, runner, host) {
         if (!group) newGroup('line');
         row.className = 'instruction';
         row.dataset.index = m[1];
+        row.title = host.explain(text);
         rows.set(Number(m[1]), row);
         lastWasSource = false;
       } else if (text.startsWith('; end of code')) {

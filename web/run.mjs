@@ -14,8 +14,9 @@
 //
 // `view` is the page: output (output.mjs), pacer (pace.mjs), present(pixels)
 // (the canvas as it is, or the pixels given), say(text), setPhase(phase,
-// exit), begin() (a run begins: the text saved, the marks cleared) and
-// finished(exit, why) (a run ended: the place of an error marked).
+// exit), begin() (a run begins: the text saved, the marks cleared),
+// compiled() (the text compiled: its warnings marked) and finished(exit,
+// why) (a run ended: the place of an error marked).
 import { newRun } from './state.mjs';
 
 // Slices per call between two looks at the clock: doubled while a call
@@ -176,6 +177,7 @@ export function createRunner(state, scheduler, view) {
     const compiled = e.compile();
     takeOutput();
     state.run.ranMs += performance.now() - begin;
+    if (compiled) view.compiled();
     if (!compiled) {
       output.add(state.run.decoder.decode());
       output.show(true);

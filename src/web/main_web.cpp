@@ -24,6 +24,7 @@ inline constexpr int WEB_OUT_SLICE = 1 << 12;  // room WebRun keeps for one slic
 inline constexpr int WEB_REPORT_MAX = 64;      // one error report, printed
 inline constexpr int WEB_STOP_SIZE = 128;      // the stop reason, as text
 inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location text
+inline constexpr int WEB_REFUSAL_SIZE = 512;   // why a renumbering was refused
 inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
 inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
 
@@ -50,6 +51,9 @@ struct WebRecord {
   char stopAt[WEB_STOP_SIZE];  // the stop's location text
   char error[WEB_ERROR_SIZE];
   char listing[WEB_LIST_SIZE];
+  char renumbered[WEB_TEXT_MAX + 1];
+  int renumberedLen;
+  char refusal[WEB_REFUSAL_SIZE];
   char item[WEB_ITEM_SIZE];
   // Set by the end of a frame, so that WebRun's slices stop with the slice
   // in which it ended; WebRun clears it.
@@ -256,6 +260,63 @@ int WebGetHeight() { return Raster.height; }
 int WebGetFrameCnt() { return static_cast<int>(BasicGetFrameCnt()); }
 
 const std::uint8_t *WebGetFramePixels() { return RasterFrame.pixels; }
+
+// ---------------------------------------------------------------------------
+// Help and renumbering.
+
+// A text of the help tables, the empty text for a number they don't have.
+static const char *WebHelpText(const char *text) { return text != nullptr ? text : ""; }
+
+int WebGetKeywordCnt() { return BasicKeywordGetCnt(); }
+
+const char *WebGetKeywordName(int keyword) { return WebHelpText(BasicKeywordGetName(keyword)); }
+
+const char *WebGetKeywordSentence(int keyword) {
+  return WebHelpText(BasicKeywordGetSentence(keyword));
+}
+
+int WebGetOpcodeCnt() { return BasicOpcodeGetCnt(); }
+
+const char *WebGetOpcodeName(int op) { return WebHelpText(BasicOpcodeGetName(op)); }
+
+const char *WebGetOpcodeSentence(int op) { return WebHelpText(BasicOpcodeGetSentence(op)); }
+
+int WebRenumber(int size, int start, int step) {
+  Web.renumberedLen = 0;
+  Web.renumbered[0] = '\0';
+  if (size < 0 || size > WEB_TEXT_MAX) return 0;
+  Web.text[size] = '\0';
+  BasicHost = WEB_HOST;
+  std::size_t len = 0;
+  if (!BasicRenumber(Web.text, static_cast<std::size_t>(size), start, step, Web.renumbered,
+                     sizeof Web.renumbered, &len)) {
+    return 0;
+  }
+  Web.renumberedLen = static_cast<int>(len);
+  return 1;
+}
+
+const char *WebGetRenumbered() { return Web.renumbered; }
+
+int WebGetRenumberedLen() { return Web.renumberedLen; }
+
+int WebGetRenumberErrorRow() {
+  BasicErrorPlace place;
+  BasicGetRenumberError(&place, Web.refusal, WEB_REFUSAL_SIZE);
+  return place.row;
+}
+
+int WebGetRenumberErrorCol() {
+  BasicErrorPlace place;
+  BasicGetRenumberError(&place, Web.refusal, WEB_REFUSAL_SIZE);
+  return place.col;
+}
+
+const char *WebGetRenumberErrorText() {
+  BasicErrorPlace place;
+  BasicGetRenumberError(&place, Web.refusal, WEB_REFUSAL_SIZE);
+  return Web.refusal;
+}
 
 // ---------------------------------------------------------------------------
 // The machine.

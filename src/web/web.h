@@ -113,6 +113,36 @@ int WebGetFrameCnt();
 const std::uint8_t *WebGetFramePixels();
 
 // ---------------------------------------------------------------------------
+// Help and renumbering, for the page's editor.
+
+// The dialect's keywords, numbered 0 to WebGetKeywordCnt() - 1, and the
+// machine's instructions, numbered 1 to WebGetOpcodeCnt(): the name ("PRINT",
+// "PUSHNUM") and the sentence that says what it does, one line each (the
+// tables of basic.h). Another number gives the empty text.
+int WebGetKeywordCnt();
+const char *WebGetKeywordName(int keyword);
+const char *WebGetKeywordSentence(int keyword);
+int WebGetOpcodeCnt();
+const char *WebGetOpcodeName(int op);
+const char *WebGetOpcodeSentence(int op);
+
+// Renumbers the first `size` bytes of the text buffer as `basic
+// --renumber` does (basic.h: BasicRenumber), its lines from `start` in
+// steps of `step`: 1 with the new text at WebGetRenumbered(),
+// WebGetRenumberedLen() bytes and a zero byte, valid until the next call;
+// 0 when it refuses (also when size is not 0 .. WebGetTextMax(), or when
+// the new text would be longer than that), with the reason's place (row and
+// byte column from 1, as WebGetError... give a compile error's) and its text
+// ("can't renumber: there is no line 50"). It compiles the text as WebLoad
+// and WebCompile would: a run goes on only after a new WebLoad.
+int WebRenumber(int size, int start, int step);
+const char *WebGetRenumbered();
+int WebGetRenumberedLen();
+int WebGetRenumberErrorRow();
+int WebGetRenumberErrorCol();
+const char *WebGetRenumberErrorText();
+
+// ---------------------------------------------------------------------------
 // The machine, for a page that shows it while the program runs. A compiled
 // program may be run instruction by instruction in place of WebRun, and
 // read between any two calls:

@@ -157,6 +157,78 @@ engine.load(bytes('10 GOTO 50\n20 PRINT\n'));
 engine.compile();
 hostCheck('none when the program did not compile', engine.warnings().length === 0);
 
+// Renumbering: every renumbering test of the command line (the program
+// tests of tests/programs/renumber whose NAME.args asks only for
+// --renumber, with --start and --step, but for those that the command line
+// refuses, exit status 1) renumbers the same through the engine: the text
+// of NAME.out, or the refusal that NAME.err locates.
+const renumberDir = join(programs, 'renumber');
+let renumbered = 0;
+for (const file of readdirSync(renumberDir).filter((f) => f.endsWith('.args')).sort()) {
+  const name = file.slice(0, -5);
+  const args = readFileSync(join(renumberDir, file), 'utf8').split('\n').filter(Boolean);
+  const options = { start: 10, step: 10 };
+  let source = null;
+  let plain = true;
+  for (let i = 0; i < args.length; i++) {
+    const [flag, value] = args[i].split('=');
+    if (flag === '--renumber') continue;
+    if (flag === '--start' || flag === '--step') options[flag.slice(2)] = Number(value ?? args[++i]);
+    else if (!args[i].startsWith('-') && source === null) source = args[i];
+    else plain = false;
+  }
+  const statusFile = join(renumberDir, name + '.status');
+  const usage = existsSync(statusFile) && readFileSync(statusFile, 'utf8').trim() === '1'; // the command line's own refusal
+  if (!plain || source === null || usage) continue;
+  renumbered++;
+  const got = engine.renumber(readFileSync(join(renumberDir, source)), options.start, options.step);
+  const errFile = join(renumberDir, name + '.err');
+  if (existsSync(errFile)) {
+    const want = /^\S+\.bas:(\d+):(\d+): ([^\n]*)\n/.exec(readFileSync(errFile, 'utf8'));
+    const r = got.refused;
+    hostCheck(`renumber/${name} is refused as basic refuses it`, r !== undefined && `${r.row}:${r.col}: ${r.text}` === `${want[1]}:${want[2]}: ${want[3]}`, JSON.stringify([got, want && want[0]]));
+  } else {
+    const want = readFileSync(join(renumberDir, name + '.out'));
+    hostCheck(`renumber/${name} gives basic's text`, got.bytes !== undefined && Buffer.from(got.bytes).equals(want), JSON.stringify(got.refused ?? ascii(got.bytes)));
+  }
+}
+hostCheck('the renumbering tests of the command line ran through the engine', renumbered >= 5, `${renumbered}`);
+// Its bounds: a text that the renumbering would make longer than the text
+// buffer is refused, and the engine runs a program loaded after a
+// renumbering as always.
+// One byte longer renumbered: "1" becomes "10".
+const growing = (size) => bytes(`1 X = 1${' '.repeat(size - 8)}\n`);
+const fills = engine.renumber(growing(engine.textMax - 1), 10, 10);
+hostCheck('a renumbered text as long as the text buffer is given', fills.bytes !== undefined && fills.bytes.length === engine.textMax, JSON.stringify(fills.refused));
+const tooLong = engine.renumber(growing(engine.textMax), 10, 10);
+hostCheck('a renumbered text longer than the text buffer is refused', tooLong.refused !== undefined && /do not fit in \d+ bytes$/.test(tooLong.refused.text), JSON.stringify(tooLong.refused));
+hostCheck('a text longer than the text buffer is refused', engine.renumber(new Uint8Array(engine.textMax + 1), 10, 10).refused !== undefined);
+engine.load(bytes('10 PRINT 6 * 7\n'));
+engine.compile();
+engine.run(10);
+hostCheck('a program loaded after a renumbering runs', engine.status() === 0 && ascii(engine.takeOutput()) === '42 \n');
+
+// The help tables: every keyword of the scanner and every instruction of
+// the machine, each with its sentence; the listing names only instructions
+// of the table.
+const keywords = engine.keywords();
+const opcodes = engine.opcodes();
+hostCheck(
+  'the keywords, each in upper case with a sentence of one line',
+  keywords.length >= 20 && keywords.every((k) => /^[A-Z]+$/.test(k.name) && k.sentence !== '' && !/[\n\t]/.test(k.sentence)) &&
+    ['PRINT', 'GOSUB', 'REM', 'MOD', 'AND'].every((n) => keywords.some((k) => k.name === n)),
+  JSON.stringify(keywords.slice(0, 3)),
+);
+hostCheck(
+  'the instructions, from END, each with a sentence of one line',
+  opcodes[0].name === 'END' && new Set(opcodes.map((o) => o.name)).size === opcodes.length && opcodes.every((o) => /^[A-Z]+$/.test(o.name) && o.sentence !== '' && !/[\n\t]/.test(o.sentence)),
+  JSON.stringify(opcodes.slice(0, 3)),
+);
+engine.load(bytes('10 DIM A(3) : FOR I = 0 TO 2 : A(I) = RND(9) : NEXT\n20 GOSUB 40 : PRINT A(1), "X" : IF I > 1 THEN END\n40 CLS 1 : PSET (1, 2), 3 : LINE (1, 2)-(3, 4), 5 : CIRCLE (9, 9), 2, 1 : RETURN\n'));
+engine.compile();
+const listed = [...engine.listing().matchAll(/^[0-9]+ ([A-Z]+)/gm)].map((m) => m[1]);
+hostCheck('the listing names only instructions of the table', listed.length > 30 && listed.every((n) => opcodes.some((o) => o.name === n)), listed.filter((n) => !opcodes.some((o) => o.name === n)).join(' '));
+
 // The canvas: the default size, opaque black after every load.
 engine.load(bytes('10 CLS 7 : PSET (0, 0), 1\n'));
 hostCheck('a loaded program starts on an opaque black 320x200 canvas', engine.width() === 320 && engine.height() === 200 && isBlack(engine.pixels()));

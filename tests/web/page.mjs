@@ -109,6 +109,23 @@ async function setProgram(page, text) {
   }, text);
 }
 
+// Types `text` at the end of the editor's, as a user does: Enter at the end
+// of a numbered row starts the next row with a number, so a row that begins
+// with that number is typed after it, and any other row in its place.
+async function typeRows(page, text) {
+  const rows = text.split('\n');
+  for (let i = 0; i < rows.length; i++) {
+    let row = rows[i];
+    if (i > 0) {
+      await page.keyboard.press('Enter');
+      const started = (await page.$eval('#program', (e) => e.value)).split('\n').pop();
+      if (row.startsWith(started)) row = row.slice(started.length);
+      else for (let k = 0; k < started.length; k++) await page.keyboard.press('Backspace');
+    }
+    await page.keyboard.type(row);
+  }
+}
+
 // Run what the editor holds, wait until the page is done, return its state.
 async function runToEnd(page) {
   await page.click('#run');
@@ -233,7 +250,7 @@ try {
   await page.keyboard.press('a');
   await page.keyboard.up('Control');
   await page.keyboard.press('Backspace');
-  await page.keyboard.type(typed);
+  await typeRows(page, typed);
   await page.keyboard.down('Control');
   await page.keyboard.press('Enter');
   await page.keyboard.up('Control');
@@ -690,7 +707,7 @@ try {
     await target.click('#program .cm-content');
     await key(target, 'Control', 'a');
     await target.keyboard.press('Backspace');
-    await target.keyboard.type(text);
+    await typeRows(target, text);
   };
   await typeProgram(page, '10 PRINT 1');
   await page.keyboard.press('Home');
@@ -739,9 +756,9 @@ try {
     ['a compile error after non-ASCII strings (a byte column)', '10 PRINT "é€😀"\n20 PRINT "ü" 5\n', '2', '15', '5', '2:14', /^syntax error in 20/],
     ['a compile error at the end of an unfinished last line', '10 PRINT 1 +', '1', '13', ' ', '1:13', /^syntax error in 10/],
     ['a compile error after a byte order mark', '\uFEFF10 PRINT "ä" 5\n', '1', '15', '5', '1:15', /^syntax error in 10/],
-    ['a report in a line whose number repeats: the first such line', '10 GOTO 30\n20 PRINT 2\n30 X = 1\n30 PRINT 1 / 0\n', '3', '1', '30', null, /^Division by zero! in 30$/],
-    ['a report in a line numbered above 32767', '10 GOTO 40000\n40000 PRINT 1 / 0\n', '2', '1', '40000', null, /^Division by zero! in -25536$/],
-    ['a stop without a report', '10 PRINT 7\n20 RETURN\n', '2', '1', '20', null, /^RETURN without GOSUB$/],
+    ['a report in a line whose number repeats: at its instruction', '10 GOTO 30\n20 PRINT 2\n30 X = 1\n30 PRINT 1 / 0\n', '4', '12', '/', null, /^Division by zero! in 30$/],
+    ['a report in a line numbered above 32767', '10 GOTO 40000\n40000 PRINT 1 / 0\n', '2', '15', '/', null, /^Division by zero! in -25536$/],
+    ['a stop without a report', '10 PRINT 7\n20 RETURN\n', '2', '4', 'RETURN', null, /^RETURN without GOSUB$/],
   ];
   for (const [what, text, row, col, place, caret, message] of errorCases) {
     await setProgram(page, text);
@@ -819,6 +836,224 @@ try {
   s = await runToEnd(page);
   const specials = await page.$$eval('#program .cm-specialChar', (e) => e.length);
   check('CRLF line ends show as plain line ends, the text kept byte for byte, and it runs', specials === 0 && s.program === '10 PRINT 1\r\n20 PRINT 2\r\n' && s.output === '1 \n2 \n', JSON.stringify([specials, s]));
+
+  // ---------------------------------------------------------------------------
+  // Editing comforts: the next line number on Enter, Renumber, find and
+  // replace, help on hover; the warnings marked apart from errors, and the
+  // places of run-time stops, as the command line gives them.
+  const toRowEnd = async (target, row) => {
+    await target.click('#program .cm-content');
+    await key(target, 'Control', 'Home');
+    for (let i = 1; i < row; i++) await target.keyboard.press('ArrowDown');
+    await target.keyboard.press('End');
+  };
+  const enterCases = [
+    // name, text, the row at whose end Enter is pressed, the text after it
+    ['step_from_the_previous_row', '10 PRINT 1\n30 PRINT 2\n', 2, '10 PRINT 1\n30 PRINT 2\n50 \n'],
+    ['default_step_on_the_first_row', '10 PRINT 1', 1, '10 PRINT 1\n20 '],
+    ['default_step_below_a_higher_number', '50 A = 1\n20 B = 2', 2, '50 A = 1\n20 B = 2\n30 '],
+    ['halfway_to_the_next_row_rounded_down', '10 A = 1\n20 B = 2\n25 C = 3', 2, '10 A = 1\n20 B = 2\n22 \n25 C = 3'],
+    ['halfway_when_the_next_row_is_the_step', '10 A = 1\n20 B = 2\n30 C = 3', 2, '10 A = 1\n20 B = 2\n25 \n30 C = 3'],
+    ['none_when_halfway_is_this_row', '10 A = 1\n11 B = 2', 1, '10 A = 1\n\n11 B = 2'],
+    ['the_largest_number', '65525 A = 1', 1, '65525 A = 1\n65535 '],
+    ['none_above_65535', '65530 A = 1', 1, '65530 A = 1\n'],
+    ['none_inside_a_string_over_rows', '10 PRINT "AB', 1, '10 PRINT "AB\n'],
+    ['none_on_a_row_that_goes_on_a_string', '10 PRINT "A\n20 B"', 2, '10 PRINT "A\n20 B"\n'],
+    ['a_number_in_a_string_is_no_line', '10 PRINT "A\n20 B"\n30 X = 1', 3, '10 PRINT "A\n20 B"\n30 X = 1\n50 '],
+    ['a_quote_in_a_comment_opens_no_string', '10 REM "\n20 X = 1', 2, '10 REM "\n20 X = 1\n30 '],
+    ['blanks_before_the_number', '  10 X = 1', 1, '  10 X = 1\n20 '],
+  ];
+  for (const [name, text, row, after] of enterCases) {
+    await setProgram(page, text);
+    await toRowEnd(page, row);
+    await page.keyboard.press('Enter');
+    s = await state(page);
+    check(`Enter: ${name}`, s.program === after, JSON.stringify([s.program, after]));
+  }
+  await setProgram(page, '10 PRINT 1\n20 PRINT 2\n');
+  await toRowEnd(page, 1);
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Enter');
+  s = await state(page);
+  check('Enter inside a row splits it without a number', s.program === '10 PRINT \n1\n20 PRINT 2\n', JSON.stringify(s.program));
+  await setProgram(page, '10 PRINT 1');
+  await toRowEnd(page, 1);
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('PRINT 2');
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  check('Ctrl+Z takes back the typing after the number, the number with it', s.program === '10 PRINT 1', JSON.stringify(s.program));
+
+  // The command line's words and places for a program: what it printed
+  // on standard error, by location line ("p.bas:ROW:COL: TEXT").
+  const cli = (text, args = []) => {
+    const dir = mkdtempSync(join(tmpdir(), 'basic-cli-'));
+    try {
+      writeFileSync(join(dir, 'p.bas'), text);
+      const r = spawnSync(basicCli, [...args, join(dir, 'p.bas')], { encoding: 'utf8' });
+      const places = [...r.stderr.matchAll(/^\S*p\.bas:(\d+):(\d+): ([^\n]*)$/gm)].map((m) => ({ row: m[1], col: m[2], text: m[3] }));
+      return { stdout: r.stdout, status: r.status, places };
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
+    }
+  };
+  const haveCli = basicCli && basicCli !== '-';
+
+  // Renumber: the text of `basic --renumber`, one undo step, the breakpoints
+  // on their rows; a refusal in the status line with its place marked.
+  const unnumbered = '5 GOSUB 7\n7 PRINT "GOTO 5" : IF X = 0 THEN GOTO 12\n12 X = 1 : RETURN\n';
+  await setProgram(page, unnumbered);
+  await toRowEnd(page, 1);
+  await page.keyboard.type(' : REM');
+  const before = (await state(page)).program;
+  // The gutter's number of row `row`, to click for a breakpoint.
+  const lineNumberAt = async (target, row) => {
+    for (const h of await target.$$('#program .cm-lineNumbers .cm-gutterElement')) {
+      if ((await h.evaluate((e) => e.textContent)) === String(row)) return h;
+    }
+    return null;
+  };
+  await (await lineNumberAt(page, 3)).click();
+  await page.click('#renumber');
+  s = await state(page);
+  const wantRenumbered = haveCli ? cli(before, ['--renumber']).stdout : '10 GOSUB 20 : REM\n20 PRINT "GOTO 5" : IF X = 0 THEN GOTO 30\n30 X = 1 : RETURN\n';
+  const kept = await page.$eval('#program', (e) => e.dataset.breakpoints);
+  check(
+    "Renumber gives basic --renumber's text, said in the status line, the breakpoint on its row",
+    s.program === wantRenumbered && /^Renumbered from 10 in steps of 10/.test(s.status) && kept === '3',
+    JSON.stringify([s.program, wantRenumbered, s.status, kept]),
+  );
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'z');
+  s = await state(page);
+  check('Ctrl+Z takes the renumbering back as one step, and no further', s.program === before, JSON.stringify(s.program));
+  await setProgram(page, wantRenumbered);
+  await page.click('#renumber');
+  s = await state(page);
+  check('a text numbered so already is left as it is, and said so', s.program === wantRenumbered && /already/.test(s.status), s.status);
+  const refusals = [
+    // name, text, the place and text basic gives when it has none
+    ['no_line', '10 PRINT 1\n20 GOTO 50\n', ['2', '9', "can't renumber: there is no line 50"]],
+    ['computed', '10 GOSUB X\n', ['1', '10', "can't renumber: the target of GOSUB is computed"]],
+    ['compile_error', '10 PRINT\n20 GOTO 10\n', ['1', '9', null]],
+  ];
+  for (const [name, text, fallback] of refusals) {
+    await setProgram(page, text);
+    await page.click('#renumber');
+    s = await state(page);
+    const at = await page.$eval('#program', (e) => [e.dataset.errorRow, e.dataset.errorCol]);
+    const want = haveCli ? cli(text, ['--renumber']).places[0] : { row: fallback[0], col: fallback[1], text: fallback[2] ?? s.status };
+    check(
+      `a refused renumbering (${name}) says basic's reason in the status line, marks its place and keeps the text`,
+      s.program === text && s.status === want.text && at[0] === want.row && at[1] === want.col,
+      JSON.stringify([s.status, at, want]),
+    );
+  }
+
+  // Find and replace: CodeMirror's search panel, Ctrl+F.
+  await setProgram(page, '10 PRINT A\n20 PRINT A + A\n');
+  await page.click('#program .cm-content');
+  await key(page, 'Control', 'f');
+  await page.waitForSelector('#program .cm-search input[name=search]');
+  await page.type('#program .cm-search input[name=search]', 'A');
+  await page.type('#program .cm-search input[name=replace]', 'B');
+  await page.click('#program .cm-search button[name=replaceAll]');
+  s = await state(page);
+  check('Ctrl+F opens find and replace, and Replace all replaces every match', s.program === '10 PRINT B\n20 PRINT B + B\n', JSON.stringify(s.program));
+  await page.keyboard.press('Escape');
+
+  // Hover: a keyword's sentence, in any case, from the facade's table.
+  const hoverOn = async (target, selector, textOf) => {
+    await target.mouse.move(0, 0);
+    await target.waitForFunction(() => !document.querySelector('#program .cm-tooltip-hover'));
+    const box = await target.evaluate((sel, t) => {
+      const e = [...document.querySelectorAll(sel)].find((x) => x.textContent === t);
+      if (!e) return null;
+      const r = e.getBoundingClientRect();
+      return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
+    }, selector, textOf);
+    if (!box) return null;
+    await target.mouse.move(box.x, box.y);
+    await target.waitForSelector('#program .cm-tooltip-hover .cm-help');
+    return target.$eval('#program .cm-tooltip-hover .cm-help', (e) => [...e.children].map((p) => p.textContent));
+  };
+  await setProgram(page, '10 print "A" : GOSUB 30\n20 END\n30 X = Y : RETURN\n');
+  check('a keyword in lower case is coloured as one', (await page.$$eval('#program .tok-keyword', (e) => e.map((x) => x.textContent).join())) === 'print,GOSUB,END,RETURN');
+  let tip = await hoverOn(page, '#program .tok-keyword', 'print');
+  check(
+    "hovering on a keyword shows its sentence",
+    JSON.stringify(tip) === JSON.stringify(['PRINT: PRINT a, b, ... prints numbers and strings, each followed by a blank, then ends the line']),
+    JSON.stringify(tip),
+  );
+  tip = await hoverOn(page, '#program .tok-keyword', 'RETURN');
+  check("and RETURN's", JSON.stringify(tip) === JSON.stringify(['RETURN: ends a subroutine: goes back to just after the GOSUB that called it']), JSON.stringify(tip));
+  await page.mouse.move(0, 0);
+
+  // Warnings: marks of their own, at basic's places, with basic's words on
+  // hover; an error mark beside them stays an error mark.
+  const warned = '10 X = Y\n20 PRINT A(2)\n30 GOTO 50\n';
+  await setProgram(page, warned);
+  await runToEnd(page);
+  const warnings = await page.evaluate(() => {
+    const program = document.querySelector('#program');
+    const lines = [...program.querySelectorAll('.cm-line')];
+    return {
+      count: program.dataset.warningCount,
+      marks: [...program.querySelectorAll('.cm-warning-place')].map((e) => {
+        const line = e.closest('.cm-line');
+        const range = document.createRange();
+        range.setStart(line, 0);
+        range.setEnd(e, 0);
+        const col = new TextEncoder().encode(range.toString()).length + 1;
+        return `${lines.indexOf(line) + 1}:${col}: warning: ${e.dataset.warning} [${e.textContent}]${e.closest('.cm-error-place') ? ' in an error mark' : ''}`;
+      }),
+      error: `${program.dataset.errorRow}:${program.dataset.errorCol}`,
+      errorPlace: [...program.querySelectorAll('.cm-error-place')].map((e) => e.textContent).join(''),
+    };
+  });
+  const cliWarned = haveCli ? cli(warned) : null;
+  const wantWarnings = haveCli
+    ? cliWarned.places.filter((p) => p.text.startsWith('warning: ')).map((p) => `${p.row}:${p.col}: ${p.text}`)
+    : ["1:8: warning: 'Y' is never given a value: it reads 0", "2:10: warning: no DIM creates the array 'A': its elements read 0 (the only function is RND)", '3:9: warning: there is no line 50'];
+  const tokens = ['Y', 'A', '50'];
+  check(
+    "the warnings are marked at basic's places, each on its token, and counted on #program",
+    warnings.count === String(wantWarnings.length) && JSON.stringify(warnings.marks) === JSON.stringify(wantWarnings.map((w, i) => `${w} [${tokens[i]}]`)),
+    JSON.stringify([warnings, wantWarnings]),
+  );
+  const wantStop = haveCli ? cliWarned.places.find((p) => !p.text.startsWith('warning: ')) : { row: '3', col: '4' };
+  check('the run-time stop of the same program is an error mark apart, at its own place', warnings.error === `${wantStop.row}:${wantStop.col}` && warnings.errorPlace === 'GOTO', JSON.stringify(warnings));
+  tip = await hoverOn(page, '#program .cm-warning-place', '50');
+  check("hovering on a warning's token shows its text", JSON.stringify(tip) === JSON.stringify(['warning: there is no line 50']), JSON.stringify(tip));
+  if (screenshot) await page.screenshot({ path: join(dirname(screenshot), 'warnings.png') });
+  await page.mouse.move(0, 0);
+  await page.click('#program .cm-content');
+  await page.keyboard.press('End');
+  await page.keyboard.type(' ');
+  check('an edit takes the warning marks away', (await page.$eval('#program', (e) => [e.dataset.warningCount, e.querySelectorAll('.cm-warning-place').length].join())) === '0,0');
+  await setProgram(page, '10 PRINT\n20 GOTO 50\n');
+  await runToEnd(page);
+  check('a program that does not compile has no warning marks', (await page.$eval('#program', (e) => e.dataset.warningCount)) === '0');
+
+  // Run-time stops: marked at the token of the instruction that stopped the
+  // run, where basic's location line puts it.
+  if (haveCli) {
+    const stops = [
+      ['10 PRINT 1 / 0\n', 'a division by zero'],
+      ['10 DIM A(2)\n20 A(2) = 5\n', 'an element out of the array'],
+      ['10 GOSUB 20\n20 GOSUB 10\n', 'a full stack'],
+      ['10 FOR I = 1 TO 2 : PRINT I\n20 RETURN\n', 'a RETURN into a FOR frame'],
+      ['10 X = 2\n20 GOTO X * 100\n', 'a computed GOTO to no line'],
+      ['10 PRINT "é" : PRINT 7 MOD 0\n', 'after a character of two bytes'],
+    ];
+    for (const [text, what] of stops) {
+      await setProgram(page, text);
+      await runToEnd(page);
+      const at = await page.$eval('#program', (e) => `${e.dataset.errorRow}:${e.dataset.errorCol}`);
+      const place = cli(text).places.find((p) => !p.text.startsWith('warning: '));
+      check(`${what}: the stop is marked where basic places it`, place && at === `${place.row}:${place.col}`, JSON.stringify([at, place]));
+    }
+  }
 
   // ---------------------------------------------------------------------------
   // The last line feed: added for the compile, not to the text or the link.
@@ -918,7 +1153,7 @@ try {
     const tab = await openPage(home);
     await typeProgram(tab, '10 PRINT "FIRST"\n');
     await tab.waitForFunction(() => location.hash === '#program=' + encodeURIComponent('10 PRINT "FIRST"\n'));
-    await tab.keyboard.type('20 PRINT "SECOND"\n');
+    await typeRows(tab, '20 PRINT "SECOND"\n');
     const atOnce = await tab.evaluate(() => localStorage.getItem('basic-playground.program'));
     await new Promise((r) => setTimeout(r, wait));
     await tab.reload();
@@ -1575,6 +1810,23 @@ try {
       check(`${what}: ${want.steps.length} steps, each showing the trace's pc, stack and variables`, bad.length === 0, bad.join(' '));
       check(`${what}: the stepped run ends with the output and status of basic`, m.state === 'done' && m.exit === String(want.status) && m.output === want.output, JSON.stringify([m.exit, m.output, want.status, want.output]));
     }
+    // Hovering on an instruction of the listing shows its opcode's sentence
+    // (its row's title), as `basic --opcodes` words it.
+    const opcodes = new Map(
+      spawnSync(basicCli, ['--opcodes'], { encoding: 'utf8' }).stdout.trim().split('\n').slice(1).map((row) => {
+        const cells = row.split('\t');
+        return [cells[1], cells[5]];
+      }),
+    );
+    await setProgram(mpage, '10 DIM A(3) : FOR I = 0 TO 2 : A(I) = RND(9) : NEXT\n20 GOSUB 40 : PRINT A(1) : END\n40 CLS 1 : PSET (1, 2), 3 : RETURN\n');
+    await mpage.click('#step');
+    const titles = await mpage.$$eval('#listing .instruction', (rows) => rows.map((r) => [r.textContent, r.title]));
+    const untold = titles.filter(([row, title]) => title === '' || title !== opcodes.get(row.split(' ')[1]));
+    check(
+      "every instruction of the listing has its opcode's sentence of basic --opcodes as its title",
+      titles.length > 20 && untold.length === 0,
+      JSON.stringify(untold.slice(0, 3)),
+    );
     if (screenshot) {
       // The README's picture of the panel: a GOSUB frame on a FOR frame.
       await setProgram(mpage, '10 FOR I = 1 TO 2\n20 GOSUB 50\n30 NEXT\n40 END\n50 PRINT I * I\n60 RETURN\n');
@@ -1607,11 +1859,7 @@ try {
 
     // A breakpoint on row 3 (NEXT): Run on pauses at its line start, twice,
     // then without it runs to the end with the exact output.
-    const lineNumber = async (row) => {
-      const handles = await mpage.$$('#program .cm-lineNumbers .cm-gutterElement');
-      for (const h of handles) if ((await h.evaluate((e) => e.textContent)) === String(row)) return h;
-      return null;
-    };
+    const lineNumber = (row) => lineNumberAt(mpage, row);
     await mpage.click('#stop');
     await (await lineNumber(3)).click();
     const marked = await mpage.$eval('#program', (e) => e.dataset.breakpoints);

@@ -3,6 +3,8 @@
 # 77 (CTest's "skipped") when a tool it needs is missing.
 #
 #   run.sh build  SOURCE TREE LALRGEN   configure and build the web tree TREE
+#   run.sh exports TREE                 tests/web/exports.mjs: web.h, the list of
+#                                       exports, engine.mjs and TREE/site's module
 #   run.sh engine TREE PROGRAMS         tests/web/engine.mjs on TREE/site
 #   run.sh output                       tests/web/output.mjs (the output pane)
 #   run.sh machine TREE PROGRAMS BASIC  tests/web/machine.mjs on TREE/site,
@@ -40,6 +42,10 @@ case $step in
       -DCMAKE_CXX_FLAGS_MINSIZEREL=-O1 >"$tree.configure.log" 2>&1 ||
       { cat "$tree.configure.log"; exit 1; }
     exec cmake --build "$tree" -j "${BASIC_WEB_JOBS:-4}"
+    ;;
+  exports)
+    tree=$1
+    exec node "$here/exports.mjs" "$top" "$tree/site"
     ;;
   engine)
     tree=$1 programs=$2
