@@ -11,6 +11,7 @@
 #include "check.h"
 #include "host.h"
 #include "rand.h"
+#include "vsm_frames.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_tables.h"
@@ -175,9 +176,7 @@ inline Word &VsmExecFrameVar(Word adr) {
     cpu.pc = code[cpu.pc];
     return;
   }
-  VsmCpuPush(cpu, TYPE_NUM, start);
-  VsmCpuPush(cpu, TYPE_NUM, adr);
-  VsmCpuPush(cpu, TYPE_FOR, 0);
+  cpu.sp = VsmFrameMarkFor(VsmFramePushOpen(cpu.sp, start, adr));
   cpu.pc++;
 }
 
@@ -188,14 +187,23 @@ inline Word &VsmExecFrameVar(Word adr) {
   const Word index = VsmCpuPopNum(cpu);
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr) return VSM_GO_ARRAY_REG;
-  if (index >= array->size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
-  return VSM_GO_ON;
+  return VsmVarStoreElem(*array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
 }
 
 inline VsmGo VsmExecHalt(Word why) {
   Vsm.stop = why;
   return VSM_GO_HALT;
+}
+
+// The marker test of NEXT and RETURN: pops the marker on top, and stops
+// the run with `none` on an empty stack, with `other` on a marker of
+// another kind than `kind` (popped too).
+[[gnu::always_inline]] inline VsmGo VsmExecPopMarker(VsmCpu &cpu, Word kind, Word none,
+                                                     Word other) {
+  if (!VsmEntryHas(cpu.sp)) return VsmExecHalt(none);
+  const Word marker = VsmEntryTag(cpu.sp);
+  cpu.sp = VsmEntryDrop(cpu.sp);
+  return marker == kind ? VSM_GO_ON : VsmExecHalt(other);
 }
 
 // ---------------------------------------------------------------------------
@@ -211,26 +219,27 @@ inline VsmGo VsmExecHalt(Word why) {
       return VSM_GO_END;
 
     // The frame tests pop the marker first; on an empty stack they stop
-    // the run just as on a frame of the wrong kind.
+    // the run just as on a frame of the wrong kind. NEXT leaves the open
+    // frame for the limit test it goes back to.
     case OP_NEXT: {
-      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_NEXT);
-      cpu.sp -= 2;
-      if (cpu.sp[1] != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
+      const VsmGo marked =
+          VsmExecPopMarker(cpu, TYPE_FOR, VSM_STOP_NEXT, VSM_STOP_NEXT_GOSUB);
+      if (marked != VSM_GO_ON) return marked;
       const Word adr = VsmCpuPopNum(cpu);
       const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
       cpu.pc = start;
-      VsmCpuPush(cpu, TYPE_NUM, start);
-      VsmCpuPush(cpu, TYPE_NUM, adr);
+      cpu.sp = VsmFramePushOpen(cpu.sp, start, adr);
       return VSM_GO_ON;
     }
 
-    case OP_RETURN:
-      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_RETURN);
-      cpu.sp -= 2;
-      if (cpu.sp[1] != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
+    case OP_RETURN: {
+      const VsmGo marked =
+          VsmExecPopMarker(cpu, TYPE_GOSUB, VSM_STOP_RETURN, VSM_STOP_RETURN_FOR);
+      if (marked != VSM_GO_ON) return marked;
       cpu.pc = VsmCpuPopNum(cpu);
       return VSM_GO_ON;
+    }
 
     case OP_CLS:
       BasicDrawCls(VsmCpuPopNum(cpu));
@@ -243,8 +252,7 @@ inline VsmGo VsmExecHalt(Word why) {
         Vsm.stopLine = line;
         return VsmExecHalt(VSM_STOP_GOSUB);
       }
-      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmCpuPush(cpu, TYPE_GOSUB, 0);
+      cpu.sp = VsmFramePushGosub(cpu.sp, static_cast<Word>(cpu.pc));
       cpu.pc = target->pc;
       return VSM_GO_ON;
     }
@@ -306,8 +314,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_FORINIT: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
-      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmCpuPush(cpu, TYPE_NUM, adr);
+      cpu.sp = VsmFramePushOpen(cpu.sp, static_cast<Word>(cpu.pc), adr);
       return VSM_GO_ON;
     }
 
@@ -340,15 +347,13 @@ inline VsmGo VsmExecHalt(Word why) {
     }
 
     case OP_ARRAY:
-      cpu.sp -= 2;
-      return VsmExecArrayStore(cpu, cpu.sp[0]);
+      return VsmExecArrayStore(cpu, VsmCpuPopRef(cpu));
 
     // A size of 1 registers a scalar, not an array (the kind follows the
     // size); a failed allocation is caught by the guard before the next
     // instruction.
     case OP_DIM: {
-      cpu.sp -= 2;
-      const Word name = cpu.sp[0];
+      const Word name = VsmCpuPopRef(cpu);
       const Word size = VsmCpuPopNum(cpu);
       if (VsmVarIsReg(name, VAR_ARRAY)) return VSM_GO_DIM;
       VsmVarReg(name, size);
