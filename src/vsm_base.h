@@ -195,15 +195,13 @@ inline VsmGo VsmExecHalt(Word why) {
   return VSM_GO_HALT;
 }
 
-// The marker test of NEXT and RETURN: pops the marker on top, and stops
-// the run with `none` on an empty stack, with `other` on a marker of
-// another kind than `kind` (popped too).
-[[gnu::always_inline]] inline VsmGo VsmExecPopMarker(VsmCpu &cpu, Word kind, Word none,
-                                                     Word other) {
-  if (!VsmEntryHas(cpu.sp)) return VsmExecHalt(none);
+// The marker of NEXT and RETURN, popped: the tag of the entry on top, or
+// TYPE_NONE for an empty stack.
+[[gnu::always_inline]] inline Word VsmExecPopMarker(VsmCpu &cpu) {
+  if (!VsmEntryHas(cpu.sp)) return TYPE_NONE;
   const Word marker = VsmEntryTag(cpu.sp);
   cpu.sp = VsmEntryDrop(cpu.sp);
-  return marker == kind ? VSM_GO_ON : VsmExecHalt(other);
+  return marker;
 }
 
 // ---------------------------------------------------------------------------
@@ -222,9 +220,9 @@ inline VsmGo VsmExecHalt(Word why) {
     // the run just as on a frame of the wrong kind. NEXT leaves the open
     // frame for the limit test it goes back to.
     case OP_NEXT: {
-      const VsmGo marked =
-          VsmExecPopMarker(cpu, TYPE_FOR, VSM_STOP_NEXT, VSM_STOP_NEXT_GOSUB);
-      if (marked != VSM_GO_ON) return marked;
+      const Word marker = VsmExecPopMarker(cpu);
+      if (marker == TYPE_NONE) return VsmExecHalt(VSM_STOP_NEXT);
+      if (marker != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
       const Word adr = VsmCpuPopNum(cpu);
       const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
@@ -234,9 +232,9 @@ inline VsmGo VsmExecHalt(Word why) {
     }
 
     case OP_RETURN: {
-      const VsmGo marked =
-          VsmExecPopMarker(cpu, TYPE_GOSUB, VSM_STOP_RETURN, VSM_STOP_RETURN_FOR);
-      if (marked != VSM_GO_ON) return marked;
+      const Word marker = VsmExecPopMarker(cpu);
+      if (marker == TYPE_NONE) return VsmExecHalt(VSM_STOP_RETURN);
+      if (marker != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
       cpu.pc = VsmCpuPopNum(cpu);
       return VSM_GO_ON;
     }

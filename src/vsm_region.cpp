@@ -762,7 +762,7 @@ decline:
 leave:
   Vsm.line = static_cast<std::int16_t>(line);
   Vsm.flag = flag;
-  return VsmRegionOut{sp, left, static_cast<std::int16_t>(pc), under};
+  return VsmRegionOut{sp, static_cast<std::uint16_t>(pc), under, left};
 }
 
 #undef A

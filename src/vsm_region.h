@@ -200,11 +200,11 @@ void VsmRegionBuild();
 // stop). Sixteen bytes, so that it comes back in two registers.
 struct VsmRegionOut {
   Word *sp;
-  std::int32_t left;
-  std::int16_t pc;
+  std::uint16_t pc;
   bool under;
+  std::int32_t left;
 };
-static_assert(VSM_CODE_SIZE <= INT16_MAX && (sizeof(VsmRegionOut) == 16 || sizeof(void *) != 8));
+static_assert(VSM_CODE_SIZE <= UINT16_MAX && (sizeof(VsmRegionOut) == 16 || sizeof(void *) != 8));
 
 // Runs the region from the block at pc, `left` instructions at the most,
 // with the stack's guard `guard` (VsmCpu). Called with no stack, it only
