@@ -17,7 +17,10 @@
 VsmRegionTables VsmRegions;
 bool VsmRegionsOn = true;
 
-// Every operator of the machine has its row.
+// ---------------------------------------------------------------------------
+// The table's facts, checked where the compiler can: every operator of the
+// machine has its row, of the kind the opcode table gives it; the rows
+// that link are those that end a block; a micro-operation fits its byte.
 constexpr int VsmUopOperatorCount() {
   int n = 0;
   for (Word op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpIsCalc(op) || VsmOpIsCompare(op);
@@ -33,6 +36,17 @@ VSM_UOP_CALCS(Y)
 VSM_UOP_CMPS(Y)
 #undef Y
 static_assert(VSM_UOP_COUNT <= 256);
+static_assert(!VsmUopEnds(VSM_UOP_MOV) && !VsmUopEnds(VSM_UOP_ASTORE) && VsmUopEnds(VSM_UOP_EXIT) &&
+              VsmUopEnds(VSM_UOP_IF_EQ) && !VsmUopEnds(VSM_UOP_PLUS));
+
+// ---------------------------------------------------------------------------
+// The builder. It walks the code once to find where instructions start and
+// where control may arrive (Bound, Start), then compiles a run of
+// statements from every place where control arrives that no run before
+// holds (BuildRun, statement by statement with ParseStatement), links
+// every transfer to the entry it goes to, and resolves the names known so
+// far. It runs once per run of the program, before its first instruction,
+// on the tables of vsm_region.h alone.
 
 namespace {
 
@@ -52,6 +66,8 @@ bool Inside(int pc, int first) {
   return pc < Vsm.codeCnt && Bound[pc] && (pc == first || !Start[pc]);
 }
 
+// A new micro-operation at the end of the table, of the statement being
+// compiled, with its code indices (or shift) k and k2 and no operand yet.
 VsmUop &Emit(VsmUopCode op, Word k, Word k2) {
   BASIC_ASSERT(R.uopCnt < VSM_REGION_UOPS);
   VsmUop &u = R.uop[R.uopCnt++];
@@ -70,6 +86,9 @@ struct Operand {
   Word n;
 };
 
+// Operand i of u (0: A, 1: B, 2: D). A number points at its own word in
+// u and a value at its word of the region's value stack; a scalar or an
+// array stays unresolved (nullptr) until Resolve finds it.
 void Put(VsmUop &u, int i, Operand o) {
   u.ref[i] = o.ref;
   u.n[i] = o.n;
@@ -94,10 +113,10 @@ VsmUopCode UopOf(Word op) {
 // one that ends the block. Returns its instructions (0 when it is none of
 // those), and where it ends and the most it grows the stack by.
 struct Parsed {
-  int n;
-  int end;
-  int growth;
-  bool terminal;
+  int n;          // instructions, 0 for none
+  int end;        // the code index after it
+  int growth;     // entries the machine's stack holds at the most before one starts
+  bool terminal;  // it ends the block
 };
 
 // The statements that the first instruction and the one after it make
@@ -165,6 +184,10 @@ Parsed ParseStatement(int first) {
   };
   // The instruction at `at` when the statement may run on into it, else 0.
   const auto next = [&](int at) -> Word { return Inside(at, first) ? code[at] : Word{0}; };
+  // Each instruction either ends the statement (returning its Parsed:
+  // the instructions it covers, where the next one starts, the growth and
+  // whether it transfers control), fails it (nothing emitted stays), or
+  // changes the symbolic stack and goes on with the next.
   for (;;) {
     if (!Inside(pc, first)) return fail();
     const Word op = code[pc];
@@ -251,6 +274,8 @@ Parsed ParseStatement(int first) {
         h++;
         break;
       }
+      // An element is the two entries of its index and its reference on
+      // the machine's stack, and one value on the symbolic one.
       case OP_PUSHARRAY: {
         // PUSHARRAY A before ARRAY: the store of value (top) at index
         // (below it), the statement's end.
@@ -280,6 +305,8 @@ Parsed ParseStatement(int first) {
         Put(Emit(VSM_UOP_GOTO, 0, 0), 0, stack[0]);
         return Parsed{n, after, most, true};
       }
+      // The transfers that take no value: ELSE's jump (or the one past a
+      // THEN part), NEXT and RETURN, each a statement of its own.
       case OP_JMP:
         if (d != 0 || arg > cnt) return fail();
         Emit(VSM_UOP_TO, arg, 0);
@@ -302,9 +329,15 @@ Parsed ParseStatement(int first) {
 // The run of statements that starts at b, up to its first transfer or
 // the first instruction it does not know, with an entry at b and at every
 // place where control arrives in it; false when it holds no statement.
+//
+// `done` counts the run's instructions so far (a line start is one), so
+// that an entry's `need` and a failing statement's budget can be told from
+// where they lie; `line` and `lineDone` are the last line start and where
+// it lies. A run that ends on an instruction it does not know ends in EXIT
+// to it, so that the fast loop goes on there.
 bool BuildRun(int b) {
   const Word *code = Vsm.codeBuf;
-  const int uops = R.uopCnt;
+  const int uops = R.uopCnt;  // the tables as they were, for a run of nothing
   const int stmts = R.stmtCnt;
   const int blocks = R.blockCnt;
   int done = 0;
@@ -313,16 +346,21 @@ bool BuildRun(int b) {
   bool any = false;
   int pc = b;
   for (;;) {
+    // The end of the code, or no instruction here: leave the region.
     if (pc >= Vsm.codeCnt || !Bound[pc]) {
       Emit(VSM_UOP_EXIT, static_cast<Word>(pc), 0);
       break;
     }
+    // A place where control arrives: an entry, its micro-operations those
+    // from here to the run's end.
     if (pc == b || Start[pc]) {
       BASIC_ASSERT(R.blockCnt < VSM_REGION_BLOCKS);
       R.block[R.blockCnt++] = VsmBlock{&R.uop[R.uopCnt], 0, -1, 0, 0,
                                        static_cast<std::int16_t>(pc),
                                        static_cast<std::int16_t>(done)};
     }
+    // A line start compiles to nothing: the line is written when the
+    // region is left (the block's `line`, or the statement's on a failure).
     if (code[pc] == OP_ADR) {
       line = code[pc + 1];
       lineDone = done;
@@ -340,7 +378,8 @@ bool BuildRun(int b) {
                                         static_cast<std::int16_t>(done),
                                         static_cast<std::int16_t>(lineDone), line};
     any = true;
-    // The growth counts for every entry before it.
+    // The growth counts for every entry before it, in bytes of the stack:
+    // the runner compares stack tops as addresses.
     for (int e = blocks; e < R.blockCnt; e++) {
       const int bytes = 2 * static_cast<int>(sizeof(Word)) * s.growth;
       if (bytes > R.block[e].growth) R.block[e].growth = static_cast<std::int16_t>(bytes);
@@ -356,7 +395,9 @@ bool BuildRun(int b) {
     return false;
   }
   // An entry's instructions and the line it leaves; an entry with no
-  // statement after it that ends the region at once is left out.
+  // statement after it that ends the region at once is left out (the fast
+  // loop's step there is as quick, and no region call is made for it).
+  // `need` stays pending until Resolve finds every name.
   int kept = blocks;
   for (int e = blocks; e < R.blockCnt; e++) {
     VsmBlock blk = R.block[e];
@@ -375,7 +416,11 @@ bool BuildRun(int b) {
 }
 
 // Looks up the scalars and arrays of a block's micro-operations that are
-// not resolved yet; true once all are.
+// not resolved yet; true once all are. The builder calls it for every
+// block, and the runner again for a block still pending when it is
+// entered: a name that a base instruction registers on the way (the first
+// assignment to a scalar, DIM) is found then, and the block runs from then
+// on. A block's micro-operations run up to the first that ends it.
 [[gnu::noinline]] bool Resolve(VsmBlock &blk) {
   bool all = true;
   for (VsmUop *up = &R.uop[blk.first - R.uop];; up++) {
@@ -403,6 +448,7 @@ bool BuildRun(int b) {
 
 }  // namespace
 
+// Builds the regions of the decoded code (vsm_region.h).
 void VsmRegionBuild() {
   R.uopCnt = 0;
   R.blockCnt = 0;
@@ -415,6 +461,10 @@ void VsmRegionBuild() {
     Start[i] = false;
   }
   if (!VsmRegionsOn) return;
+  // The instructions from 0 up to the first word that is none or whose
+  // operand the code cuts off; control arrives after every jump and every
+  // FORINIT (its limit test, where NEXT returns), at every jump target and
+  // at every line start (GOTO and GOSUB of a computed line may go there).
   const Word *code = Vsm.codeBuf;
   for (int pc = 0; pc < cnt;) {
     const Word op = code[pc];
@@ -443,7 +493,8 @@ void VsmRegionBuild() {
     R.out[pc] = VsmBlock{&exit, 0, -1, 0, 0, static_cast<std::int16_t>(pc), 0};
     R.entry[pc] = R.at[pc] >= 0 ? &R.block[R.at[pc]] : &R.out[pc];
   }
-  // The links, as each row's column says.
+  // The links, as each row's column in VSM_UOPS says: a transfer to a
+  // constant place holds the entry there, and so never looks it up.
   for (int i = 0; i < R.uopCnt; i++) {
     VsmUop &u = R.uop[i];
     switch (VsmUopTable[u.op].link) {
@@ -462,6 +513,9 @@ void VsmRegionBuild() {
         break;
     }
   }
+  // The most any block grows the stack by, the names known by now, and the
+  // entries marked in the decoded stream, where the fast loop calls the
+  // runner; then the place of each micro-operation's code.
   for (int e = 0; e < R.blockCnt; e++) {
     if (R.block[e].growth > R.growth) R.growth = R.block[e].growth;
     Resolve(R.block[e]);
@@ -560,6 +614,8 @@ const void *const *Labels = nullptr;
   // A block, when all of its instructions may run and all its names are
   // known (a pending one is resolved here first); else the fast loop runs
   // its first step.
+  // The budget is taken first and given back when it does not suffice,
+  // so that the common case costs one subtraction and one test.
 enter:
   blk = R.entry[pc];
 enterAt:
@@ -590,6 +646,7 @@ dispatch:
       D = A;
       VSM_UOP_NEXT();
     }
+    // An index outside the array reads the scratch word, as the steps do.
     VSM_UOP_LABEL(ELEM) {
       D = VsmElemLoad(u->p[0], u->size, B);
       VSM_UOP_NEXT();
@@ -611,18 +668,25 @@ dispatch:
       D = static_cast<Word>((l < 0 ? l + (1 << u->k) - 1 : l) >> u->k);
       VSM_UOP_NEXT();
     }
+    // MOD by 2^k: the dividend less the quotient above times 2^k, so that
+    // the remainder has the sign of the dividend, as OP_MOD's.
     VSM_UOP_LABEL(MODP) {
       const int l = static_cast<std::int16_t>(A);
       const int q = (l < 0 ? l + (1 << u->k) - 1 : l) >> u->k;
       D = static_cast<Word>(l - q * (1 << u->k));
       VSM_UOP_NEXT();
     }
+    // An index outside the array fails the statement: the fast loop's
+    // ARRAY then stops the run.
     VSM_UOP_LABEL(ASTORE) {
       if (!VsmElemStore(u->p[0], u->size, B, D)) goto fail;
       VSM_UOP_NEXT();
     }
 
-    // The transfers: each picks the next block.
+    // The transfers: each picks the next block and enters it, which takes
+    // its instructions from the budget. TO is the next block, GOTO of a
+    // constant line and ELSE's jump; an IF leaves the flag as its
+    // comparison does, for a BEQ outside the region to read.
     VSM_UOP_LABEL(TO) {
       blk = u->to;
       goto enterAt;
@@ -639,6 +703,9 @@ dispatch:
   }
     VSM_UOP_CMPS(Y)
 #undef Y
+    // The loop variable's start value, and the open frame: where the
+    // limit test starts (k2, the instruction after FORINIT) and the
+    // variable's address.
     VSM_UOP_LABEL(FORINIT) {
       D = A;
       sp = VsmFramePushOpen(sp, u->k2, static_cast<Word>(u->p[2] - Vsm.workBuf));
@@ -649,19 +716,26 @@ dispatch:
       limit = A;  // read anew before every pass
       goto forTest;
     }
+    // A computed GOTO: a line not in the table fails, and the fast loop's
+    // GOTO stops with its report.
     VSM_UOP_LABEL(GOTO) {
       const VsmAdr *target = VsmAdrFind(A);
       if (target == nullptr) goto fail;
       pc = target->pc;
       goto enter;
     }
+    // NEXT: the running frame on top, its variable stepped, then its limit
+    // test. The loop that the last FOR test marked is known without a
+    // look at the frame, the common case of a loop whose body runs in the
+    // region; any other frame is tested whole first.
     VSM_UOP_LABEL(NEXT) {
-      // The loop just tested: its frame and its test are known.
       if (sp == loopSp && left >= loopTest->need) {
         var = ++*loopVar;
         blk = loopTest;
         goto nextTest;
       }
+      // A frame whose words are not a loop's (a variable outside the
+      // buffer, a test outside the code) fails: the fast loop's NEXT stops.
       if (!VsmFrameIsFor(sp) || VsmFrameForVar(sp) >= VSM_WORK_SIZE ||
           VsmFrameForStart(sp) >= codeCnt) {
         goto fail;
@@ -683,17 +757,21 @@ dispatch:
       loopVar = &Vsm.workBuf[VsmFrameForVar(sp)];
       goto nextTest;
     }
+    // The frame returns to the instruction after GOSUB (k2).
     VSM_UOP_LABEL(GOSUB) {
       sp = VsmFramePushGosub(sp, u->k2);
       blk = u->to;
       goto pushed;
     }
+    // A return point past the code fails, so that the fast loop's RETURN
+    // runs and its check point ends the run there.
     VSM_UOP_LABEL(RETURN) {
       if (!VsmFrameIsGosub(sp) || VsmFrameGosubReturn(sp) > codeCnt) goto fail;
       pc = VsmFrameGosubReturn(sp);
       sp = VsmFramePopGosub(sp);
       goto enter;
     }
+    // The end of a run of statements: the fast loop goes on at k.
     VSM_UOP_LABEL(EXIT) {
       pc = u->k;
       goto leave;
@@ -740,7 +818,9 @@ nextTest:
   }
   goto enterAt;
 
-  // After a push: on while the stack has room for every block.
+  // After a push: on while the stack has room for every block. Else the
+  // region is left at the block it would enter, and the fast loop's check
+  // point finds the guard tripped or leaves the block to its steps.
 pushed:
   if (full(sp)) {
     pc = blk->pc;
@@ -757,8 +837,11 @@ fail : {
   left += blk->count - (s.done - blk->done);
   line = s.line >= 0 && s.lineDone >= blk->done ? s.line : lineIn;
 }
+  // The step at pc runs in the region's place: the fast loop's
+  // VSM_STEP_UNDER, as pc's handler is the region's entry.
 decline:
   under = true;
+  // The state that the fast loop does not hold goes back to the record.
 leave:
   Vsm.line = static_cast<std::int16_t>(line);
   Vsm.flag = flag;
