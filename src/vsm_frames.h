@@ -19,10 +19,27 @@
 // and the regions read the frame in place, and test first that it is
 // whole and of the kind they want.
 //
-// A frame of the wrong kind, or none, on top: the plain loop's NEXT and
-// RETURN stop the run (VSM_STOP_NEXT, _NEXT_GOSUB, _RETURN, _RETURN_FOR);
-// a combined step declines and a region's statement is not started, so
-// that the base instruction runs there and stops exactly.
+// The failure exits, the same in the three loops: the plain loop stops
+// at the failing instruction; a combined step stops there as that
+// instruction alone would, or declines when it finds out before it has
+// done anything; a region does not start the statement that would stop,
+// and returns at its first instruction with `under` set, so that the fast
+// loop's step there stops exactly.
+//   A frame of the wrong kind, or none, on top: the plain loop's NEXT and
+//     RETURN stop the run (VSM_STOP_NEXT, _NEXT_GOSUB, _RETURN,
+//     _RETURN_FOR) through VsmExecPopMarker; a step declines and a region
+//     fails on the tests below.
+//   A division by zero: VSM_GO_DIV with pc just past the operator's opcode
+//     and its two operands popped (VsmExecApply in the plain loop,
+//     VsmStepDivExit in the steps, which derives from the row's pattern
+//     what stays on the stack); a region's operator fails.
+//   An element store outside the array: VSM_GO_ARRAY_SIZE after all the
+//     store's pops, pc past ARRAY; the one bound test is VsmElemInside
+//     (vsm_tables.h), with the loads and stores built on it.
+//   A full stack: the guard (VsmCpuIsGuarded) before every instruction of
+//     the plain loop and at the fast loop's check point after a step; a
+//     step declines without room for its growth (VsmCpuHasRoom) and a
+//     region is left after a push that reaches its bound (its `full`).
 #pragma once
 
 #include "vsm_record.h"
