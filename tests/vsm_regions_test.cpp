@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,36 @@ TEST_F(VsmRegionsTest, PrintSetsTheFlag) {
         if (HasFatalFailure()) return;
       }
     }
+  }
+}
+
+// A loop whose statements all compile stays in the region from its start
+// to its end: FORINIT, the limit test, the body (an IF, a GOSUB and its
+// RETURN, an element, an inner loop) and NEXT link to one another, so that
+// the fast loop calls the region a few times (before the names exist, and
+// after the loop), never once per pass. A link that fails or leaves the
+// region on the way changes no output, only this count.
+TEST_F(VsmRegionsTest, LoopsStayInTheRegion) {
+  const struct {
+    const char *name;
+    const char *program;
+  } loops[] = {
+      {"sum", "10 S = 0\n20 FOR I = 1 TO 1000\n30 S = S + I\n40 NEXT\n50 PRINT S\n60 END"},
+      {"if", "10 S = 0\n20 FOR I = 1 TO 500\n30 IF I > 250 THEN S = S + 1\n40 NEXT\n50 END"},
+      {"gosub",
+       "10 S = 0\n20 FOR I = 1 TO 300\n30 GOSUB 100\n40 NEXT\n50 END\n100 S = S + I\n110 RETURN"},
+      {"nested",
+       "10 DIM A(10)\n20 FOR J = 1 TO 30\n30 FOR I = 0 TO 9\n40 A(I) = A(I) + J\n50 NEXT\n"
+       "60 NEXT\n70 END"},
+  };
+  static const volatile std::sig_atomic_t noFlag = 0;
+  for (const auto &loop : loops) {
+    SCOPED_TRACE(std::string(loop.name) + ":\n" + loop.program);
+    VsmChunkLoad(loop.program);
+    const unsigned runs = VsmRegions.runs;
+    VsmExecSlices(REGION_SLICES, &noFlag);
+    EXPECT_EQ(Vsm.mode, MODE_END);
+    EXPECT_LT(VsmRegions.runs - runs, 10u);
   }
 }
 

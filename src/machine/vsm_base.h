@@ -11,6 +11,7 @@
 #include "check.h"
 #include "host.h"
 #include "rand.h"
+#include "vsm_frames.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_tables.h"
@@ -177,9 +178,7 @@ inline Word &VsmExecFrameVar(Word adr) {
     cpu.pc = code[cpu.pc];
     return;
   }
-  VsmCpuPush(cpu, TYPE_NUM, start);
-  VsmCpuPush(cpu, TYPE_NUM, adr);
-  VsmCpuPush(cpu, TYPE_FOR, 0);
+  cpu.sp = VsmFrameMarkFor(VsmFramePushOpen(cpu.sp, start, adr));
   cpu.pc++;
 }
 
@@ -190,14 +189,21 @@ inline Word &VsmExecFrameVar(Word adr) {
   const Word index = VsmCpuPopNum(cpu);
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr) return VSM_GO_ARRAY_REG;
-  if (index >= array->size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
-  return VSM_GO_ON;
+  return VsmVarStoreElem(*array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
 }
 
 inline VsmGo VsmExecHalt(Word why) {
   Vsm.stop = why;
   return VSM_GO_HALT;
+}
+
+// The marker of NEXT and RETURN, popped: the tag of the entry on top, or
+// TYPE_NONE for an empty stack.
+[[gnu::always_inline]] inline Word VsmExecPopMarker(VsmCpu &cpu) {
+  if (!VsmEntryHas(cpu.sp)) return TYPE_NONE;
+  const Word marker = VsmEntryTag(cpu.sp);
+  cpu.sp = VsmEntryDrop(cpu.sp);
+  return marker;
 }
 
 // ---------------------------------------------------------------------------
@@ -215,26 +221,27 @@ inline VsmGo VsmExecHalt(Word why) {
       return VSM_GO_END;
 
     // The frame tests pop the marker first; on an empty stack they stop
-    // the run just as on a frame of the wrong kind.
+    // the run just as on a frame of the wrong kind. NEXT leaves the open
+    // frame for the limit test it goes back to.
     case OP_NEXT: {
-      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_NEXT);
-      cpu.sp -= 2;
-      if (cpu.sp[1] != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
+      const Word marker = VsmExecPopMarker(cpu);
+      if (marker == TYPE_NONE) return VsmExecHalt(VSM_STOP_NEXT);
+      if (marker != TYPE_FOR) return VsmExecHalt(VSM_STOP_NEXT_GOSUB);
       const Word adr = VsmCpuPopNum(cpu);
       const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
       cpu.pc = start;
-      VsmCpuPush(cpu, TYPE_NUM, start);
-      VsmCpuPush(cpu, TYPE_NUM, adr);
+      cpu.sp = VsmFramePushOpen(cpu.sp, start, adr);
       return VSM_GO_ON;
     }
 
-    case OP_RETURN:
-      if (cpu.sp < Vsm.stackBuf + 2) return VsmExecHalt(VSM_STOP_RETURN);
-      cpu.sp -= 2;
-      if (cpu.sp[1] != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
+    case OP_RETURN: {
+      const Word marker = VsmExecPopMarker(cpu);
+      if (marker == TYPE_NONE) return VsmExecHalt(VSM_STOP_RETURN);
+      if (marker != TYPE_GOSUB) return VsmExecHalt(VSM_STOP_RETURN_FOR);
       cpu.pc = VsmCpuPopNum(cpu);
       return VSM_GO_ON;
+    }
 
     case OP_CLS:
       BasicDrawCls(VsmCpuPopNum(cpu));
@@ -247,8 +254,7 @@ inline VsmGo VsmExecHalt(Word why) {
         Vsm.stopLine = line;
         return VsmExecHalt(VSM_STOP_GOSUB);
       }
-      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmCpuPush(cpu, TYPE_GOSUB, 0);
+      cpu.sp = VsmFramePushGosub(cpu.sp, static_cast<Word>(cpu.pc));
       cpu.pc = target->pc;
       return VSM_GO_ON;
     }
@@ -310,8 +316,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_FORINIT: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
-      VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
-      VsmCpuPush(cpu, TYPE_NUM, adr);
+      cpu.sp = VsmFramePushOpen(cpu.sp, static_cast<Word>(cpu.pc), adr);
       return VSM_GO_ON;
     }
 
@@ -344,15 +349,13 @@ inline VsmGo VsmExecHalt(Word why) {
     }
 
     case OP_ARRAY:
-      cpu.sp -= 2;
-      return VsmExecArrayStore(cpu, cpu.sp[0]);
+      return VsmExecArrayStore(cpu, VsmCpuPopRef(cpu));
 
     // A size of 1 registers a scalar, not an array (the kind follows the
     // size); a failed allocation is caught by the guard before the next
     // instruction.
     case OP_DIM: {
-      cpu.sp -= 2;
-      const Word name = cpu.sp[0];
+      const Word name = VsmCpuPopRef(cpu);
       const Word size = VsmCpuPopNum(cpu);
       if (VsmVarIsReg(name, VAR_ARRAY)) return VSM_GO_DIM;
       VsmVarReg(name, size);

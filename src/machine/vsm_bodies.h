@@ -7,6 +7,7 @@
 
 #include "host.h"
 #include "vsm_base.h"
+#include "vsm_frames.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
@@ -46,9 +47,35 @@ template <int COUNT, int GROWTH>
   return *reinterpret_cast<const VsmVar *>(step.src[k]);
 }
 
-// Element `index` of a registered array, as VsmVarReadElem reads it.
-[[gnu::always_inline]] inline Word VsmStepElem(const VsmVar &array, Word index) {
-  return Vsm.workBuf[index < array.size ? VsmWorkGetElem(array.adr, index) : ADR_ERR];
+// The entries of a step's own pushes that are still on the stack when
+// family instruction t stops it: those pushed before t that t does not pop
+// (an element counts as its reference, as in the opcode table).
+constexpr int VsmStepKept(int k, int t) {
+  const VsmStepInfo &row = VsmStepTable[k];
+  int height = 0;
+  for (int i = 0; i < t + row.line; i++) height += VsmStepOpEffect(row.seq[i]);
+  const int kept = height - VsmStepOpPops(row.seq[t + row.line]);
+  return kept > 0 ? kept : 0;
+}
+
+// The one exit of a division by zero, for the step's operator N (1 or 2),
+// with pc still at the step's first word: the step stops as that operator
+// alone would, pc just past its opcode and its two operands popped. What
+// the step's instructions before it pushed and it does not pop is pushed
+// here, from the code: at most the first instruction's operand (a
+// VSM_PUSH), as the static_assert holds for every row that divides.
+template <int K, int N>
+[[gnu::always_inline]] inline VsmGo VsmStepDivExit(VsmCpu &cpu, const Word *code) {
+  constexpr int T = VsmStepOpIndex(K, N);
+  constexpr int KEPT = VsmStepKept(K, T);
+  static_assert(T >= 0 && (KEPT == 0 || (KEPT == 1 && VsmStepTable[K].seq[VsmStepTable[K].line] ==
+                                                            VSM_PUSH)));
+  if constexpr (KEPT == 1) {
+    const int at = cpu.pc + VsmAt<K, 0>;
+    VsmCpuPush(cpu, code[at] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[at + 1]);
+  }
+  cpu.pc += VsmAt<K, T> + 1;
+  return VSM_GO_DIV;
 }
 
 // The bodies, one per family, each instantiated for every row K of it. Each
@@ -68,16 +95,13 @@ template <int K>
 
 // X = a op b: PUSH a, PUSH b, op, PUSHVAR X, VAR
 template <int K>
-VSM_BODY VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunSet3(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
   const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word result;
-  if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += VsmAt<K, 3>;
-    return VSM_GO_DIV;
-  }
+  if (!VsmExecCalc(OP, l, r, result)) return VsmStepDivExit<K, 1>(cpu, code);
   *step.src[VsmArgAt<K, 3>] = result;
   cpu.pc += VsmAt<K, 5>;
   return VSM_GO_ON;
@@ -87,18 +111,15 @@ VSM_BODY VsmGo VsmRunSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 // must be a number: popping a scalar could register it, and the guard would
 // have to be tested before the push that follows.
 template <int K>
-VSM_BODY VsmGo VsmRunSet2(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunSet2(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
-  if (cpu.sp[-1] != TYPE_NUM) return VSM_GO_DECLINE;
+  if (VsmEntryTag(cpu.sp) != TYPE_NUM) return VSM_GO_DECLINE;
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 0>);
-  cpu.sp -= 2;
-  const Word l = cpu.sp[0];
+  const Word l = VsmEntryValue(cpu.sp);
+  cpu.sp = VsmEntryDrop(cpu.sp);
   Word result;
-  if (!VsmExecCalc(OP, l, r, result)) {
-    cpu.pc += VsmAt<K, 2>;
-    return VSM_GO_DIV;
-  }
+  if (!VsmExecCalc(OP, l, r, result)) return VsmStepDivExit<K, 1>(cpu, code);
   *step.src[VsmArgAt<K, 2>] = result;
   cpu.pc += VsmAt<K, 4>;
   return VSM_GO_ON;
@@ -132,7 +153,7 @@ VSM_BODY VsmGo VsmRunIfElem(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 2>);
-  const Word l = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
+  const Word l = VsmVarLoadElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
   const int flag = VsmExecCompare(OP, l, r);
   Vsm.flag = flag;
   cpu.pc = flag == 1 ? step.arg[VsmArgAt<K, 4>] : cpu.pc + VsmAt<K, 5>;
@@ -148,9 +169,7 @@ VSM_BODY VsmGo VsmRunElemSet(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   const Word index = VsmArg(step, VsmArgAt<K, 0>);
   const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 2>);
   cpu.pc += VsmAt<K, 4>;
-  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
-  return VSM_GO_ON;
+  return VsmVarStoreElem(array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
 }
 
 // GOTO and GOSUB of a line that is in the table: PUSHNUM n, GOTO or GOSUB.
@@ -165,8 +184,7 @@ VSM_BODY VsmGo VsmRunGoto(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 template <int K>
 VSM_BODY VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
   VsmStepLine<K>(step);
-  VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc + VsmAt<K, 2>));
-  VsmCpuPush(cpu, TYPE_GOSUB, 0);
+  cpu.sp = VsmFramePushGosub(cpu.sp, static_cast<Word>(cpu.pc + VsmAt<K, 2>));
   cpu.pc = step.arg[VsmArgAt<K, 0>];
   return VSM_GO_ON;
 }
@@ -177,12 +195,9 @@ VSM_BODY VsmGo VsmRunGosub(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
 template <int K>
 VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &left) {
   constexpr int F = VSM_STEP_FOR - VSM_STEP_FIRST;  // the FOR step: PUSH limit, FOR
-  Word *sp = cpu.sp;
-  if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM || sp[-5] != TYPE_NUM) {
-    return VSM_GO_DECLINE;
-  }
-  const Word adr = sp[-4];
-  const Word start = sp[-6];
+  if (!VsmFrameIsFor(cpu.sp)) return VSM_GO_DECLINE;
+  const Word adr = VsmFrameForVar(cpu.sp);
+  const Word start = VsmFrameForStart(cpu.sp);
   if (adr >= VSM_WORK_SIZE || start >= static_cast<Word>(Vsm.codeCnt)) return VSM_GO_DECLINE;
   VsmStepLine<K>(step);
   Word &var = Vsm.workBuf[adr];
@@ -192,22 +207,16 @@ VSM_BODY VsmGo VsmRunNext(VsmCpu &cpu, const Word *code, VsmStep &step, int &lef
       left >= VsmStepTable[K].count + VsmStepTable[F].count) {
     left -= VsmStepTable[F].count;
     if (var > VsmArg(test, VsmArgAt<F, 0>)) {
-      cpu.sp -= 6;
+      cpu.sp = VsmFramePopFor(cpu.sp);
       cpu.pc = code[start + VsmAt<F, 1> + 1];  // the loop's exit target
     } else {
       cpu.pc = start + VsmAt<F, 2>;
     }
     return VSM_GO_ON;
   }
-  cpu.sp -= 2;
+  cpu.sp = VsmEntryDrop(cpu.sp);  // the marker: the limit test reads the open frame
   cpu.pc = start;
   return VSM_GO_ON;
-}
-
-// The push of a VSM_PUSH operand that starts at code[pc], for a step that
-// stops with it on the stack.
-[[gnu::always_inline]] inline void VsmStepPushAgain(VsmCpu &cpu, const Word *code) {
-  VsmCpuPush(cpu, code[cpu.pc] == OP_PUSHNUM ? TYPE_NUM : TYPE_VAR, code[cpu.pc + 1]);
 }
 
 // a op2 (b op1 c): PUSH a, PUSH b, PUSH c, op1, op2. A division by zero in
@@ -220,49 +229,40 @@ VSM_BODY VsmGo VsmRunQuad(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   const Word c = VsmArg(step, VsmArgAt<K, 2>);
   const Word b = VsmArg(step, VsmArgAt<K, 1>);
   Word inner;
-  if (!VsmExecCalc(OP1, b, c, inner)) {
-    cpu.pc += VsmAt<K, 0>;
-    VsmStepPushAgain(cpu, code);
-    cpu.pc += VsmAt<K, 4> - VsmAt<K, 0>;
-    return VSM_GO_DIV;
-  }
+  if (!VsmExecCalc(OP1, b, c, inner)) return VsmStepDivExit<K, 1>(cpu, code);
   const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word result;
+  if (!VsmExecCalc(OP2, l, inner, result)) return VsmStepDivExit<K, 2>(cpu, code);
   cpu.pc += VsmAt<K, 5>;
-  if (!VsmExecCalc(OP2, l, inner, result)) return VSM_GO_DIV;
   VsmCpuPush(cpu, TYPE_NUM, result);
   return VSM_GO_ON;
 }
 
 // a op b: PUSH a, PUSH b, op
 template <int K>
-VSM_BODY VsmGo VsmRunTriple(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunTriple(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
   const Word l = VsmArg(step, VsmArgAt<K, 0>);
+  if (!VsmExecApply(cpu, OP, l, r)) return VsmStepDivExit<K, 1>(cpu, code);
   cpu.pc += VsmAt<K, 3>;
-  return VsmExecApply(cpu, OP, l, r) ? VSM_GO_ON : VSM_GO_DIV;
+  return VSM_GO_ON;
 }
 
 // A(a op b) = c: PUSH a, PUSH b, op, PUSH c, PUSHARRAY A, ARRAY
 template <int K>
-VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunElemSet3(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   VsmStepLine<K>(step);
   const Word r = VsmArg(step, VsmArgAt<K, 1>);
   const Word l = VsmArg(step, VsmArgAt<K, 0>);
   Word index;
-  if (!VsmExecCalc(OP, l, r, index)) {
-    cpu.pc += VsmAt<K, 3>;
-    return VSM_GO_DIV;
-  }
+  if (!VsmExecCalc(OP, l, r, index)) return VsmStepDivExit<K, 1>(cpu, code);
   const Word value = VsmArg(step, VsmArgAt<K, 3>);
   const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 4>);
   cpu.pc += VsmAt<K, 6>;
-  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
-  return VSM_GO_ON;
+  return VsmVarStoreElem(array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
 }
 
 // A(a) = b op c: PUSH a, PUSH b, PUSH c, op, PUSHARRAY A, ARRAY. A division
@@ -274,60 +274,54 @@ VSM_BODY VsmGo VsmRunElemSetX(VsmCpu &cpu, const Word *code, VsmStep &step, int 
   const Word r = VsmArg(step, VsmArgAt<K, 2>);
   const Word l = VsmArg(step, VsmArgAt<K, 1>);
   Word value;
-  if (!VsmExecCalc(OP, l, r, value)) {
-    cpu.pc += VsmAt<K, 0>;
-    VsmStepPushAgain(cpu, code);
-    cpu.pc += VsmAt<K, 4> - VsmAt<K, 0>;
-    return VSM_GO_DIV;
-  }
+  if (!VsmExecCalc(OP, l, r, value)) return VsmStepDivExit<K, 1>(cpu, code);
   const Word index = VsmArg(step, VsmArgAt<K, 0>);
   const VsmVar &array = VsmArgArray(step, VsmArgAt<K, 4>);
   cpu.pc += VsmAt<K, 6>;
-  if (index >= array.size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
-  return VSM_GO_ON;
+  return VsmVarStoreElem(array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
 }
 
 // A line of RETURN, on a frame whose return point lies inside the code.
 template <int K>
 VSM_BODY VsmGo VsmRunReturn(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
-  Word *sp = cpu.sp;
-  if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
-      sp[-4] > static_cast<Word>(Vsm.codeCnt)) {
+  if (!VsmFrameIsGosub(cpu.sp) || VsmFrameGosubReturn(cpu.sp) > static_cast<Word>(Vsm.codeCnt)) {
     return VSM_GO_DECLINE;
   }
   VsmStepLine<K>(step);
-  cpu.pc = sp[-4];
-  cpu.sp -= 4;
+  cpu.pc = VsmFrameGosubReturn(cpu.sp);
+  cpu.sp = VsmFramePopGosub(cpu.sp);
   return VSM_GO_ON;
 }
 
 // <the stack> op A(i): PUSH i, PUSHARRAY A, op
 template <int K>
-VSM_BODY VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunElemPair(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
-  const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
+  const Word r = VsmVarLoadElem(VsmArgArray(step, VsmArgAt<K, 1>), VsmArg(step, VsmArgAt<K, 0>));
+  if (!VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r)) return VsmStepDivExit<K, 1>(cpu, code);
   cpu.pc += VsmAt<K, 3>;
-  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  return VSM_GO_ON;
 }
 
 // <the stack> op A(<the stack>): PUSHARRAY A, op. The index entry below the
 // reference, a number, a scalar or an element itself, then the left operand.
 template <int K>
-VSM_BODY VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunElemTop(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
+  const Word r = VsmVarLoadElem(VsmArgArray(step, VsmArgAt<K, 0>), VsmCpuPopNum(cpu));
+  if (!VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r)) return VsmStepDivExit<K, 1>(cpu, code);
   cpu.pc += VsmAt<K, 2>;
-  const Word r = VsmStepElem(VsmArgArray(step, VsmArgAt<K, 0>), VsmCpuPopNum(cpu));
-  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  return VSM_GO_ON;
 }
 
 // <the stack> op b: PUSH b, op
 template <int K>
-VSM_BODY VsmGo VsmRunPair(VsmCpu &cpu, const Word *, VsmStep &step, int &) {
+VSM_BODY VsmGo VsmRunPair(VsmCpu &cpu, const Word *code, VsmStep &step, int &) {
   constexpr Word OP = VsmStepOp(K, 1);
   const Word r = VsmArg(step, VsmArgAt<K, 0>);
+  if (!VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r)) return VsmStepDivExit<K, 1>(cpu, code);
   cpu.pc += VsmAt<K, 2>;
-  return VsmExecApply(cpu, OP, VsmCpuPopNum(cpu), r) ? VSM_GO_ON : VSM_GO_DIV;
+  return VSM_GO_ON;
 }
 
 // The FOR limit: PUSH limit, FOR

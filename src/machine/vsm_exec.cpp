@@ -104,26 +104,19 @@ int VsmExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
 #define VSM_OTHER_LABEL(name) case VSM_STEP_##name:
 #endif
 
-  // After `n` instructions: when they called the host and the flag is set,
-  // the run ends with the slice it is in (`left` is then what is left of
-  // that slice: `total` is a whole number of slices); the guards (only when
-  // the step may have moved the stack top up or the guard down), a pc
-  // outside the code (only after a base instruction that jumps: the
-  // decoder checks the targets of the combined steps), then the next step.
-  // The end of the run is tested by the step that comes next: a base
-  // instruction before it starts, a combined step when it has no room. Like
-  // the plain loop, which tests the guards and the code end before an
-  // instruction, a guard tripped or a pc past the code at the very end of
-  // the run is left to the next run (inside it, a slice that begins with
-  // the report is the one that stopped).
-#define VSM_NEXT(n, hosted, guarded, bounded)                   \
+  // The check point after a step, shared by the base instructions, the
+  // combined steps and the regions: the guards (only when the step may
+  // have moved the stack top up or the guard down), a pc outside the code
+  // (only after a step that may jump where the decoder did not check),
+  // then `step` is the one at pc. The end of the run is tested by the step
+  // that comes next: a base instruction before it starts, a combined step
+  // when it has no room. Like the plain loop, which tests the guards and
+  // the code end before an instruction, a guard tripped or a pc past the
+  // code at the very end of the run is left to the next run (inside it, a
+  // slice that begins with the report is the one that stopped).
+#define VSM_CHECK(guarded, bounded)                             \
   do {                                                          \
-    left -= (n);                                                \
-    if ((hosted) && *flag != 0) {                               \
-      total -= left - left % VSM_SLICE;                         \
-      left %= VSM_SLICE;                                        \
-    }                                                           \
-    if ((guarded) && cpu.sp >= cpu.guard) {                     \
+    if ((guarded) && VsmCpuIsGuarded(cpu)) {                    \
       go = left > 0 ? VSM_GO_GUARD : VSM_GO_ON;                 \
       goto stop;                                                \
     }                                                           \
@@ -132,7 +125,21 @@ int VsmExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
       goto stop;                                                \
     }                                                           \
     step = steps + cpu.pc;                                      \
-    VSM_DISPATCH(step->handler);                                \
+  } while (0)
+
+  // After a step of `n` instructions: when they called the host and the
+  // flag is set, the run ends with the slice it is in (`left` is then what
+  // is left of that slice: `total` is a whole number of slices); then the
+  // check point, and the next step.
+#define VSM_NEXT(n, hosted, guarded, bounded) \
+  do {                                        \
+    left -= (n);                              \
+    if ((hosted) && *flag != 0) {             \
+      total -= left - left % VSM_SLICE;       \
+      left %= VSM_SLICE;                      \
+    }                                         \
+    VSM_CHECK(guarded, bounded);              \
+    VSM_DISPATCH(step->handler);              \
   } while (0)
 
   if (cpu.sp >= cpu.guard) {
@@ -172,23 +179,14 @@ dispatch:
 
       // A block of a region: the region runs from it as far as it can, and
       // the fast loop goes on where it left, with the step there when the
-      // region declined to run it.
+      // region declined to run it. The regions call no host service.
       VSM_OTHER_LABEL(REGION) {
         const VsmRegionOut out = VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
         cpu.sp = out.sp;
+        cpu.pc = out.pc;
         left = out.left;
-        const bool under = out.pc >= VSM_REGION_UNDER;
-        cpu.pc = under ? out.pc - VSM_REGION_UNDER : out.pc;
-        if (cpu.sp >= cpu.guard) {
-          go = left > 0 ? VSM_GO_GUARD : VSM_GO_ON;
-          goto stop;
-        }
-        if (static_cast<unsigned>(cpu.pc) > codeCnt) {
-          go = left > 0 ? VSM_GO_CODE_END : VSM_GO_ON;
-          goto stop;
-        }
-        step = steps + cpu.pc;
-        if (under) VSM_DISPATCH(VSM_STEP_UNDER);
+        VSM_CHECK(true, true);
+        if (out.under) VSM_DISPATCH(VSM_STEP_UNDER);
         VSM_DISPATCH(step->handler);
       }
 
@@ -257,6 +255,7 @@ stop:
 #undef VSM_STEP_CASE_LABEL
 #undef VSM_OTHER_LABEL
 #undef VSM_NEXT
+#undef VSM_CHECK
 #if VSM_THREADED
 #pragma GCC diagnostic pop
 #endif

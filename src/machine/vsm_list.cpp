@@ -207,7 +207,7 @@ Word VsmListScalarAdr(Word name) {
 // has no array or the index is outside it.
 int VsmListElemAdr(Word name, Word index) {
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
-  if (array == nullptr || index >= array->size) return -1;
+  if (array == nullptr || !VsmElemInside(array->size, index)) return -1;
   return VsmWorkGetElem(array->adr, index);
 }
 

@@ -1,11 +1,14 @@
 // Regions: the builder, which compiles the decoded code into blocks of
-// micro-operations when the run starts, and the runner.
+// micro-operations when the run starts (VsmRegionBuild, with the place of
+// each one's code written in by VsmRegionThread), and the runner
+// (VsmRegionRun). vsm_region.h says what a region is and when it may run.
 #include "vsm_region.h"
 
 #include <cstdint>
 
 #include "check.h"
 #include "vsm_base.h"
+#include "vsm_frames.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
@@ -14,7 +17,10 @@
 VsmRegionTables VsmRegions;
 bool VsmRegionsOn = true;
 
-// Every operator of the machine has its row.
+// ---------------------------------------------------------------------------
+// The table's facts, checked where the compiler can: every operator of the
+// machine has its row, of the kind the opcode table gives it; the rows
+// that link are those that end a block; a micro-operation fits its byte.
 constexpr int VsmUopOperatorCount() {
   int n = 0;
   for (Word op = 1; op <= VSM_OP_COUNT; op++) n += VsmOpIsCalc(op) || VsmOpIsCompare(op);
@@ -30,6 +36,17 @@ VSM_UOP_CALCS(Y)
 VSM_UOP_CMPS(Y)
 #undef Y
 static_assert(VSM_UOP_COUNT <= 256);
+static_assert(!VsmUopEnds(VSM_UOP_MOV) && !VsmUopEnds(VSM_UOP_ASTORE) && VsmUopEnds(VSM_UOP_EXIT) &&
+              VsmUopEnds(VSM_UOP_IF_EQ) && !VsmUopEnds(VSM_UOP_PLUS));
+
+// ---------------------------------------------------------------------------
+// The builder. It walks the code once to find where instructions start and
+// where control may arrive (Bound, Start), then compiles a run of
+// statements from every place where control arrives that no run before
+// holds (BuildRun, statement by statement with ParseStatement), links
+// every transfer to the entry it goes to, and resolves the names known so
+// far. It runs once per run of the program, before its first instruction,
+// on the tables of vsm_region.h alone.
 
 namespace {
 
@@ -40,10 +57,8 @@ VsmRegionTables &R = VsmRegions;
 bool Bound[VSM_CODE_SIZE + 1];
 bool Start[VSM_CODE_SIZE + 1];
 
+// The words of an instruction, its opcode and operand.
 int Len(Word op) { return 1 + VsmOpOperandCnt(op); }
-
-bool IsTerminal(VsmUopCode op) { return op >= VSM_UOP_TO; }
-static_assert(VSM_UOP_TO > VSM_UOP_ASTORE && VSM_UOP_EXIT == VSM_UOP_COUNT - 1);
 
 // The instruction at pc, when one starts there that the statement at
 // `first` may run on into (not a place where control arrives).
@@ -51,6 +66,8 @@ bool Inside(int pc, int first) {
   return pc < Vsm.codeCnt && Bound[pc] && (pc == first || !Start[pc]);
 }
 
+// A new micro-operation at the end of the table, of the statement being
+// compiled, with its code indices (or shift) k and k2 and no operand yet.
 VsmUop &Emit(VsmUopCode op, Word k, Word k2) {
   BASIC_ASSERT(R.uopCnt < VSM_REGION_UOPS);
   VsmUop &u = R.uop[R.uopCnt++];
@@ -69,6 +86,9 @@ struct Operand {
   Word n;
 };
 
+// Operand i of u (0: A, 1: B, 2: D). A number points at its own word in
+// u and a value at its word of the region's value stack; a scalar or an
+// array stays unresolved (nullptr) until Resolve finds it.
 void Put(VsmUop &u, int i, Operand o) {
   u.ref[i] = o.ref;
   u.n[i] = o.n;
@@ -76,13 +96,14 @@ void Put(VsmUop &u, int i, Operand o) {
   if (o.ref == VSM_UREF_VALUE) u.p[i] = &R.value[o.n];
 }
 
-// The micro-operation of the machine operator `op`.
-VsmUopCode UopOf(Word op, bool compare) {
+// The micro-operation of the machine operator `op`: of the rows that
+// compute it from two operands, the one that ends the block (IF) for a
+// comparison, the one that stays for arithmetic.
+VsmUopCode UopOf(Word op) {
+  const bool compare = VsmOpIsCompare(op);
   for (int i = 0; i < VSM_UOP_COUNT; i++) {
-    if (VsmUopTable[i].op == op && VsmUopTable[i].reads == 2 &&
-        (i >= VSM_UOP_TO) == compare) {
-      return static_cast<VsmUopCode>(i);
-    }
+    const VsmUopCode u = static_cast<VsmUopCode>(i);
+    if (VsmUopTable[i].op == op && VsmUopTable[i].reads == 2 && VsmUopEnds(u) == compare) return u;
   }
   BASIC_ASSERT(0 && "an operator without its micro-operation");
   return VSM_UOP_EXIT;
@@ -92,57 +113,136 @@ VsmUopCode UopOf(Word op, bool compare) {
 // one that ends the block. Returns its instructions (0 when it is none of
 // those), and where it ends and the most it grows the stack by.
 struct Parsed {
-  int n;
-  int end;
-  int growth;
-  bool terminal;
+  int n;          // instructions, 0 for none
+  int end;        // the code index after it
+  int growth;     // entries the machine's stack holds at the most before one starts
+  bool terminal;  // it ends the block
 };
 
+// The statements that the first instruction and the one after it make
+// whole: a push that the next instruction takes as its operand, so that
+// the two are one transfer. They are looked at before the instruction
+// alone, which would take the push for the start of an expression.
+enum Pair {
+  PAIR_NONE,
+  PAIR_FOR_LIMIT,  // PUSH limit, FOR: the limit test of a loop
+  PAIR_LINE_JUMP,  // PUSHNUM n, GOTO or GOSUB: a jump to a constant line
+};
+
+Pair PairOf(int first, int pc, Word op, Word then) {
+  if (pc != first) return PAIR_NONE;
+  if ((op == OP_PUSHNUM || op == OP_PUSHVAR) && then == OP_FOR) return PAIR_FOR_LIMIT;
+  if (op == OP_PUSHNUM && (then == OP_GOTO || then == OP_GOSUB)) return PAIR_LINE_JUMP;
+  return PAIR_NONE;
+}
+
+// The limit test, FOR at `at`: the body follows its operand, the loop's
+// exit is that operand. It pushes the marker, one entry.
+Parsed ParseForLimit(int first, Word op, Word limit, int at) {
+  const Word exit = Vsm.codeBuf[at + 1];
+  if (exit > Vsm.codeCnt) return Parsed{0, first, 0, false};
+  const Operand a{op == OP_PUSHNUM ? VSM_UREF_NUM : VSM_UREF_SCALAR, limit};
+  Put(Emit(VSM_UOP_FORTEST, static_cast<Word>(at + 2), exit), 0, a);
+  return Parsed{2, at + 2, 1, true};
+}
+
+// GOTO or GOSUB (`then`, at `at`) of line `line`, which must be in the
+// table: the transfer goes straight to the line's code index, GOSUB's
+// frame returning to the instruction after it.
+Parsed ParseLineJump(int first, Word line, Word then, int at) {
+  const VsmAdr *target = VsmAdrFind(line);
+  if (target == nullptr) return Parsed{0, first, 0, false};
+  if (then == OP_GOTO) {
+    Emit(VSM_UOP_TO, target->pc, 0);
+  } else {
+    Emit(VSM_UOP_GOSUB, target->pc, static_cast<Word>(at + 1));
+  }
+  return Parsed{2, at + 1, 1, true};
+}
+
+// The rest is an expression compiled on a symbolic stack: `stack` holds
+// the operand of each value the instructions so far leave (a number, a
+// scalar, or a value of the region's own at its depth), `d` the values,
+// `entries` and `h` the machine's entries each of them and all of them
+// take (an element is two: index and reference), `most` the highest `h`
+// before an instruction. The statement ends with the instruction that
+// takes the last value: a store, an IF's comparison, a computed GOTO.
 Parsed ParseStatement(int first) {
   const Word *code = Vsm.codeBuf;
   const int cnt = Vsm.codeCnt;
   const int from = R.uopCnt;
-  const Parsed none{0, first, 0, false};
-  Operand stack[VSM_REGION_DEPTH];    // the operands of the values
-  int entries[VSM_REGION_DEPTH + 1];  // the machine's entries of each value
-  int d = 0;                          // values
-  int h = 0;                          // the machine's entries
+  Operand stack[VSM_REGION_DEPTH];
+  int entries[VSM_REGION_DEPTH + 1];
+  int d = 0;
+  int h = 0;
   int most = 0;
-  int n = 0;
+  int n = 0;  // instructions so far
   int pc = first;
   const auto fail = [&] {
     R.uopCnt = from;
-    return none;
+    return Parsed{0, first, 0, false};
   };
+  // The instruction at `at` when the statement may run on into it, else 0.
   const auto next = [&](int at) -> Word { return Inside(at, first) ? code[at] : Word{0}; };
+  // Each instruction either ends the statement (returning its Parsed:
+  // the instructions it covers, where the next one starts, the growth and
+  // whether it transfers control), fails it (nothing emitted stays), or
+  // changes the symbolic stack and goes on with the next.
   for (;;) {
     if (!Inside(pc, first)) return fail();
     const Word op = code[pc];
     const Word arg = VsmOpOperandCnt(op) ? code[pc + 1] : Word{0};
     const int after = pc + Len(op);
+    const Word then = next(after);
     if (h > most) most = h;
     n++;
-    if (d == 0 && (op == OP_PUSHNUM || op == OP_PUSHVAR) && next(after) == OP_FOR) {
-      const Word target = code[after + 1];
-      if (target > cnt) return fail();
-      Put(Emit(VSM_UOP_FORTEST, static_cast<Word>(after + 2), target), 0,
-          Operand{op == OP_PUSHNUM ? VSM_UREF_NUM : VSM_UREF_SCALAR, arg});
-      return Parsed{2, after + 2, most > 1 ? most : 1, true};
+    switch (PairOf(first, pc, op, then)) {
+      case PAIR_FOR_LIMIT:
+        return ParseForLimit(first, op, arg, after);
+      case PAIR_LINE_JUMP:
+        return ParseLineJump(first, arg, then, after);
+      case PAIR_NONE:
+        break;
     }
-    if (d == 0 && op == OP_PUSHNUM && (next(after) == OP_GOTO || next(after) == OP_GOSUB)) {
-      const VsmAdr *target = VsmAdrFind(arg);
-      if (target == nullptr) return fail();
-      if (next(after) == OP_GOTO) {
-        Emit(VSM_UOP_TO, target->pc, 0);
+    // IF a cmp b THEN: the comparison and the BEQ after it, one transfer.
+    if (VsmOpIsCompare(op)) {
+      if (d != 2 || then != OP_BEQ || code[after + 1] > cnt) return fail();
+      VsmUop &u = Emit(UopOf(op), code[after + 1], static_cast<Word>(after + 2));
+      Put(u, 0, stack[0]);
+      Put(u, 1, stack[1]);
+      return Parsed{n + 1, after + 2, most, true};
+    }
+    // Arithmetic: the two values on top become one, computed into the
+    // value at the lower one's depth.
+    if (VsmOpIsCalc(op)) {
+      if (d < 2) return fail();
+      const Operand l = stack[d - 2];
+      const Operand r = stack[d - 1];
+      const std::int16_t k = static_cast<std::int16_t>(r.n);
+      VsmUop *u;
+      // Division and MOD by a power of two, 2 to 2^14, as shifts.
+      if ((op == OP_DIV || op == OP_MOD) && r.ref == VSM_UREF_NUM && k >= 2 && (k & (k - 1)) == 0) {
+        Word shift = 0;
+        while ((1 << shift) < k) shift++;
+        u = &Emit(op == OP_DIV ? VSM_UOP_DIVP : VSM_UOP_MODP, shift, 0);
       } else {
-        Emit(VSM_UOP_GOSUB, target->pc, static_cast<Word>(after + 1));
+        u = &Emit(UopOf(op), 0, 0);
+        Put(*u, 1, r);
       }
-      return Parsed{2, after + 1, 1, true};
+      Put(*u, 0, l);
+      h -= entries[d - 1] + entries[d - 2] - 1;
+      d--;
+      entries[d - 1] = 1;
+      stack[d - 1] = Operand{VSM_UREF_VALUE, static_cast<Word>(d - 1)};
+      Put(*u, 2, stack[d - 1]);
+      pc = after;
+      continue;
     }
     switch (op) {
       case OP_PUSHNUM:
       case OP_PUSHVAR: {
-        const Word use = op == OP_PUSHVAR ? next(after) : Word{0};
+        // PUSHVAR X before VAR or FORINIT: the target of the value below.
+        const Word use = op == OP_PUSHVAR ? then : Word{0};
         if (use == OP_VAR || use == OP_FORINIT) {
           if (d != 1) return fail();
           if (h + 1 > most) most = h + 1;
@@ -154,7 +254,8 @@ Parsed ParseStatement(int first) {
             return Parsed{n + 1, after + 1, most, true};
           }
           // The last micro-operation stores its result straight in the
-          // scalar when it computed the value.
+          // scalar when it computed the value: its destination, value 0,
+          // becomes the scalar, and no MOV follows.
           VsmUop *last = R.uopCnt > from ? &R.uop[R.uopCnt - 1] : nullptr;
           if (stack[0].ref == VSM_UREF_VALUE && last != nullptr && last->ref[2] == VSM_UREF_VALUE &&
               last->n[2] == 0) {
@@ -173,8 +274,12 @@ Parsed ParseStatement(int first) {
         h++;
         break;
       }
+      // An element is the two entries of its index and its reference on
+      // the machine's stack, and one value on the symbolic one.
       case OP_PUSHARRAY: {
-        if (next(after) == OP_ARRAY) {
+        // PUSHARRAY A before ARRAY: the store of value (top) at index
+        // (below it), the statement's end.
+        if (then == OP_ARRAY) {
           if (d != 2) return fail();
           if (h + 1 > most) most = h + 1;
           VsmUop &u = Emit(VSM_UOP_ASTORE, 0, 0);
@@ -183,6 +288,7 @@ Parsed ParseStatement(int first) {
           Put(u, 2, stack[1]);
           return Parsed{n + 1, after + 1, most, false};
         }
+        // Else an element read: the index on top becomes the element.
         if (d < 1) return fail();
         VsmUop &u = Emit(VSM_UOP_ELEM, 0, 0);
         Put(u, 0, Operand{VSM_UREF_ARRAY, arg});
@@ -193,51 +299,14 @@ Parsed ParseStatement(int first) {
         h++;
         break;
       }
-      case OP_GT:
-      case OP_GE:
-      case OP_LT:
-      case OP_LE:
-      case OP_NE:
-      case OP_EQ: {
-        if (d != 2 || next(after) != OP_BEQ || code[after + 1] > cnt) return fail();
-        VsmUop &u = Emit(UopOf(op, true), code[after + 1], static_cast<Word>(after + 2));
-        Put(u, 0, stack[0]);
-        Put(u, 1, stack[1]);
-        return Parsed{n + 1, after + 2, most, true};
-      }
-      case OP_PLUS:
-      case OP_MINUS:
-      case OP_MULT:
-      case OP_DIV:
-      case OP_MOD: {
-        if (d < 2) return fail();
-        const Operand l = stack[d - 2];
-        const Operand r = stack[d - 1];
-        const std::int16_t k = static_cast<std::int16_t>(r.n);
-        VsmUop *u;
-        // Division and MOD by a power of two, 2 to 2^14, as shifts.
-        if ((op == OP_DIV || op == OP_MOD) && r.ref == VSM_UREF_NUM && k >= 2 && (k & (k - 1)) == 0) {
-          Word shift = 0;
-          while ((1 << shift) < k) shift++;
-          u = &Emit(op == OP_DIV ? VSM_UOP_DIVP : VSM_UOP_MODP, shift, 0);
-        } else {
-          u = &Emit(UopOf(op, false), 0, 0);
-          Put(*u, 1, r);
-        }
-        Put(*u, 0, l);
-        h -= entries[d - 1] + entries[d - 2] - 1;
-        d--;
-        entries[d - 1] = 1;
-        stack[d - 1] = Operand{VSM_UREF_VALUE, static_cast<Word>(d - 1)};
-        Put(*u, 2, stack[d - 1]);
-        break;
-      }
       case OP_GOTO: {
         // A computed GOTO.
         if (d != 1) return fail();
         Put(Emit(VSM_UOP_GOTO, 0, 0), 0, stack[0]);
         return Parsed{n, after, most, true};
       }
+      // The transfers that take no value: ELSE's jump (or the one past a
+      // THEN part), NEXT and RETURN, each a statement of its own.
       case OP_JMP:
         if (d != 0 || arg > cnt) return fail();
         Emit(VSM_UOP_TO, arg, 0);
@@ -260,9 +329,15 @@ Parsed ParseStatement(int first) {
 // The run of statements that starts at b, up to its first transfer or
 // the first instruction it does not know, with an entry at b and at every
 // place where control arrives in it; false when it holds no statement.
+//
+// `done` counts the run's instructions so far (a line start is one), so
+// that an entry's `need` and a failing statement's budget can be told from
+// where they lie; `line` and `lineDone` are the last line start and where
+// it lies. A run that ends on an instruction it does not know ends in EXIT
+// to it, so that the fast loop goes on there.
 bool BuildRun(int b) {
   const Word *code = Vsm.codeBuf;
-  const int uops = R.uopCnt;
+  const int uops = R.uopCnt;  // the tables as they were, for a run of nothing
   const int stmts = R.stmtCnt;
   const int blocks = R.blockCnt;
   int done = 0;
@@ -271,16 +346,21 @@ bool BuildRun(int b) {
   bool any = false;
   int pc = b;
   for (;;) {
+    // The end of the code, or no instruction here: leave the region.
     if (pc >= Vsm.codeCnt || !Bound[pc]) {
       Emit(VSM_UOP_EXIT, static_cast<Word>(pc), 0);
       break;
     }
+    // A place where control arrives: an entry, its micro-operations those
+    // from here to the run's end.
     if (pc == b || Start[pc]) {
       BASIC_ASSERT(R.blockCnt < VSM_REGION_BLOCKS);
       R.block[R.blockCnt++] = VsmBlock{&R.uop[R.uopCnt], 0, -1, 0, 0,
                                        static_cast<std::int16_t>(pc),
                                        static_cast<std::int16_t>(done)};
     }
+    // A line start compiles to nothing: the line is written when the
+    // region is left (the block's `line`, or the statement's on a failure).
     if (code[pc] == OP_ADR) {
       line = code[pc + 1];
       lineDone = done;
@@ -298,7 +378,8 @@ bool BuildRun(int b) {
                                         static_cast<std::int16_t>(done),
                                         static_cast<std::int16_t>(lineDone), line};
     any = true;
-    // The growth counts for every entry before it.
+    // The growth counts for every entry before it, in bytes of the stack:
+    // the runner compares stack tops as addresses.
     for (int e = blocks; e < R.blockCnt; e++) {
       const int bytes = 2 * static_cast<int>(sizeof(Word)) * s.growth;
       if (bytes > R.block[e].growth) R.block[e].growth = static_cast<std::int16_t>(bytes);
@@ -314,7 +395,9 @@ bool BuildRun(int b) {
     return false;
   }
   // An entry's instructions and the line it leaves; an entry with no
-  // statement after it that ends the region at once is left out.
+  // statement after it that ends the region at once is left out (the fast
+  // loop's step there is as quick, and no region call is made for it).
+  // `need` stays pending until Resolve finds every name.
   int kept = blocks;
   for (int e = blocks; e < R.blockCnt; e++) {
     VsmBlock blk = R.block[e];
@@ -333,7 +416,11 @@ bool BuildRun(int b) {
 }
 
 // Looks up the scalars and arrays of a block's micro-operations that are
-// not resolved yet; true once all are.
+// not resolved yet; true once all are. The builder calls it for every
+// block, and the runner again for a block still pending when it is
+// entered: a name that a base instruction registers on the way (the first
+// assignment to a scalar, DIM) is found then, and the block runs from then
+// on. A block's micro-operations run up to the first that ends it.
 [[gnu::noinline]] bool Resolve(VsmBlock &blk) {
   bool all = true;
   for (VsmUop *up = &R.uop[blk.first - R.uop];; up++) {
@@ -353,7 +440,7 @@ bool BuildRun(int b) {
         if (kind) u.size = var->size;
       }
     }
-    if (IsTerminal(u.op)) break;
+    if (VsmUopEnds(u.op)) break;
   }
   blk.need = all ? blk.count : VSM_REGION_PENDING;
   return all;
@@ -361,6 +448,7 @@ bool BuildRun(int b) {
 
 }  // namespace
 
+// Builds the regions of the decoded code (vsm_region.h).
 void VsmRegionBuild() {
   R.uopCnt = 0;
   R.blockCnt = 0;
@@ -373,6 +461,10 @@ void VsmRegionBuild() {
     Start[i] = false;
   }
   if (!VsmRegionsOn) return;
+  // The instructions from 0 up to the first word that is none or whose
+  // operand the code cuts off; control arrives after every jump and every
+  // FORINIT (its limit test, where NEXT returns), at every jump target and
+  // at every line start (GOTO and GOSUB of a computed line may go there).
   const Word *code = Vsm.codeBuf;
   for (int pc = 0; pc < cnt;) {
     const Word op = code[pc];
@@ -401,31 +493,29 @@ void VsmRegionBuild() {
     R.out[pc] = VsmBlock{&exit, 0, -1, 0, 0, static_cast<std::int16_t>(pc), 0};
     R.entry[pc] = R.at[pc] >= 0 ? &R.block[R.at[pc]] : &R.out[pc];
   }
-  const auto entry = [](int pc) { return R.entry[pc]; };
+  // The links, as each row's column in VSM_UOPS says: a transfer to a
+  // constant place holds the entry there, and so never looks it up.
   for (int i = 0; i < R.uopCnt; i++) {
     VsmUop &u = R.uop[i];
-    switch (u.op) {
-      case VSM_UOP_TO:
-        u.to = entry(u.k);
+    switch (VsmUopTable[u.op].link) {
+      case VSM_ULINK_K:
+        u.to = R.entry[u.k];
         break;
-      case VSM_UOP_GOSUB:
-      case VSM_UOP_FORINIT:
-        u.to = entry(u.op == VSM_UOP_FORINIT ? u.k2 : u.k);
+      case VSM_ULINK_K2:
+        u.to = R.entry[u.k2];
         break;
-#define Y(o) case VSM_UOP_IF_##o:
-        VSM_UOP_CMPS(Y)
-#undef Y
-        u.to = entry(u.k);
-        u.to2 = entry(u.k2);
+      case VSM_ULINK_BOTH:
+        u.to = R.entry[u.k];
+        u.to2 = R.entry[u.k2];
         break;
-      case VSM_UOP_FORTEST:
-        u.to = entry(u.k);
-        u.to2 = entry(u.k2);
-        break;
-      default:
+      case VSM_ULINK_STAYS:
+      case VSM_ULINK_LEAVES:
         break;
     }
   }
+  // The most any block grows the stack by, the names known by now, and the
+  // entries marked in the decoded stream, where the fast loop calls the
+  // runner; then the place of each micro-operation's code.
   for (int e = 0; e < R.blockCnt; e++) {
     if (R.block[e].growth > R.growth) R.growth = R.block[e].growth;
     Resolve(R.block[e]);
@@ -434,22 +524,66 @@ void VsmRegionBuild() {
   VsmRegionThread();
 }
 
-void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
-
 // ---------------------------------------------------------------------------
-// The runner.
+// The runner: a machine of its own over the micro-operations, with the
+// fast loop's stack top, instruction budget and guard. Each block is run
+// whole or not at all: entering it takes all of its instructions from
+// `left` (enterAt), its micro-operations follow one another (VSM_UOP_NEXT),
+// and the last one, a transfer, picks the next block and goes back to
+// enterAt. The region is left at `leave`, with pc the code index to go on
+// at, or at `decline` with pc at the instruction whose step the fast loop
+// must run in the region's place (VsmRegionOut's `under`).
+//
+// Its dispatch is threaded like the fast loop's (VSM_THREADED): each
+// micro-operation holds the place of its label (`go`), which the builder
+// writes in through VsmRegionThread; else a plain switch on its op.
+
+#if VSM_THREADED
+namespace {
+
+// The runner's labels, by micro-operation, once it has handed them out.
+const void *const *Labels = nullptr;
+
+}  // namespace
+#endif
 
 #if VSM_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
-// Never inlined: the places of its code that it writes for the micro-operations
-// are those of this one copy.
+// Never inlined: the places of its labels that VsmRegionThread writes are
+// those of this one copy.
 [[gnu::noinline]] VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {
+#if VSM_THREADED
+  static const void *const jump[VSM_UOP_COUNT] = {
+#define X(name, ...) &&u_##name,
+      VSM_UOPS(X)
+#undef X
+  };
+  // Only the runner can name its labels: VsmRegionThread asks for them.
+  if (sp == nullptr) {
+    Labels = jump;
+    return VsmRegionOut{};
+  }
+#define VSM_UOP_LABEL(name) u_##name:
+#define VSM_UOP_GO() goto *u->go
+#else
+  if (sp == nullptr) return VsmRegionOut{};
+#define VSM_UOP_LABEL(name) case VSM_UOP_##name:
+#define VSM_UOP_GO() goto dispatch
+#endif
+#define VSM_UOP_NEXT() \
+  do {                 \
+    u++;               \
+    VSM_UOP_GO();      \
+  } while (0)
+  R.runs++;
+
   int line = Vsm.line;  // as the instructions run so far leave it
   int lineIn = line;    // as the block was entered with
   int flag = Vsm.flag;  // written back when the region is left
+  bool under = false;   // the step at pc runs in the region's place
   // The top of the stack when the loop frame on top is the one that the
   // FOR test loopTest tested last and returns to (nullptr for none). Only
   // pops can make it wrong, and each of them forgets it when it pops
@@ -462,7 +596,6 @@ void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
   Word *loopVar = nullptr;  // the value word of that loop's variable
   Word limit = 0;
   Word var = 0;  // a loop's variable after NEXT
-  int under = 0;
   // The entry at pc, then the block running. A transfer to a block moves
   // blk alone: pc is set from it where the region is left.
   const VsmBlock *blk = nullptr;
@@ -470,39 +603,19 @@ void VsmRegionThread() { VsmRegionRun(nullptr, 0, 0, nullptr); }
   const unsigned codeCnt = static_cast<Word>(Vsm.codeCnt);
   // The stack has room for every block while its top lies below `top`, the
   // heights compared as addresses (VsmCpuHasRoom). Only the transfers that
-  // push test it, and the region is left after a push that reaches it.
+  // push test it, and the region is left after a push that reaches it: the
+  // fast loop's guard then stops the run as "StackBuf Full!".
   const std::uintptr_t top =
       reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
   const auto full = [top](const Word *at) { return reinterpret_cast<std::uintptr_t>(at) >= top; };
 
-#if VSM_THREADED
-  static const void *const jump[VSM_UOP_COUNT] = {
-#define X(name, ...) &&u_##name,
-      VSM_UOPS(X)
-#undef X
-  };
-  if (sp == nullptr) {
-    for (int i = 0; i < R.uopCnt; i++) R.uop[i].go = jump[R.uop[i].op];
-    for (VsmUop &exit : R.outUop) exit.go = jump[VSM_UOP_EXIT];
-    return VsmRegionOut{};
-  }
-#define VSM_UOP_LABEL(name) u_##name:
-#define VSM_UOP_GO() goto *u->go
-#else
-  if (sp == nullptr) return VsmRegionOut{};
-#define VSM_UOP_LABEL(name) case VSM_UOP_##name:
-#define VSM_UOP_GO() goto dispatch
-#endif
-  R.runs++;
-#define VSM_UOP_NEXT() \
-  do {                 \
-    u++;               \
-    VSM_UOP_GO();      \
-  } while (0)
-
   if (full(sp)) goto decline;
 
-  // A block: the run from an entry to its end, when all of it may run.
+  // A block, when all of its instructions may run and all its names are
+  // known (a pending one is resolved here first); else the fast loop runs
+  // its first step.
+  // The budget is taken first and given back when it does not suffice,
+  // so that the common case costs one subtraction and one test.
 enter:
   blk = R.entry[pc];
 enterAt:
@@ -525,6 +638,7 @@ enterAt:
 dispatch:
   switch (u->op) {
 #endif
+    // The operands of u: A and B read, D written.
 #define A (*u->p[0])
 #define B (*u->p[1])
 #define D (*u->p[2])
@@ -532,11 +646,12 @@ dispatch:
       D = A;
       VSM_UOP_NEXT();
     }
+    // An index outside the array reads the scratch word, as the steps do.
     VSM_UOP_LABEL(ELEM) {
-      const Word i = B;
-      D = i < u->size ? u->p[0][i] : Vsm.workBuf[ADR_ERR];
+      D = VsmElemLoad(u->p[0], u->size, B);
       VSM_UOP_NEXT();
     }
+    // The operators, one label each; a division by zero fails the statement.
 #define Y(o)                                            \
   VSM_UOP_LABEL(o) {                                    \
     Word result;                                        \
@@ -546,23 +661,32 @@ dispatch:
   }
     VSM_UOP_CALCS(Y)
 #undef Y
+    // Signed division by 2^k rounds toward zero: a negative dividend is
+    // biased by 2^k - 1 before the shift.
     VSM_UOP_LABEL(DIVP) {
       const int l = static_cast<std::int16_t>(A);
       D = static_cast<Word>((l < 0 ? l + (1 << u->k) - 1 : l) >> u->k);
       VSM_UOP_NEXT();
     }
+    // MOD by 2^k: the dividend less the quotient above times 2^k, so that
+    // the remainder has the sign of the dividend, as OP_MOD's.
     VSM_UOP_LABEL(MODP) {
       const int l = static_cast<std::int16_t>(A);
       const int q = (l < 0 ? l + (1 << u->k) - 1 : l) >> u->k;
       D = static_cast<Word>(l - q * (1 << u->k));
       VSM_UOP_NEXT();
     }
+    // An index outside the array fails the statement: the fast loop's
+    // ARRAY then stops the run.
     VSM_UOP_LABEL(ASTORE) {
-      const Word i = B;
-      if (i >= u->size) goto fail;
-      u->p[0][i] = D;
+      if (!VsmElemStore(u->p[0], u->size, B, D)) goto fail;
       VSM_UOP_NEXT();
     }
+
+    // The transfers: each picks the next block and enters it, which takes
+    // its instructions from the budget. TO is the next block, GOTO of a
+    // constant line and ELSE's jump; an IF leaves the flag as its
+    // comparison does, for a BEQ outside the region to read.
     VSM_UOP_LABEL(TO) {
       blk = u->to;
       goto enterAt;
@@ -579,13 +703,12 @@ dispatch:
   }
     VSM_UOP_CMPS(Y)
 #undef Y
+    // The loop variable's start value, and the open frame: where the
+    // limit test starts (k2, the instruction after FORINIT) and the
+    // variable's address.
     VSM_UOP_LABEL(FORINIT) {
       D = A;
-      sp[0] = u->k2;
-      sp[1] = TYPE_NUM;
-      sp[2] = static_cast<Word>(u->p[2] - Vsm.workBuf);
-      sp[3] = TYPE_NUM;
-      sp += 4;
+      sp = VsmFramePushOpen(sp, u->k2, static_cast<Word>(u->p[2] - Vsm.workBuf));
       blk = u->to;
       goto pushed;
     }
@@ -593,69 +716,62 @@ dispatch:
       limit = A;  // read anew before every pass
       goto forTest;
     }
+    // A computed GOTO: a line not in the table fails, and the fast loop's
+    // GOTO stops with its report.
     VSM_UOP_LABEL(GOTO) {
       const VsmAdr *target = VsmAdrFind(A);
       if (target == nullptr) goto fail;
       pc = target->pc;
       goto enter;
     }
+    // NEXT: the running frame on top, its variable stepped, then its limit
+    // test. The loop that the last FOR test marked is known without a
+    // look at the frame, the common case of a loop whose body runs in the
+    // region; any other frame is tested whole first.
     VSM_UOP_LABEL(NEXT) {
-      // The loop just tested: its frame and its test are known.
       if (sp == loopSp && left >= loopTest->need) {
         var = ++*loopVar;
         blk = loopTest;
-        left -= blk->need;
-        u = blk->first;
-        goto forNext;
+        goto nextTest;
       }
-      if (sp < Vsm.stackBuf + 6 || sp[-1] != TYPE_FOR || sp[-3] != TYPE_NUM ||
-          sp[-5] != TYPE_NUM || sp[-4] >= VSM_WORK_SIZE || sp[-6] >= codeCnt) {
+      // A frame whose words are not a loop's (a variable outside the
+      // buffer, a test outside the code) fails: the fast loop's NEXT stops.
+      if (!VsmFrameIsFor(sp) || VsmFrameForVar(sp) >= VSM_WORK_SIZE ||
+          VsmFrameForStart(sp) >= codeCnt) {
         goto fail;
       }
-      var = ++Vsm.workBuf[sp[-4]];
-      pc = sp[-6];
+      var = ++Vsm.workBuf[VsmFrameForVar(sp)];
+      pc = VsmFrameForStart(sp);
       // The limit test it returns to, when that is a FOR test of the
-      // region with room to run: the frame is the one just tested, the
-      // stack no higher than where this block started.
+      // region with room to run, runs here on the frame just stepped, which
+      // becomes the loop known to NEXT; else that test's block is entered
+      // with the marker gone, as after the NEXT instruction.
       blk = R.entry[pc];
-      if (blk->first->op == VSM_UOP_FORTEST && left >= blk->need) {
-        left -= blk->need;
-        u = blk->first;
-        loopSp = sp;
-        loopTest = blk;
-        loopVar = &Vsm.workBuf[sp[-4]];
-      forNext:
-        if (var > A) {
-          sp -= 6;
-          loopSp = nullptr;
-          blk = u->to2;
-        } else {
-          blk = u->to;
-        }
+      if (blk->first->op != VSM_UOP_FORTEST || left < blk->need) {
+        sp = VsmEntryDrop(sp);
+        if (loopSp > sp) loopSp = nullptr;
         goto enterAt;
       }
-      sp -= 2;
-      if (loopSp > sp) loopSp = nullptr;
-      goto enterAt;
+      loopSp = sp;
+      loopTest = blk;
+      loopVar = &Vsm.workBuf[VsmFrameForVar(sp)];
+      goto nextTest;
     }
+    // The frame returns to the instruction after GOSUB (k2).
     VSM_UOP_LABEL(GOSUB) {
-      sp[0] = u->k2;
-      sp[1] = TYPE_NUM;
-      sp[2] = 0;
-      sp[3] = TYPE_GOSUB;
-      sp += 4;
+      sp = VsmFramePushGosub(sp, u->k2);
       blk = u->to;
       goto pushed;
     }
+    // A return point past the code fails, so that the fast loop's RETURN
+    // runs and its check point ends the run there.
     VSM_UOP_LABEL(RETURN) {
-      if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_GOSUB || sp[-3] != TYPE_NUM ||
-          sp[-4] > codeCnt) {
-        goto fail;
-      }
-      pc = sp[-4];
-      sp -= 4;
+      if (!VsmFrameIsGosub(sp) || VsmFrameGosubReturn(sp) > codeCnt) goto fail;
+      pc = VsmFrameGosubReturn(sp);
+      sp = VsmFramePopGosub(sp);
       goto enter;
     }
+    // The end of a run of statements: the fast loop goes on at k.
     VSM_UOP_LABEL(EXIT) {
       pc = u->k;
       goto leave;
@@ -667,32 +783,44 @@ dispatch:
   }
 #endif
 
-  // The FOR limit test on the frame of two numbers that FORINIT or NEXT
-  // leave: the loop's entries go when the variable exceeds the limit,
-  // else the marker goes on top and the body follows.
+  // The FOR limit test on the open frame that FORINIT or NEXT leave: the
+  // loop's entries go when the variable exceeds the limit, else the marker
+  // goes on top and the body follows.
 forTest:
-  if (sp < Vsm.stackBuf + 4 || sp[-1] != TYPE_NUM || sp[-3] != TYPE_NUM ||
-      sp[-2] >= VSM_WORK_SIZE) {
-    goto fail;
+  if (!VsmFrameIsOpen(sp) || VsmFrameOpenVar(sp) >= VSM_WORK_SIZE) goto fail;
+  if (Vsm.workBuf[VsmFrameOpenVar(sp)] > limit) {
+    sp = VsmFramePopOpen(sp);
+    blk = u->to2;
+    goto enterAt;
   }
-  if (Vsm.workBuf[sp[-2]] > limit) {
-    sp -= 4;
+  sp = VsmFrameMarkFor(sp);
+  // The frame of this test, returning to it: its NEXT may skip the tests.
+  if (blk->first == u && VsmFrameForStart(sp) == blk->pc) {
+    loopSp = sp;
+    loopTest = blk;
+    loopVar = &Vsm.workBuf[VsmFrameForVar(sp)];
+  }
+  blk = u->to;
+  goto pushed;
+
+  // NEXT's own run of the limit test block blk, a FOR test with room to
+  // run, on the running frame, whose variable is `var` now: the frame goes
+  // when the variable exceeds the limit, else it stays marked for the body.
+nextTest:
+  left -= blk->need;
+  u = blk->first;
+  if (var > A) {
+    sp = VsmFramePopFor(sp);
+    loopSp = nullptr;
     blk = u->to2;
   } else {
-    sp[0] = 0;
-    sp[1] = TYPE_FOR;
-    sp += 2;
-    // The frame of this test, returning to it: its NEXT may skip the tests.
-    if (blk->first == u && sp[-6] == blk->pc) {
-      loopSp = sp;
-      loopTest = blk;
-      loopVar = &Vsm.workBuf[sp[-4]];
-    }
     blk = u->to;
-    goto pushed;
   }
   goto enterAt;
-  // After a push: on while the stack has room for every block.
+
+  // After a push: on while the stack has room for every block. Else the
+  // region is left at the block it would enter, and the fast loop's check
+  // point finds the guard tripped or leaves the block to its steps.
 pushed:
   if (full(sp)) {
     pc = blk->pc;
@@ -700,19 +828,24 @@ pushed:
   }
   goto enterAt;
 
-  // The statement of u would stop: none of it has run.
+  // The statement of u would stop: none of it has run. The region leaves
+  // at its first instruction, with the instructions and the line that the
+  // statements before it in the block left, and the step there stops.
 fail : {
   const VsmRegionStmt &s = R.stmt[u->stmt];
   pc = s.pc;
   left += blk->count - (s.done - blk->done);
   line = s.line >= 0 && s.lineDone >= blk->done ? s.line : lineIn;
 }
+  // The step at pc runs in the region's place: the fast loop's
+  // VSM_STEP_UNDER, as pc's handler is the region's entry.
 decline:
-  under = VSM_REGION_UNDER;
+  under = true;
+  // The state that the fast loop does not hold goes back to the record.
 leave:
   Vsm.line = static_cast<std::int16_t>(line);
   Vsm.flag = flag;
-  return VsmRegionOut{sp, pc + under, left};
+  return VsmRegionOut{sp, static_cast<std::uint16_t>(pc), under, left};
 }
 
 #undef A
@@ -724,3 +857,13 @@ leave:
 #if VSM_THREADED
 #pragma GCC diagnostic pop
 #endif
+
+// Writes into every micro-operation the place of its label in the runner;
+// nothing to write where the runner's dispatch is a switch.
+void VsmRegionThread() {
+#if VSM_THREADED
+  VsmRegionRun(nullptr, 0, 0, nullptr);
+  for (int i = 0; i < R.uopCnt; i++) R.uop[i].go = Labels[R.uop[i].op];
+  for (VsmUop &exit : R.outUop) exit.go = Labels[VSM_UOP_EXIT];
+#endif
+}

@@ -38,36 +38,48 @@
 // A, B and D, each a word: a number kept in the micro-operation, the value
 // word of a scalar, or a value of the region's own (the values of an
 // expression that its statement computes on the way).
-//   X(NAME, reads, writes, operator, what it does)
+//   X(NAME, reads, writes, operator, link, what it does)
 // reads and writes count the operands read and written; operator is the
-// machine operator it computes, 0 for none. The rows from TO on end a
-// block: they transfer control.
+// machine operator it computes, 0 for none. link says whether the row ends
+// a block, a transfer of control, and which of its code indices the
+// builder links to the entries there: STAYS (the block goes on after it),
+// LEAVES (it ends the block; where it goes is found as it runs), K (`to`
+// is the entry at k), K2 (`to` at k2) or BOTH (`to` at k, `to2` at k2).
 // clang-format off
-#define VSM_UOP_CALC_ROW(o) X(o, 2, 1, OP_##o, "D = A op B; stops on a division by zero")
-#define VSM_UOP_CMP_ROW(o) X(IF_##o, 2, 0, OP_##o, "IF A op B: the flag, then k when it is 1, else k2")
+#define VSM_UOP_CALC_ROW(o) X(o, 2, 1, OP_##o, STAYS, "D = A op B; stops on a division by zero")
+#define VSM_UOP_CMP_ROW(o) X(IF_##o, 2, 0, OP_##o, BOTH, "IF A op B: the flag, then k when it is 1, else k2")
 #define VSM_UOPS(X)                                                                              \
-  X(MOV, 1, 1, 0, "D = A")                                                                       \
-  X(ELEM, 1, 1, 0, "D = element B of array A, the scratch word outside it")                     \
+  X(MOV, 1, 1, 0, STAYS, "D = A")                                                                \
+  X(ELEM, 1, 1, 0, STAYS, "D = element B of array A, the scratch word outside it")               \
   VSM_UOP_CALCS(VSM_UOP_CALC_ROW)                                                                \
-  X(DIVP, 1, 1, OP_DIV, "D = A / 2^k, signed, rounded toward zero")                              \
-  X(MODP, 1, 1, OP_MOD, "D = A MOD 2^k, signed, with the sign of A")                             \
-  X(ASTORE, 2, 0, 0, "element B of array A = D; stops outside the array")                        \
-  X(TO, 0, 0, 0, "goes on at k (the next block, GOTO, ELSE's jump)")                             \
+  X(DIVP, 1, 1, OP_DIV, STAYS, "D = A / 2^k, signed, rounded toward zero")                       \
+  X(MODP, 1, 1, OP_MOD, STAYS, "D = A MOD 2^k, signed, with the sign of A")                      \
+  X(ASTORE, 2, 0, 0, STAYS, "element B of array A = D; stops outside the array")                 \
+  X(TO, 0, 0, 0, K, "goes on at k (the next block, GOTO, ELSE's jump)")                          \
   VSM_UOP_CMPS(VSM_UOP_CMP_ROW)                                                                  \
-  X(FORINIT, 1, 1, 0, "D = A, the loop frame opened; goes on at k2")                             \
-  X(FORTEST, 1, 0, 0, "the FOR limit test against A: leaves to k2, or marks and goes to the body")\
-  X(GOTO, 1, 0, 0, "goes on at line A; stops when it is not in the table")                      \
-  X(NEXT, 0, 0, 0, "steps the loop on top; goes on at its limit test")                          \
-  X(GOSUB, 0, 0, 0, "pushes the frame returning to k2; goes on at k")                           \
-  X(RETURN, 0, 0, 0, "pops the frame on top; goes on at its return point")                      \
-  X(EXIT, 0, 0, 0, "leaves the region at k")
+  X(FORINIT, 1, 1, 0, K2, "D = A, the loop frame opened; goes on at k2")                         \
+  X(FORTEST, 1, 0, 0, BOTH, "the FOR limit test against A: leaves to k2, or marks and goes to the body")\
+  X(GOTO, 1, 0, 0, LEAVES, "goes on at line A; stops when it is not in the table")               \
+  X(NEXT, 0, 0, 0, LEAVES, "steps the loop on top; goes on at its limit test")                   \
+  X(GOSUB, 0, 0, 0, K, "pushes the frame returning to k2; goes on at k")                         \
+  X(RETURN, 0, 0, 0, LEAVES, "pops the frame on top; goes on at its return point")               \
+  X(EXIT, 0, 0, 0, LEAVES, "leaves the region at k")
 // clang-format on
 
 enum VsmUopCode : std::uint8_t {
-#define X(name, reads, writes, op, what) VSM_UOP_##name,
+#define X(name, reads, writes, op, link, what) VSM_UOP_##name,
   VSM_UOPS(X)
 #undef X
       VSM_UOP_COUNT
+};
+
+// How a micro-operation ends its block and what the builder links for it.
+enum VsmUopLink : std::uint8_t {
+  VSM_ULINK_STAYS,
+  VSM_ULINK_LEAVES,
+  VSM_ULINK_K,
+  VSM_ULINK_K2,
+  VSM_ULINK_BOTH,
 };
 
 struct VsmUopInfo {
@@ -75,14 +87,18 @@ struct VsmUopInfo {
   int reads;
   int writes;
   Word op;
+  VsmUopLink link;
   const char *what;
 };
 
 inline constexpr VsmUopInfo VsmUopTable[VSM_UOP_COUNT] = {
-#define X(name, reads, writes, op, what) {#name, reads, writes, op, what},
+#define X(name, reads, writes, op, link, what) {#name, reads, writes, op, VSM_ULINK_##link, what},
     VSM_UOPS(X)
 #undef X
 };
+
+// Whether the micro-operation ends its block: a transfer of control.
+constexpr bool VsmUopEnds(VsmUopCode op) { return VsmUopTable[op].link != VSM_ULINK_STAYS; }
 
 struct VsmBlock;
 
@@ -178,19 +194,21 @@ extern bool VsmRegionsOn;
 // stream (handler VSM_STEP_REGION); called by VsmStepDecode.
 void VsmRegionBuild();
 
-// What a run of the region left: the stack top, the code index to go on
-// at, the instructions left, and whether the step at pc must run in place
-// of the region there (it declined to, or a statement there would stop).
+// What a run of the region left: the stack top, the instructions left,
+// the code index to go on at, and whether the step at pc must run in place
+// of the region there (`under`: it declined to, or a statement there would
+// stop). Sixteen bytes, so that it comes back in two registers.
 struct VsmRegionOut {
   Word *sp;
-  std::int32_t pc;
+  std::uint16_t pc;
+  bool under;
   std::int32_t left;
 };
-inline constexpr std::int32_t VSM_REGION_UNDER = 0x10000;  // added to pc
+static_assert(VSM_CODE_SIZE <= UINT16_MAX && (sizeof(VsmRegionOut) == 16 || sizeof(void *) != 8));
 
-// Runs the region from the block at pc, `left` instructions at the most.
-// Called with no stack, it only writes the place of each micro-operation's
-// code into the tables: VsmRegionThread.
+// Runs the region from the block at pc, `left` instructions at the most,
+// with the stack's guard `guard` (VsmCpu). Called with no stack, it only
+// hands VsmRegionThread its table of labels.
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard);
 
 // Writes into every micro-operation the place of the runner's code for its

@@ -123,6 +123,13 @@ VsmPop VsmCpuPopElem(Word *sp, Word name);
   return static_cast<Word>(&VsmCpuScalar(cpu, cpu.sp[0]) - Vsm.workBuf);
 }
 
+// Pops the reference of an array, its name, for the instructions that take
+// the array itself (ARRAY, DIM), not an element.
+[[gnu::always_inline]] inline Word VsmCpuPopRef(VsmCpu &cpu) {
+  cpu.sp -= 2;
+  return cpu.sp[0];
+}
+
 // Pops a string: the characters of an interned text.
 [[gnu::always_inline]] inline const char *VsmCpuPopStr(VsmCpu &cpu) {
   cpu.sp -= 2;

@@ -275,13 +275,18 @@ constexpr int VsmStepArg(int k, int t) {
   }
   return n;
 }
-constexpr Word VsmStepOp(int k, int n) {
+// The family instruction t where the row's n-th operator stands, -1 for
+// none, and that operator.
+constexpr int VsmStepOpIndex(int k, int n) {
   const VsmFamilyInfo &f = VsmFamilyTable[VsmStepTable[k].family];
   for (int t = 0; t < f.count; t++) {
-    if (f.seq[t] == (n == 1 ? VSM_OP1 : VSM_OP2))
-      return VsmStepTable[k].seq[t + VsmStepTable[k].line];
+    if (f.seq[t] == (n == 1 ? VSM_OP1 : VSM_OP2)) return t;
   }
-  return 0;
+  return -1;
+}
+constexpr Word VsmStepOp(int k, int n) {
+  const int t = VsmStepOpIndex(k, n);
+  return t < 0 ? Word{0} : VsmStepTable[k].seq[t + VsmStepTable[k].line];
 }
 
 // The same as constants of the row K that a body runs.

@@ -65,12 +65,37 @@ inline const VsmVar *VsmVarFind(Word name, Word kind) {
   return nullptr;
 }
 
+// The elements, in every loop: an index lies inside an array when it is
+// below its size (unsigned, so a negative number is outside). A load
+// outside the array reads the scratch word ADR_ERR; a store outside stops
+// the run with "Array Size err!", all pops done first. Loads and stores
+// take the array as its entry (the steps, the plain loop) or as its first
+// element and size (the regions).
+[[gnu::always_inline]] inline bool VsmElemInside(Word size, Word index) { return index < size; }
+
+[[gnu::always_inline]] inline Word VsmVarLoadElem(const VsmVar &array, Word index) {
+  return Vsm.workBuf[VsmElemInside(array.size, index) ? VsmWorkGetElem(array.adr, index) : ADR_ERR];
+}
+// False, storing nothing, for an index outside the array.
+[[gnu::always_inline]] inline bool VsmVarStoreElem(const VsmVar &array, Word index, Word value) {
+  if (!VsmElemInside(array.size, index)) return false;
+  Vsm.workBuf[VsmWorkGetElem(array.adr, index)] = value;
+  return true;
+}
+[[gnu::always_inline]] inline Word VsmElemLoad(const Word *first, Word size, Word index) {
+  return VsmElemInside(size, index) ? first[index] : Vsm.workBuf[ADR_ERR];
+}
+[[gnu::always_inline]] inline bool VsmElemStore(Word *first, Word size, Word index, Word value) {
+  if (!VsmElemInside(size, index)) return false;
+  first[index] = value;
+  return true;
+}
+
 // Element `index` of the array `name`: the scratch word for a name without
-// an array or an index outside it.
+// an array, as for an index outside it.
 inline Word VsmVarReadElem(Word name, Word index) {
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
-  if (array == nullptr || index >= array->size) return Vsm.workBuf[ADR_ERR];
-  return Vsm.workBuf[VsmWorkGetElem(array->adr, index)];
+  return array == nullptr ? Vsm.workBuf[ADR_ERR] : VsmVarLoadElem(*array, index);
 }
 
 // First slot of a line number's probe sequence in adrHash.
