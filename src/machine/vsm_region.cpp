@@ -539,12 +539,12 @@ void VsmRegionBuild() {
 // writes in through VsmRegionThread; else a plain switch on its op.
 
 #if VSM_THREADED
-namespace {
-
 // The runner's labels, by micro-operation, once it has handed them out.
-const void *const *Labels = nullptr;
-
-}  // namespace
+// Not file-local on purpose: a compiler that sees the one store could fold
+// the loads into the label addresses themselves, in a function that has no
+// right to them (WebAssembly lowers a label table inside its function only).
+extern const void *const *VsmRegionLabels;
+const void *const *VsmRegionLabels = nullptr;
 #endif
 
 #if VSM_THREADED
@@ -563,7 +563,7 @@ const void *const *Labels = nullptr;
   };
   // Only the runner can name its labels: VsmRegionThread asks for them.
   if (sp == nullptr) {
-    Labels = jump;
+    VsmRegionLabels = jump;
     return VsmRegionOut{};
   }
 #define VSM_UOP_LABEL(name) u_##name:
@@ -863,7 +863,7 @@ leave:
 void VsmRegionThread() {
 #if VSM_THREADED
   VsmRegionRun(nullptr, 0, 0, nullptr);
-  for (int i = 0; i < R.uopCnt; i++) R.uop[i].go = Labels[R.uop[i].op];
-  for (VsmUop &exit : R.outUop) exit.go = Labels[VSM_UOP_EXIT];
+  for (int i = 0; i < R.uopCnt; i++) R.uop[i].go = VsmRegionLabels[R.uop[i].op];
+  for (VsmUop &exit : R.outUop) exit.go = VsmRegionLabels[VSM_UOP_EXIT];
 #endif
 }
