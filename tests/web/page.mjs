@@ -66,9 +66,10 @@ const measured = []; // the frame gaps and delays, printed at the end
 
 // `prepare(page)`, when given, runs before the page loads; what the page
 // logs as an error goes to `sink`. The page is open once its engine has
-// loaded and it is ready (or, on a first visit, runs its example).
-async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null, sink = errors) {
-  const page = await browser.newPage();
+// loaded and it is ready (or, on a first visit, runs its example). It opens
+// in `context`, a browser context (the browser's own by default).
+async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null, sink = errors, context = browser) {
+  const page = await context.newPage();
   if (prepare) await prepare(page);
   await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
@@ -1821,7 +1822,7 @@ try {
   }
 
   // The list of programs, the pictures and animations saved, Copy and Clear.
-  await keepTests({ browser, url, check, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir: screenshot ? dirname(screenshot) : null, errors });
+  await keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir: screenshot ? dirname(screenshot) : null });
 
   check('the page logged no error', errors.length === 0, errors.join('; '));
 } catch (e) {

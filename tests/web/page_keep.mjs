@@ -6,8 +6,9 @@
 // output, and the downloads' names. It runs in a browser context of its
 // own, so that its storage is a first visit's.
 //
-//   await keepTests({ browser, url, check, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir, errors });
+//   await keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir });
 //
+// openPage(address, viewport, prepare, sink, context) is the page test's,
 // key(page, ...keys) presses keys together, typeProgram(page, text) types a
 // text in place of the editor's.
 import { execFileSync } from 'node:child_process';
@@ -16,30 +17,14 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 
-const TIMEOUT = 30000;
-
-export async function keepTests({ browser, url, check, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir, errors }) {
+export async function keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir }) {
   const context = await browser.createBrowserContext();
   await context.overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   const downloads = mkdtempSync(join(tmpdir(), 'basic-keep-'));
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id, eventsEnabled: true });
 
-  const open = async (address = url, viewport = { width: 1200, height: 900 }) => {
-    const page = await context.newPage();
-    await page.setViewport(viewport);
-    page.setDefaultTimeout(TIMEOUT);
-    page.on('console', (m) => {
-      if (m.type() === 'warn' && /willReadFrequently/.test(m.text())) return;
-      if (m.type() === 'error' || m.type() === 'warn') errors.push(`console ${m.type()}: ${m.text()}`);
-    });
-    page.on('pageerror', (e) => errors.push(`page error: ${e.message}`));
-    await page.goto(address);
-    await page.waitForFunction(
-      () => document.body.dataset.engine === 'ready' && (document.querySelector('#status').textContent.startsWith('Ready') || document.body.dataset.state !== 'idle'),
-    );
-    return page;
-  };
+  const open = (address = url) => openPage(address, undefined, null, undefined, context);
   const list = (page) =>
     page.evaluate(() => ({
       names: [...document.querySelector('#programs').children].map((o) => o.textContent),
