@@ -93,6 +93,13 @@ const cases = [
     40,
     'ended',
   ],
+  // About 27 instructions a pass: one frame in some slices, two in others.
+  [
+    'one or two frames in a slice',
+    '10 CLS 0 : PSET (X, 0), 7 : X = X + 1 : Y = Y + 1 : Z = Z + 1 : W = W + 1 : IF X < 40 THEN GOTO 10\n',
+    null,
+    'ended',
+  ],
   ['only the end\'s frame', '10 CIRCLE (160, 100), 50, 3 : PSET (3, 3), 1\n', 1, 'ended'],
   ['a run-time error after two frames', '10 CLS 0 : PSET (1, 1), 2 : CLS 0 : PSET (2, 2), 3 : CLS 0 : X = 1 / 0\n', 3, 'ended'],
   [
