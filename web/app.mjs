@@ -130,7 +130,7 @@ const saver = createSaver(storage, sessionStorageOf(), {
   listed: () => programs.render(),
   kept(ok) {
     if (!ok && storageKept) {
-      say('The browser\'s storage is full: this program is not saved, and stays in the editor while the page is open. Download it, or delete programs you no longer need.');
+      say('The browser\'s storage is full (or off): this program is not saved, and stays in the editor while the page is open. Download it, or delete programs you no longer need.');
     }
     storageKept = ok;
   },

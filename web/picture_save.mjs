@@ -20,6 +20,8 @@ export const FRAMES_MAX = 10000; // basic-draw's --frames default for a GIF
 export const FRAME_MS = 20; // basic-draw's --delay default
 export const ANIMATION_MAX = 32 * 1024 * 1024;
 const SLICE_BUDGET_MS = 12; // the off-screen run's work between two looks at the page
+const CLOCK_CALLS = 64; // calls of the engine between two looks at the clock
+const SAY_EVERY_MS = 250; // how often the status line counts the frames
 const REPLAY_CALL = 1 << 16; // instructions per call while the run is replayed
 
 const encode = (text) => new TextEncoder().encode(text && !text.endsWith('\n') ? text + '\n' : text);
@@ -73,7 +75,7 @@ export async function recordFrames(engine, bytes, { frame, max = FRAMES_MAX, pau
   let seen = 0; // the engine's count when last looked at
   let careful = false;
   let last = performance.now();
-  for (;;) {
+  for (let calls = 1; ; calls++) {
     if (engine.status() >= 0) return { end: 'ended', frames };
     const before = engine.runInstructions();
     if (careful) engine.step(1);
@@ -97,7 +99,7 @@ export async function recordFrames(engine, bytes, { frame, max = FRAMES_MAX, pau
       frames++;
       if (frames === max) return { end: 'limit', frames };
     }
-    if (performance.now() - last > SLICE_BUDGET_MS) {
+    if (calls % CLOCK_CALLS === 0 && performance.now() - last > SLICE_BUDGET_MS) {
       if (!(await pause(frames))) return { end: 'stopped', frames };
       last = performance.now();
     }
@@ -165,10 +167,14 @@ export function createPictureSaver({ screen, picture, animation }, view) {
         return;
       }
       const gif = createAnimation(engine.width(), engine.height(), palette);
+      let said = performance.now();
       const result = await recordFrames(engine, bytes, {
         frame: (pixels) => gif.add(pixels),
         async pause(frames) {
-          view.say(`Saving the animation: ${plural(frames, 'frame')} so far…`, stopOffer);
+          if (performance.now() - said >= SAY_EVERY_MS) {
+            said = performance.now();
+            view.say(`Saving the animation: ${plural(frames, 'frame')} so far…`, stopOffer);
+          }
           await new Promise((resolve) => setTimeout(resolve, 0));
           return !stopped;
         },

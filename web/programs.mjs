@@ -167,6 +167,11 @@ export function createPrograms(controls, saver, editor, view, examples) {
     list.hidden = on;
     rename.setAttribute('aria-pressed', String(on));
   }
+  // A click on Rename while the name is edited keeps it, as Enter does
+  // (the name keeps the focus until the click).
+  rename.addEventListener('mousedown', (event) => {
+    if (!nameInput.hidden) event.preventDefault();
+  });
   rename.addEventListener('click', () => {
     if (!nameInput.hidden) return commit();
     nameInput.value = saver.current().name;

@@ -240,6 +240,13 @@ export function createSaver(storage, session, { changed, listed = () => {}, kept
       listed();
       return;
     }
+    if (event.key.startsWith(PROGRAM_KEY) && records.has(event.key.slice(PROGRAM_KEY.length))) {
+      // Another tab saved one of the list (or took it out).
+      const other = event.newValue === null ? null : parse(event.newValue);
+      if (other) records.set(event.key.slice(PROGRAM_KEY.length), other);
+      listed();
+      return;
+    }
     if (event.key !== LIST_KEY && !event.key.startsWith(PROGRAM_KEY)) return;
     // Another tab changed the list: it is taken as the storage has it,
     // with this tab's program kept in it as this tab holds it.

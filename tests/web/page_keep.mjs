@@ -234,7 +234,8 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
       throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
     };
   });
-  await typeProgram(again, '10 PRINT "FULL"\n');
+  // One edit, one write refused: said at once.
+  await again.$eval('#program', (e) => (e.value = '10 PRINT "FULL"\n'));
   const full = await list(again);
   await again.click('#program-new');
   const fullNew = await list(again);
