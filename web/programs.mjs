@@ -48,15 +48,7 @@ export const exampleName = (example) => example.name.replace(/\.bas$/, '');
 export function createPrograms(controls, saver, editor, view, examples) {
   const { list, add, rename, remove, nameInput } = controls;
   const states = new Map(); // id → the editor's state of each program shown since the page opened
-
-  // `base`, or "base 2", "base 3" ...: a name that no other program has.
-  function unique(base, except = null) {
-    const names = new Set(saver.programs().filter((p) => p.id !== except).map((p) => p.name));
-    if (!names.has(base)) return base;
-    let n = 2;
-    while (names.has(`${base} ${n}`)) n++;
-    return `${base} ${n}`;
-  }
+  const unique = saver.unique;
 
   function render() {
     const current = saver.id();

@@ -9,7 +9,8 @@
 //   saver.wrote(addressText);                            // the address now holds it
 //   saver.programs();                                    // [{ id, name, text, from }], in the list's order
 //   saver.create({ text, name, from }); saver.open(id);  // a new program, another one, shown
-//   saver.rename(id, name); saver.remove(id); saver.restore(removed);
+//   saver.change(id, { name }); saver.remove(id); saver.restore(removed);
+//   saver.unique('program');                             // a name no program has yet
 //
 // A program's record: its text, its name, `from` (the example it is while
 // it is that example unchanged, else null) and the hashes of the last
@@ -141,6 +142,15 @@ export function createSaver(storage, session, { changed, listed = () => {}, kept
     return programId;
   }
 
+  // `base`, or "base 2", "base 3" ...: a name that no other program has.
+  function unique(base, except = null) {
+    const names = new Set(order.filter((other) => other !== except).map((other) => records.get(other).name));
+    if (!names.has(base)) return base;
+    let n = 2;
+    while (names.has(`${base} ${n}`)) n++;
+    return `${base} ${n}`;
+  }
+
   const withText = (text) => order.find((other) => records.get(other).text === text) ?? null;
 
   // The program to start with: { text, linked }, text null when there is
@@ -172,7 +182,7 @@ export function createSaver(storage, session, { changed, listed = () => {}, kept
     if (same) {
       adopt(same);
       store();
-    } else create({ text: fragment, name: linkName });
+    } else create({ text: fragment, name: unique(linkName) });
     return { text: fragment, linked: true };
   }
 
@@ -255,8 +265,10 @@ export function createSaver(storage, session, { changed, listed = () => {}, kept
     records = found;
     order = [...found.keys()];
     if (mine && !records.has(id)) {
+      // Deleted there while this tab shows it: it stays, in the list again.
       records.set(id, mine);
       order = [id, ...order];
+      store(id, true);
     } else if (mine) records.set(id, { ...records.get(id), text: mine.text });
     listed();
   });
@@ -271,6 +283,7 @@ export function createSaver(storage, session, { changed, listed = () => {}, kept
     remove,
     restore,
     withText,
+    unique,
     id: () => id,
     current: () => records.get(id),
     programs: () => order.map((other) => ({ id: other, ...records.get(other) })),

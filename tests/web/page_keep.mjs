@@ -226,6 +226,29 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
   const copiedCleared = await again.$eval('#status', (e) => e.textContent);
   check('Clear output empties the pane; Copy then has nothing to copy', cleared.output === '' && /cleared/.test(cleared.status) && /no output/.test(copiedCleared), JSON.stringify([cleared, copiedCleared]));
 
+  // A program that another tab deletes while this tab shows it stays in
+  // the list, also across a reload, and comes back to the other tab's.
+  {
+    const other = await open();
+    const shown = (await list(again)).shown;
+    const sameShown = (await list(other)).shown === shown;
+    await other.bringToFront();
+    await other.click('#program-delete');
+    const has = (name) => [...document.querySelector('#programs').children].some((o) => o.textContent === name);
+    await other.waitForFunction(has, { timeout: 10000 }, shown).catch(() => {});
+    const backThere = await other.evaluate(has, shown);
+    await other.close();
+    await again.bringToFront();
+    await again.reload();
+    await again.waitForFunction(() => document.querySelector('#status').textContent.startsWith('Ready'));
+    l = await list(again);
+    check(
+      'a program deleted by another tab while this one shows it stays, across a reload too',
+      sameShown && backThere && l.shown === shown && l.names.includes(shown),
+      JSON.stringify([sameShown, backThere, shown, l.names]),
+    );
+  }
+
   // The storage full: the status line says so, and the program stays in
   // the editor; once the storage takes writes again, the edit is saved.
   await again.evaluate(() => {
