@@ -313,7 +313,7 @@ const layout = createLayout(document.body, storage);
 createPictureSaver(
   { screen, picture: $('save-picture'), animation: $('save-animation') },
   {
-    makeEngine: () => import('./basic.mjs').then((module) => createEngine(module.default)),
+    makeEngine: newEngine,
     text: () => editor.text(),
     fileName: (extension) => programs.fileName(extension),
     say,
@@ -477,11 +477,16 @@ setPhase('idle');
 // while there is none). body[data-engine] is loading, ready or failed.
 const retry = $('retry');
 let enginePromise = null;
+// An instance of the web host's module: the page's, and Save animation's
+// own, off-screen.
+function newEngine() {
+  return import('./basic.mjs').then((module) => createEngine(module.default));
+}
 function loadEngine() {
   document.body.dataset.engine = 'loading';
   retry.hidden = true;
   say('Loading…');
-  enginePromise = import('./basic.mjs').then((module) => createEngine(module.default));
+  enginePromise = newEngine();
   enginePromise.then(
     (loaded) => {
       state.engine = loaded;
