@@ -86,7 +86,7 @@ export async function recordFrames(engine, bytes, { frame, max = FRAMES_MAX, pau
       // Frames lost in this slice: the run again, up to its start.
       careful = true;
       load();
-      while (engine.runInstructions() < before) {
+      while (engine.status() < 0 && engine.runInstructions() < before) {
         engine.step(Math.min(before - engine.runInstructions(), REPLAY_CALL));
         engine.takeOutput();
       }
