@@ -189,6 +189,26 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
     check('Save animation saves bounce.gif with the frames and delays of basic-draw\'s GIF of it', differ === '' && /120 frames, 20 ms each/.test(status), `${differ} ${status}`);
   } else console.log('SKIPPED Save animation\'s comparison with basic-draw: no basic-draw with GIF output');
 
+  // Save animation of an endless run without frames: the status line
+  // offers Stop saving, which ends it with nothing saved; of a program that
+  // does not compile: nothing, and the report.
+  await typeProgram(again, '10 X = X + 1 : GOTO 10\n');
+  await again.click('#save-animation');
+  await again.waitForFunction(() => document.querySelector('#offer').textContent === 'Stop saving' && !document.querySelector('#offer').hidden);
+  await again.click('#offer');
+  await again.waitForFunction(() => /not saved/.test(document.querySelector('#status').textContent));
+  const stoppedSave = await again.$eval('#status', (e) => e.textContent);
+  await typeProgram(again, '10 PRINT -5\n');
+  await again.click('#save-animation');
+  await again.waitForFunction(() => /No animation/.test(document.querySelector('#status').textContent));
+  const wrongSave = await again.$eval('#status', (e) => e.textContent);
+  check(
+    'Stop saving ends an animation that has no end, saving nothing; a program that does not compile saves none',
+    /^The animation was not saved: stopped after 0 frames/.test(stoppedSave) && /did not compile: syntax error/.test(wrongSave),
+    JSON.stringify([stoppedSave, wrongSave]),
+  );
+  await again.select('#examples', 'bounce.bas');
+
   // Save picture: the canvas, pixel for pixel, at its size.
   await again.click('#run');
   await again.waitForFunction(() => document.body.dataset.state === 'done');
