@@ -8,7 +8,9 @@
 // textarea has), #run, #stop, #examples, #rate, #output, #screen, #status,
 // #offer (the button beside the status line, when it offers something),
 // #retry (shown when the engine did not load), #dropped (the output's mark),
-// #renumber;
+// #programs (the list of programs, with #program-new, #program-rename,
+// #program-name and #program-delete: programs.mjs), #save-picture and
+// #save-animation (picture_save.mjs), #copy-output and #clear-output, #renumber;
 // document.body.dataset.state is idle, running or done, and once done
 // document.body.dataset.exit is the exit status (0, 2 or 3) or "stopped";
 // document.body.dataset.engine is loading, ready or failed, and
@@ -25,7 +27,10 @@ import { opcodeTitle, sentencesOf } from './hover.mjs';
 import { createLayout } from './layout.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
+import { createOutputTools } from './output_tools.mjs';
 import { createPacer } from './pace.mjs';
+import { createPictureSaver } from './picture_save.mjs';
+import { LINK_NAME, createPrograms, saveFile } from './programs.mjs';
 import { createRunner, silentStop, stopText } from './run.mjs';
 import { createSaver } from './save.mjs';
 import { createScheduler } from './schedule.mjs';
@@ -118,12 +123,43 @@ function offerText(label, text, done) {
   };
 }
 
+// The storage full (or missing) is said once, until it takes a write again.
+let storageKept = true;
 const saver = createSaver(storage, sessionStorageOf(), {
   changed(text) {
     say('Another tab changed this program: its text is kept for you.', offerText('Take the other tab\'s text', text,
       'The other tab\'s text is in the editor; Ctrl+Z brings this one back.'));
   },
+  listed: () => programs.render(),
+  kept(ok) {
+    if (!ok && storageKept) {
+      say('The browser\'s storage is full (or off): this program is not saved, and stays in the editor while the page is open. Download it, or delete programs you no longer need.');
+    }
+    storageKept = ok;
+  },
 });
+
+const programs = createPrograms(
+  {
+    list: $('programs'),
+    add: $('program-new'),
+    rename: $('program-rename'),
+    remove: $('program-delete'),
+    nameInput: $('program-name'),
+  },
+  saver,
+  editor,
+  {
+    say,
+    leave: () => stop(),
+    shown() {
+      showExplanation('');
+      followAddress();
+      showExampleName();
+    },
+  },
+  EXAMPLES,
+);
 
 let addressTimer = 0;
 
@@ -131,6 +167,7 @@ function changed(update) {
   if (update.transactions.every((tr) => tr.isUserEvent('load'))) return;
   // The note on an error goes with its mark, at the edit.
   showExplanation('');
+  programs.edited();
   save();
   clearTimeout(addressTimer);
   addressTimer = setTimeout(followAddress, ADDRESS_MS);
@@ -190,10 +227,7 @@ for (const example of EXAMPLES) {
 }
 examples.addEventListener('change', () => {
   const example = EXAMPLES.find((e) => e.name === examples.value);
-  if (!example) return;
-  stop();
-  editor.replace(example.text, { isolate: true, userEvent: 'input.example' });
-  say(`${example.title} (${example.name}): Run runs it; Ctrl+Z in the editor brings the old text back.`);
+  if (example) programs.openExample(example);
 });
 
 // The program of the address: { text }, { damaged: true } when its
@@ -209,31 +243,20 @@ function programOfFragment() {
 
 const DAMAGED = 'The link was damaged: its program could not be read, and the editor keeps its text.';
 
-// A program that arrives through the address while the page is open is one
-// change, undone by Ctrl+Z, and waits for Run.
+// A program that arrives through the address while the page is open is a
+// program of the list (unless one has its text), and waits for Run.
 window.addEventListener('hashchange', () => {
   const shared = programOfFragment();
   if (!shared) return;
   if (shared.damaged) say(DAMAGED);
-  else if (shared.text !== editor.text()) {
-    editor.replace(shared.text, { isolate: true, userEvent: 'input.link' });
-    say('A program arrived through the link: Run runs it; Ctrl+Z in the editor brings the old text back.');
-  }
+  else if (shared.text !== editor.text()) programs.arrived(shared.text);
 });
 
 // ---------------------------------------------------------------------------
 // Share, open and download.
 
-function download() {
-  const url = URL.createObjectURL(new Blob([editor.text()], { type: 'text/plain' }));
-  const a = document.createElement('a');
-  a.href = url;
-  a.download = 'program.bas';
-  document.body.append(a);
-  a.click();
-  a.remove();
-  setTimeout(() => URL.revokeObjectURL(url), 10000);
-}
+// The program as a file named after it.
+const download = () => saveFile(new Blob([editor.text()], { type: 'text/plain' }), programs.fileName('.bas'));
 
 async function share() {
   const text = editor.text();
@@ -289,6 +312,17 @@ $('help-button').addEventListener('click', () => help.showModal());
 // The canvas, scaled by the layout to the room it has.
 
 const layout = createLayout(document.body, storage);
+
+createPictureSaver(
+  { screen, picture: $('save-picture'), animation: $('save-animation') },
+  {
+    makeEngine: newEngine,
+    text: () => editor.text(),
+    fileName: (extension) => programs.fileName(extension),
+    say,
+  },
+);
+createOutputTools({ copy: $('copy-output'), clear: $('clear-output') }, output, { say });
 
 function paintBlack() {
   context.fillStyle = '#000';
@@ -473,10 +507,9 @@ document.addEventListener('keydown', (event) => {
 
 paintBlack();
 const shared = programOfFragment();
-const opened = saver.load(shared && !shared.damaged ? shared.text : null);
+const opened = saver.load(shared && !shared.damaged ? shared.text : null, LINK_NAME);
 const firstVisit = !shared && opened.text === null && EXAMPLES.length > 0;
-if (opened.text !== null) editor.replace(opened.text, { history: false });
-else if (EXAMPLES.length) editor.replace(EXAMPLES[0].text, { history: false });
+programs.start(opened.text);
 showExampleName();
 setPhase('idle');
 
@@ -485,11 +518,16 @@ setPhase('idle');
 // while there is none). body[data-engine] is loading, ready or failed.
 const retry = $('retry');
 let enginePromise = null;
+// An instance of the web host's module: the page's, and Save animation's
+// own, off-screen.
+function newEngine() {
+  return import('./basic.mjs').then((module) => createEngine(module.default));
+}
 function loadEngine() {
   document.body.dataset.engine = 'loading';
   retry.hidden = true;
   say('Loading…');
-  enginePromise = import('./basic.mjs').then((module) => createEngine(module.default));
+  enginePromise = newEngine();
   enginePromise.then(
     (loaded) => {
       state.engine = loaded;
@@ -499,10 +537,8 @@ function loadEngine() {
       if (state.phase !== 'idle' || status.textContent !== 'Loading…') return;
       if (firstVisit && editor.text() === EXAMPLES[0].text) run();
       else if (shared && shared.damaged) say(`Ready. ${DAMAGED}`);
-      else if (opened.lost !== null) {
-        say('Ready. The editor holds the program of the link; the text saved before is kept for you.',
-          offerText('Bring back the saved text', opened.lost, 'The saved text is back; Ctrl+Z brings the link\'s program back.'));
-      } else say('Ready. Ctrl+Enter runs.');
+      else if (opened.linked) say(`Ready. The link's program is "${programs.name()}" of the list; the others are kept there.`);
+      else say('Ready. Ctrl+Enter runs.');
     },
     (error) => {
       document.body.dataset.engine = 'failed';

@@ -11,6 +11,7 @@
 //   editor.renumbered(text);   // the renumbering's text, one undo step
 //   editor.setHelp({ keywords, opcodes });  // the engine's tables, by name
 //   editor.showCurrent(row); editor.breakpoints(); editor.toggleBreakpoint(row);
+//   const state = editor.fresh(text); editor.swap(state); // a program's own state
 //
 // The element `parent` keeps a `value` property that reads and sets the whole
 // text, as a textarea's does; setting it is an edit like typing. While the
@@ -310,6 +311,19 @@ export function createEditor(parent, { onChange, onRun }) {
 
   const text = () => view.state.doc.toString();
 
+  // Each program of the list keeps its own state: its text, its undo
+  // history, its marks and breakpoints. A new one starts from the editor's
+  // first state, as empty as it was, with the text and no history.
+  const blank = view.state;
+  const fresh = (newText) =>
+    blank.update({ changes: { from: 0, insert: newText }, annotations: [Transaction.addToHistory.of(false)] }).state;
+  function swap(state) {
+    view.setState(state);
+    showMarkAttributes(state.field(markField), state);
+    showMachineAttributes({ view });
+    view.scrollDOM.scrollTop = 0;
+  }
+
   // Replaces the whole text; with `isolate`, as one change of its own in the
   // history, never merged with the edits around it.
   // Without `history`, as the text the page starts with: no undo step, and
@@ -348,6 +362,8 @@ export function createEditor(parent, { onChange, onRun }) {
     view,
     text,
     replace,
+    fresh,
+    swap,
     focus: () => view.focus(),
     clearMark: () => view.dispatch({ effects: setMark.of(null) }),
 

@@ -238,5 +238,8 @@ export function createOutput(pane, mark) {
     }
   }
 
-  return { clear, add, show, markReport };
+  // All that is kept, as the pane shows it at the end of a run.
+  const text = () => blocks.map((block) => block.text).join('') + pending.join('');
+
+  return { clear, add, show, markReport, text };
 }

@@ -22,6 +22,7 @@ import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 import { checks } from './check.mjs';
+import { keepTests } from './page_keep.mjs';
 
 const [site, basicDraw, pictureCompare, examplesDir, screenshot, basicCli] = process.argv.slice(2);
 const TIMEOUT = 30000;
@@ -65,9 +66,10 @@ const measured = []; // the frame gaps and delays, printed at the end
 
 // `prepare(page)`, when given, runs before the page loads; what the page
 // logs as an error goes to `sink`. The page is open once its engine has
-// loaded and it is ready (or, on a first visit, runs its example).
-async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null, sink = errors) {
-  const page = await browser.newPage();
+// loaded and it is ready (or, on a first visit, runs its example). It opens
+// in `context`, a browser context (the browser's own by default).
+async function openPage(address = url, viewport = { width: 1200, height: 900 }, prepare = null, sink = errors, context = browser) {
+  const page = await context.newPage();
   if (prepare) await prepare(page);
   await page.setViewport(viewport);
   page.setDefaultTimeout(TIMEOUT);
@@ -1082,23 +1084,26 @@ try {
   check('Escape closes the help', !(await page.$eval('#help', (d) => d.open)));
 
   // ---------------------------------------------------------------------------
-  // Examples: a choice stops the run, is one undoable change, and the menu
-  // names an example only while the text is that example.
+  // Examples: a choice stops the run and opens the example as a program of
+  // the list, the one typed before kept there; the menu names an example
+  // only while the text is that example.
   await typeProgram(page, '10 X = X + 1 : GOTO 10');
   await page.click('#run');
   await page.waitForFunction(() => document.body.dataset.state === 'running');
+  const typedBefore = await page.$eval('#programs', (e) => e.value);
   await page.select('#examples', 'curve.bas');
   s = await state(page);
   const curve = readFileSync(join(examplesDir, 'curve.bas'), 'utf8');
   check('choosing an example stops the running program', s.state === 'done' && s.exit === 'stopped' && s.program === curve, JSON.stringify(s).slice(0, 200));
-  await page.click('#program .cm-content');
-  await key(page, 'Control', 'z');
+  const curveProgram = await page.$eval('#programs', (e) => e.value);
+  await page.select('#programs', typedBefore);
   s = await state(page);
   let menu = await page.$eval('#examples', (e) => e.value);
-  check('Ctrl+Z after an example brings back the text typed just before it', s.program === '10 X = X + 1 : GOTO 10' && menu === '', JSON.stringify([s.program, menu]));
-  await key(page, 'Control', 'y');
+  check('the program typed before an example stays in the list, as it was', s.program === '10 X = X + 1 : GOTO 10' && menu === '', JSON.stringify([s.program, menu]));
+  await page.select('#programs', curveProgram);
   menu = await page.$eval('#examples', (e) => e.value);
-  check('redo brings the example back, and the menu names it', (await state(page)).program === curve && menu === 'curve.bas', menu);
+  check('the example\'s program shown again, the menu names it', (await state(page)).program === curve && menu === 'curve.bas', menu);
+  await page.click('#program .cm-content');
   await page.keyboard.type('1');
   menu = await page.$eval('#examples', (e) => e.value);
   check('the menu names no example once the text differs', menu === '', menu);
@@ -1167,21 +1172,20 @@ try {
     );
     await tab.close();
   }
-  // A link that is not the page's own wins, and the saved text is offered
-  // back as one change.
+  // A link that is not the page's own wins, as a program of the list; the
+  // saved text stays there, one choice away.
   {
     const savedText = await page.evaluate(() => localStorage.getItem('basic-playground.program'));
     const linkTab = await openPage(`${home}#program=${encodeURIComponent('10 PRINT "OTHER LINK"\n')}`);
-    const offered = await linkTab.$eval('#offer', (e) => (e.hidden ? '' : e.textContent));
-    await linkTab.click('#offer');
+    const linkStatus = (await state(linkTab)).status;
+    const shown = (await state(linkTab)).program;
+    const savedId = await linkTab.$eval('#programs', (e, t) => [...e.children].find((o) => o.value !== e.value && JSON.parse(localStorage.getItem(`basic-playground.program.${o.value}`)).text === t)?.value, savedText);
+    await linkTab.select('#programs', savedId ?? '');
     const back = (await state(linkTab)).program;
-    await linkTab.click('#program .cm-content');
-    await key(linkTab, 'Control', 'z');
-    const undone = (await state(linkTab)).program;
     check(
-      'a link wins over the saved text, which the status line offers back; Ctrl+Z after it brings the link\'s program',
-      /saved text/.test(offered) && back === savedText && undone === '10 PRINT "OTHER LINK"\n',
-      JSON.stringify([offered, back, undone]),
+      'a link wins over the saved text, which stays in the list of programs',
+      /link's program/.test(linkStatus) && shown === '10 PRINT "OTHER LINK"\n' && back === savedText,
+      JSON.stringify([linkStatus, shown, back]),
     );
     await linkTab.close();
   }
@@ -1231,7 +1235,8 @@ try {
   await damaged.waitForFunction(() => /damaged/.test(document.querySelector('#status').textContent));
   s = await state(damaged);
   check('a fragment damaged while the page is open keeps the text and says so', s.program === '10 PRINT "SET"\n', JSON.stringify(s));
-  // A program that arrives through the fragment: one change, never run.
+  // A program that arrives through the fragment: one of the list, never run.
+  const before = await damaged.$eval('#programs', (e) => e.value);
   await damaged.evaluate((t) => {
     location.hash = '#program=' + encodeURIComponent(t);
   }, '10 PRINT "ARRIVED"\n');
@@ -1240,10 +1245,9 @@ try {
   await damaged.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   s = await state(damaged);
   check('a program arriving through the fragment is not run', s.state === 'idle' && s.output === '', JSON.stringify(s));
-  await damaged.click('#program .cm-content');
-  await key(damaged, 'Control', 'z');
+  await damaged.select('#programs', before);
   s = await state(damaged);
-  check('Ctrl+Z takes back a program that arrived through the fragment', s.program === '10 PRINT "SET"\n', JSON.stringify(s.program));
+  check('a program that arrived through the fragment is one of the list, the one before it kept there', s.program === '10 PRINT "SET"\n', JSON.stringify(s.program));
   await damaged.close();
 
   // Share: the link is copied; too long a link is refused, Download offered.
@@ -1257,8 +1261,10 @@ try {
   const downloads = mkdtempSync(join(tmpdir(), 'basic-downloads-'));
   const cdp = await browser.target().createCDPSession();
   await cdp.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  // The download is named after the program shown.
+  const downloadName = async () => `${await page.$eval('#programs', (e) => e.selectedOptions[0].textContent)}.bas`;
   const downloaded = async (click) => {
-    const file = join(downloads, 'program.bas');
+    const file = join(downloads, await downloadName());
     rmSync(file, { force: true });
     await page.click(click);
     for (let i = 0; i < 200 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
@@ -1282,7 +1288,7 @@ try {
   );
   await longReload.close();
   await setProgram(page, '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
-  check('Download saves the text as program.bas', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+  check('Download saves the text, named after the program', (await downloaded('#download')) === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
   // Open: a file from disk, one undoable change.
   const openFile = join(downloads, 'opened.bas');
   writeFileSync(openFile, '10 PRINT "OPENED"\n');
@@ -1303,12 +1309,12 @@ try {
   check('Open refuses a binary file, and says so', (await state(page)).program === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
   // Ctrl+S downloads the program, not the page.
   {
-    const file = join(downloads, 'program.bas');
+    const file = join(downloads, await downloadName());
     rmSync(file, { force: true });
     await page.click('#program .cm-content');
     await key(page, 'Control', 's');
     for (let i = 0; i < 200 && !existsSync(file); i++) await new Promise((r) => setTimeout(r, 25));
-    check('Ctrl+S downloads the program as program.bas', existsSync(file) && readFileSync(file, 'utf8') === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
+    check('Ctrl+S downloads the program, named after it', existsSync(file) && readFileSync(file, 'utf8') === '10 PRINT "DOWN"\n20 PRINT "LOAD"\n');
   }
   rmSync(downloads, { recursive: true, force: true });
 
@@ -2062,6 +2068,9 @@ try {
     );
     await blockedPage.close();
   }
+
+  // The list of programs, the pictures and animations saved, Copy and Clear.
+  await keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir: screenshot ? dirname(screenshot) : null });
 
   check('the page logged no error', errors.length === 0, errors.join('; '));
 } catch (e) {

@@ -12,6 +12,9 @@
 #   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
 #   run.sh runs   TREE                  tests/web/runs.mjs on TREE/site (WebRun's
 #                                       slices back to back, against one by one)
+#   run.sh animation TREE BASIC_DRAW PICTURE_COMPARE EXAMPLES
+#                                       tests/web/animation.mjs on TREE/site (Save
+#                                       animation's GIF against basic-draw's)
 #   run.sh page   TREE BASIC_DRAW PICTURE_COMPARE EXAMPLES [BASIC]
 #                                       tests/web/page.mjs on TREE/site; the
 #                                       screenshots go to TREE/ (screenshot.png
@@ -67,6 +70,13 @@ case $step in
     tree=$1
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/runs.mjs" "$tree/site"
+    ;;
+  animation)
+    tree=$1 draw=$2 compare=$3 examples=$4
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    [ "$draw" != - ] && [ "$compare" != - ] || skip "no basic-draw with GIF output to compare with"
+    [ -x "$top/node_modules/.bin/esbuild" ] || skip "the page's node packages are not installed (npm ci)"
+    exec node "$here/animation.mjs" "$tree/site" "$draw" "$compare" "$examples"
     ;;
   page)
     tree=$1 draw=$2 compare=$3 examples=$4 basic=${5:--}
