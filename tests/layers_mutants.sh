@@ -14,7 +14,7 @@ trap 'rm -rf "$tmp"' EXIT
 fresh() {
   rm -rf "$tmp/tree"
   mkdir "$tmp/tree"
-  cp -R "$source/README.md" "$source/src" "$source/tools" "$tmp/tree/"
+  cp -R "$source/src" "$source/tools" "$tmp/tree/"
 }
 
 fail=0
@@ -30,11 +30,11 @@ while IFS='|' read -r name file line want extra; do
   [ -n "$name" ] || continue
   fresh
   [ -z "$extra" ] || touch "$tmp/tree/$extra"
-  if [ "$file" = README.md ]; then
+  if [ "$file" = src/layers.txt ]; then
     # The list out of order: machine using a layer above it.
     sed -i 's/^layer machine   src\/machine   uses common$/layer machine   src\/machine   uses compiler/' \
-      "$tmp/tree/README.md"
-    at=$(grep -n '^layer machine ' "$tmp/tree/README.md" | cut -d: -f1)
+      "$tmp/tree/src/layers.txt"
+    at=$(grep -n '^layer machine ' "$tmp/tree/src/layers.txt" | cut -d: -f1)
   else
     mkdir -p "$(dirname "$tmp/tree/$file")"
     touch "$tmp/tree/$file"
@@ -69,7 +69,7 @@ console_lsp|src/console/main.cpp|#include "lsp/lsp.h"|src/console/main.cpp:@LINE
 lsp_web|src/lsp/lsp_rpc.cpp|#include "web.h"|src/lsp/lsp_rpc.cpp:@LINE@: "web.h" (src/web/web.h) is of the layer web, which lsp does not use: lsp includes only from common, machine, compiler, facade, console, lsp
 no_such_header|src/facade/basic_look.cpp|#include "basic_gone.h"|src/facade/basic_look.cpp:@LINE@: "basic_gone.h" names no file of src/ or tools/ and no generated header of the list
 two_of_a_name|src/web/main_web.cpp|#include "vsm_steps.h"|src/web/main_web.cpp:@LINE@: "vsm_steps.h" could be any of src/machine/vsm_steps.h src/raster/vsm_steps.h|src/raster/vsm_steps.h
-outside_the_folders|src/stray.h|#pragma once|src/stray.h: is in no layer's folder (README.md: the list of layers)
-list_out_of_order|README.md||README.md:@LINE@: the layer machine uses compiler, which the list does not give before it
+outside_the_folders|src/stray.h|#pragma once|src/stray.h: is in no layer's folder (src/layers.txt: the list of layers)
+list_out_of_order|src/layers.txt||src/layers.txt:@LINE@: the layer machine uses compiler, which the list does not give before it
 EOF
 exit $fail

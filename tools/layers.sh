@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks every #include "..." line of src/ (every file) and tools/ (its
-# C++ files) against the layers of the README's list (Development): a
+# C++ files) against the list of layers in src/layers.txt: a
 # file may include only the headers of its own layer and of the layers its
 # layer uses, directly or through the layers those use. A file belongs to
 # the layer whose folder holds it; an included name is the file of the
@@ -19,10 +19,11 @@ set -euo pipefail
 
 source=${1:-"$(dirname "$0")/.."}
 cd "$source"
-[ -f README.md ] || { echo "layers: no README.md in $source" >&2; exit 2; }
-mapfile -t files < <({ find src -type f; find tools -type f \( -name '*.h' -o -name '*.cpp' \); } | LC_ALL=C sort)
+list=src/layers.txt
+[ -f "$list" ] || { echo "layers: no $list in $source" >&2; exit 2; }
+mapfile -t files < <({ find src -type f ! -path "$list"; find tools -type f \( -name '*.h' -o -name '*.cpp' \); } | LC_ALL=C sort)
 
-awk -v files="$(printf '%s\n' "${files[@]}")" '
+awk -v list="$list" -v files="$(printf '%s\n' "${files[@]}")" '
 function fail(where, text) { print where ": " text; bad++ }
 function dir(path) { return sub(/\/[^\/]*$/, "", path) ? path : "." }
 # The layer of a path: the one whose folder is the longest that holds it.
@@ -45,8 +46,8 @@ BEGIN {
   fileCnt = split(files, file, "\n")
   if (file[fileCnt] == "") fileCnt--
 }
-FILENAME == "README.md" && $1 == "layer" {
-  where = "README.md:" FNR
+FILENAME == list && $1 == "layer" {
+  where = list ":" FNR
   name = $2
   if (name in folder) { fail(where, "the layer " name " is listed twice"); next }
   if (NF < 3 || (NF > 3 && ($4 != "uses" || NF == 4))) {
@@ -64,15 +65,15 @@ FILENAME == "README.md" && $1 == "layer" {
   }
   next
 }
-FILENAME == "README.md" && $1 == "made" {
-  where = "README.md:" FNR
+FILENAME == list && $1 == "made" {
+  where = list ":" FNR
   if (!($2 in folder)) { fail(where, "the headers are made by " $2 ", which the list does not give before"); next }
   for (i = 3; i <= NF; i++) made[$i] = $2
   next
 }
-FILENAME == "README.md" { next }
+FILENAME == list { next }
 FNR == 1 {
-  if (layerCnt == 0) { fail("README.md", "no list of layers (lines \"layer NAME FOLDER uses NAME...\")"); exit }
+  if (layerCnt == 0) { fail(list, "no list of layers (lines \"layer NAME FOLDER uses NAME...\")"); exit }
   own = layerOf(FILENAME)
 }
 own != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
@@ -107,11 +108,11 @@ own != "" && /^[ \t]*#[ \t]*include[ \t]*"/ {
 END {
   for (i = 1; i <= fileCnt && layerCnt > 0; i++) {
     own = layerOf(file[i])
-    if (own == "") fail(file[i], "is in no layer'"'"'s folder (README.md: the list of layers)")
+    if (own == "") fail(file[i], "is in no layer'"'"'s folder (" list ": the list of layers)")
     fileSeen[own]++
   }
   if (bad) {
-    print "layers: " bad " fault" (bad == 1 ? "" : "s") " against the list of layers in README.md"
+    print "layers: " bad " fault" (bad == 1 ? "" : "s") " against the list of layers in " list
     exit 1
   }
   for (i = 1; i <= layerCnt; i++) {
@@ -123,4 +124,4 @@ END {
   }
   print "layers: " includeCnt " includes in " fileCnt " files, each from its own layer or one it uses"
 }
-' README.md "${files[@]}"
+' "$list" "${files[@]}"
