@@ -237,6 +237,7 @@ function specialChar(code, description, placeholder) {
 export function createEditor(parent, { onChange, onRun }) {
   const help = createHelp();
   const language = new Compartment();
+  let dialect = StreamLanguage.define(dialectOf(help.keywords));
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -253,7 +254,7 @@ export function createEditor(parent, { onChange, onRun }) {
         drawSelection(),
         highlightActiveLine(),
         indentUnit.of('  '),
-        language.of(StreamLanguage.define(dialectOf(help.keywords))),
+        language.of(dialect),
         syntaxHighlighting(colours),
         markField,
         warningMarks,
@@ -319,6 +320,9 @@ export function createEditor(parent, { onChange, onRun }) {
     blank.update({ changes: { from: 0, insert: newText }, annotations: [Transaction.addToHistory.of(false)] }).state;
   function swap(state) {
     view.setState(state);
+    // A state kept from before the engine's keywords were known colours
+    // them as it does now.
+    view.dispatch({ effects: language.reconfigure(dialect) });
     showMarkAttributes(state.field(markField), state);
     showMachineAttributes({ view });
     view.scrollDOM.scrollTop = 0;
@@ -418,7 +422,8 @@ export function createEditor(parent, { onChange, onRun }) {
     setHelp({ keywords, opcodes }) {
       help.keywords = keywords;
       help.opcodes = opcodes;
-      view.dispatch({ effects: language.reconfigure(StreamLanguage.define(dialectOf(keywords))) });
+      dialect = StreamLanguage.define(dialectOf(keywords));
+      view.dispatch({ effects: language.reconfigure(dialect) });
     },
     help,
 

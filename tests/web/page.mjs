@@ -1236,7 +1236,7 @@ try {
   s = await state(damaged);
   check('a fragment damaged while the page is open keeps the text and says so', s.program === '10 PRINT "SET"\n', JSON.stringify(s));
   // A program that arrives through the fragment: one of the list, never run.
-  const before = await damaged.$eval('#programs', (e) => e.value);
+  const shownBefore = await damaged.$eval('#programs', (e) => e.value);
   await damaged.evaluate((t) => {
     location.hash = '#program=' + encodeURIComponent(t);
   }, '10 PRINT "ARRIVED"\n');
@@ -1245,7 +1245,7 @@ try {
   await damaged.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   s = await state(damaged);
   check('a program arriving through the fragment is not run', s.state === 'idle' && s.output === '', JSON.stringify(s));
-  await damaged.select('#programs', before);
+  await damaged.select('#programs', shownBefore);
   s = await state(damaged);
   check('a program that arrived through the fragment is one of the list, the one before it kept there', s.program === '10 PRINT "SET"\n', JSON.stringify(s.program));
   await damaged.close();
@@ -2070,7 +2070,7 @@ try {
   }
 
   // The list of programs, the pictures and animations saved, Copy and Clear.
-  await keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir: screenshot ? dirname(screenshot) : null });
+  await keepTests({ browser, url, check, openPage, key, typeProgram, typeRows, examplesDir, basicDraw, pictureCompare, shotDir: screenshot ? dirname(screenshot) : null });
 
   check('the page logged no error', errors.length === 0, errors.join('; '));
 } catch (e) {

@@ -6,18 +6,19 @@
 // output, and the downloads' names. It runs in a browser context of its
 // own, so that its storage is a first visit's.
 //
-//   await keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir });
+//   await keepTests({ browser, url, check, openPage, key, typeProgram, typeRows, examplesDir, basicDraw, pictureCompare, shotDir });
 //
 // openPage(address, viewport, prepare, sink, context) is the page test's,
 // key(page, ...keys) presses keys together, typeProgram(page, text) types a
-// text in place of the editor's.
+// text in place of the editor's, typeRows(page, text) types rows at its end
+// (Enter's line numbers taken as typed).
 import { execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { PNG } from 'pngjs';
 
-export async function keepTests({ browser, url, check, openPage, key, typeProgram, examplesDir, basicDraw, pictureCompare, shotDir }) {
+export async function keepTests({ browser, url, check, openPage, key, typeProgram, typeRows, examplesDir, basicDraw, pictureCompare, shotDir }) {
   const context = await browser.createBrowserContext();
   await context.overridePermissions(new URL(url).origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
   const downloads = mkdtempSync(join(tmpdir(), 'basic-keep-'));
@@ -59,7 +60,7 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
   check('the first visit lists one program, the first example, named after it', l.names.join() === 'bars' && l.text === firstExample, JSON.stringify(l));
   await page.click('#program .cm-content');
   await key(page, 'Control', 'End');
-  await page.keyboard.type('999 REM MINE\n');
+  await typeRows(page, '999 REM MINE\n');
   l = await list(page);
   check('an edit of an example makes it "copy of" the example', l.names.join() === 'copy of bars' && l.shown === 'copy of bars', JSON.stringify(l.names));
 
@@ -67,7 +68,7 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
   await page.click('#program-new');
   l = await list(page);
   check('New adds an empty program, first in the list, and shows it', l.names.join() === 'program,copy of bars' && l.shown === 'program' && l.text === '', JSON.stringify(l));
-  await page.keyboard.type('10 PRINT "TWO"\n');
+  await typeRows(page, '10 PRINT "TWO"\n');
   await page.click('#program-rename');
   const editing = await page.$eval('#program-name', (e) => !e.hidden && document.activeElement === e && e.value);
   await key(page, 'Control', 'a');
@@ -282,11 +283,11 @@ export async function keepTests({ browser, url, check, openPage, key, typeProgra
   const full = await list(again);
   await again.click('#program-new');
   const fullNew = await list(again);
-  await again.keyboard.type('10 PRINT "NEW"\n');
+  await typeRows(again, '10 PRINT "NEW"\n');
   await again.evaluate(() => {
     Storage.prototype.setItem = window.savedSetItem;
   });
-  await again.keyboard.type('20 END\n');
+  await typeRows(again, '20 END\n');
   const savedAfter = await again.evaluate(() => localStorage.getItem('basic-playground.program'));
   check(
     'the storage full: the status line says so, the program stays in the editor and the list; later edits are saved',
