@@ -552,6 +552,8 @@ const void *const *VsmRegionLabels = nullptr;
 #pragma GCC diagnostic ignored "-Wpedantic"
 #endif
 
+// A new micro-operation has its label here (VSM_UOP_LABEL), the table of
+// labels following from VSM_UOPS.
 // Never inlined: the places of its labels that VsmRegionThread writes are
 // those of this one copy.
 [[gnu::noinline]] VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard) {

@@ -45,6 +45,9 @@
 // builder links to the entries there: STAYS (the block goes on after it),
 // LEAVES (it ends the block; where it goes is found as it runs), K (`to`
 // is the entry at k), K2 (`to` at k2) or BOTH (`to` at k, `to2` at k2).
+// A new micro-operation: its row here, its label in VsmRegionRun, what
+// compiles to it in ParseStatement, its listing in VsmListUop, and a program
+// in the region row test (the README's map lists them).
 // clang-format off
 #define VSM_UOP_CALC_ROW(o) X(o, 2, 1, OP_##o, STAYS, "D = A op B; stops on a division by zero")
 #define VSM_UOP_CMP_ROW(o) X(IF_##o, 2, 0, OP_##o, BOTH, "IF A op B: the flag, then k when it is 1, else k2")
