@@ -18,7 +18,8 @@
 // data-hue; the hovered group has data-hover="true", and the editor's
 // element data-code-hover (the row marked there); after a compile error
 // the listing ends with a row .compile-error; the listing data-live
-// ("compiled", "failed") after a live compile.
+// ("compiled", "failed") after a live compile, and data-live-compiles their
+// count.
 import { StateEffect } from '@codemirror/state';
 import { Decoration } from '@codemirror/view';
 import { fillListing } from './machine.mjs';
@@ -50,6 +51,7 @@ export function tagGroups(listing, lines) {
 export function createLiveListing(el, state, editor, host) {
   let timer = 0;
   let hovered = null; // the group marked
+  let compiles = 0;
   const view = editor.view;
   view.dispatch({ effects: StateEffect.appendConfig.of(hoverField) });
 
@@ -85,6 +87,7 @@ export function createLiveListing(el, state, editor, host) {
       el.listing.append(row);
     }
     el.listing.dataset.live = compiled ? 'compiled' : 'failed';
+    el.listing.dataset.liveCompiles = String(++compiles);
     observer.takeRecords(); // this listing is tagged already
     hover(null);
   }
