@@ -33,13 +33,25 @@ const TIMEOUT = 30000;
 const bytes = (text) => (typeof text === 'string' ? new TextEncoder().encode(text) : text);
 
 // What basic writes for the text: the moves of --parse-trace (its standard
-// error up to the location line of an error) and the listing of --code.
+// error up to the location line of an error), the place of the token read
+// at each (by --tokens) and the listing of --code.
 function commandLine(text) {
   const run = (args) => spawnSync(basic, [...args, '-'], { input: Buffer.from(bytes(text)), maxBuffer: 1 << 28 });
-  const trace = run(['--parse-trace']);
-  const moves = trace.stderr.toString('utf8').split('\n').filter((l) => /^(shift|reduce|emit|patch|accept)\b/.test(l));
+  const trace = run(['--tokens', '--parse-trace']);
+  // The token being read at each move: the last one --tokens wrote before it.
+  const moves = [];
+  const tokens = [];
+  let token = { row: 0, col: 0 };
+  for (const line of trace.stderr.toString('utf8').split('\n')) {
+    const place = /^(\d+):(\d+) /.exec(line);
+    if (place) token = { row: Number(place[1]), col: Number(place[2]) };
+    else if (/^(shift|reduce|emit|patch|accept)\b/.test(line)) {
+      moves.push(line);
+      tokens.push(token);
+    }
+  }
   const code = run(['--code']);
-  return { moves, compiled: code.status === 0, code: code.stdout.toString('utf8') };
+  return { moves, tokens, compiled: code.status === 0, code: code.stdout.toString('utf8') };
 }
 
 // The states of a shift's or a reduction's line: after its last " |".
@@ -64,9 +76,16 @@ function checkMoves(name, text) {
   let symbols = [''];
   let stackOk = true;
   let stackWhy = '';
+  let tokenOk = true;
+  let tokenWhy = '';
   for (let m = 0; m < record.count; m++) {
     const move = engine.move(m);
     lines.push(move.line);
+    const at = want.tokens[m] ?? { row: -1, col: -1 };
+    if (tokenOk && (move.token.row !== at.row || move.token.col !== at.col)) {
+      tokenOk = false;
+      tokenWhy = `move ${m}: ${move.token.row}:${move.token.col} against ${at.row}:${at.col}`;
+    }
     if (move.kind !== 'shift' && move.kind !== 'reduce') continue;
     const states = move.stack.map((e) => e.state);
     const pushed = move.kind === 'shift' ? /^shift (\S+)/.exec(move.line)[1] : /^reduce \d+ (\S+)/.exec(move.line)[1];
@@ -81,6 +100,7 @@ function checkMoves(name, text) {
   check(`${name}: the moves are --parse-trace's`, lines.length === want.moves.length && first < 0,
     `${lines.length} against ${want.moves.length}; first difference at ${first}: ${lines[first]} | ${want.moves[first]}`);
   check(`${name}: each stack has the line's states and the moves' symbols`, stackOk, stackWhy);
+  check(`${name}: each move's token is the last that --tokens wrote before it`, tokenOk, tokenWhy);
   return want;
 }
 
@@ -207,7 +227,8 @@ try {
         stackOk = false;
         stackWhy = `move ${m}: ${JSON.stringify(got.stack)}`;
       }
-      const { row, col, len } = move.token;
+      const { row, col } = want.tokens[m];
+      const { len } = move.token;
       const token = row >= 1 && row <= rows.length ? rows[row - 1].subarray(col - 1, col - 1 + len).toString() : '';
       if (tokenOk && (got.row !== row || got.col !== col || got.marked !== token)) {
         tokenOk = false;
