@@ -22,7 +22,7 @@
 // column from 1) and the mark .cm-parse-token; #compile-step data-state
 // ("stepping", then "done").
 import { StateEffect } from '@codemirror/state';
-import { Decoration } from '@codemirror/view';
+import { Decoration, EditorView } from '@codemirror/view';
 import { positionOfByteColumn } from './editor.mjs';
 import { markUntilEdited } from './marks.mjs';
 
@@ -110,7 +110,7 @@ export function createCompileStep(el, state, editor, host) {
     const bytes = new TextEncoder().encode(line.text);
     const through = new TextDecoder().decode(bytes.subarray(0, Math.min(bytes.length, col - 1 + len)));
     const to = Math.max(from, line.from + through.length);
-    view.dispatch({ effects: [setToken.of({ from, to }), view.constructor.scrollIntoView(from, { y: 'nearest' })] });
+    view.dispatch({ effects: [setToken.of({ from, to }), EditorView.scrollIntoView(from, { y: 'nearest' })] });
   }
 
   function showMove(m, move) {

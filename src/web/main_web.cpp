@@ -485,7 +485,7 @@ struct WebMovesRecord {
   std::int16_t states[WEB_MOVE_STACK_SIZE];
   std::int16_t symbols[WEB_MOVE_STACK_SIZE];
   int stackCnt;
-  BasicStep token;  // the last token pulled (its place)
+  BasicStep token;              // the last token pulled (its place)
   int lastStack, lastStackCnt;  // the stack of the last shift or reduction
 };
 

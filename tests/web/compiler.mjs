@@ -14,7 +14,8 @@
 //   The listing of the machine panel follows a series of edits, as `basic
 //   --code` lists each text (up to the error when it does not compile), and
 //   hovering a line of either marks the other. Screenshots at a narrow and
-//   a wide size go beside the module (compile-step-WxH.png).
+//   a wide size go to SHOTS_DIR (compile-step-WxH.png), and one of a hover
+//   (compile-hover-1400x900.png).
 //
 //   node compiler.mjs SITE_DIR PROGRAMS_DIR BASIC [SHOTS_DIR]
 import { spawn, spawnSync } from 'node:child_process';
@@ -360,6 +361,9 @@ try {
   }));
   check('hover an instruction: its line is marked', fromListing.row === '3' && JSON.stringify(fromListing.lines) === '[3]', JSON.stringify(fromListing));
   check('hover: the line is marked in its code\'s colour', fromListing.marked.includes(`cm-hue-${fromListing.hue}`), fromListing.marked);
+  const hoverShot = join(shots, 'compile-hover-1400x900.png');
+  await page.screenshot({ path: hoverShot });
+  console.log(`compiler: screenshot ${hoverShot}`);
   const hues = await page.$$eval('#listing .line[data-hue]', (g) => g.map((x) => x.dataset.hue));
   check('each line its own colour', new Set(hues).size === hues.length && hues.length === 3, hues.join(','));
 
