@@ -439,6 +439,7 @@ const compileStep = createCompileStep(
 const liveListing = createLiveListing({ panel: $('machine-pane'), listing: $('listing') }, state, editor, {
   busy: () => compileStep.text() === editor.text(),
   before() {
+    if (compileStep.text() !== null) say('The text changed: Compile step starts over.');
     compileStep.end();
     machine.forget();
   },
