@@ -25,6 +25,8 @@ import { createEngine } from './engine.mjs';
 import { EXAMPLES } from './examples.mjs';
 import { opcodeTitle, sentencesOf } from './hover.mjs';
 import { createLayout } from './layout.mjs';
+import { createCompileStep } from './compile_step.mjs';
+import { createLiveListing } from './live_listing.mjs';
 import { createMachine } from './machine.mjs';
 import { createOutput } from './output.mjs';
 import { createOutputTools } from './output_tools.mjs';
@@ -172,6 +174,7 @@ function changed(update) {
   clearTimeout(addressTimer);
   addressTimer = setTimeout(followAddress, ADDRESS_MS);
   showExampleName();
+  liveListing.changed();
 }
 
 const save = () => saver.save(editor.text());
@@ -445,9 +448,38 @@ const machine = createMachine(
     opened(open) {
       document.body.dataset.machine = open ? 'open' : 'closed';
       layout.update();
+      if (open && state.phase !== 'running') liveListing.update();
     },
   },
 );
+
+// The compiler in the machine panel: Compile step replays its moves (a run
+// stops first, as for Renumber), and the listing follows the text as it is
+// typed while no program runs.
+const compileStep = createCompileStep(
+  { button: $('compile-step'), box: $('parse-box'), action: $('parse-action'), stack: $('parse-stack'), listing: $('listing') },
+  state,
+  editor,
+  {
+    before() {
+      stop();
+      scheduler.stop();
+      machine.forget();
+    },
+    explain: (row) => opcodeTitle(editor.help, row),
+    say,
+  },
+);
+const liveListing = createLiveListing({ panel: $('machine-pane'), listing: $('listing') }, state, editor, {
+  busy: () => compileStep.text() === editor.text(),
+  before() {
+    if (compileStep.text() !== null) say('The text changed: Compile step starts over.');
+    compileStep.end();
+    machine.forget();
+  },
+  explain: (row) => opcodeTitle(editor.help, row),
+});
+for (const id of ['step', 'step-line', 'step-slice', 'run-on', 'run']) $(id).addEventListener('click', () => compileStep.end());
 
 // Renumber: the lines from 10 in steps of 10, their targets following them,
 // as one change that Ctrl+Z takes back; a refusal says why in the status

@@ -106,6 +106,35 @@ export async function createEngine(factory, wasmBinary) {
       }
       return lines;
     },
+    // The compiler's moves: loads `bytes` and compiles them as load() and
+    // compile() do, recording the moves of `basic --parse-trace`; then
+    // { compiled, count, cut } (cut: the record is full, later moves are
+    // left out), and move(m) reads move m: { kind, line, token: { offset,
+    // row, col, len }, stack: [{ state, symbol }] bottom first, instr,
+    // instrSize, instrText }.
+    compileMoves(bytes) {
+      if (!this.load(bytes)) return null;
+      const compiled = mod._WebCompileMoves() === 1;
+      return { compiled, count: mod._WebGetMoveCnt(), cut: mod._WebGetMoveCut() === 1 };
+    },
+    move(m) {
+      const stack = [];
+      for (let e = 0, n = mod._WebGetMoveStackCnt(m); e < n; e++) {
+        stack.push({ state: mod._WebGetMoveState(m, e), symbol: text(mod._WebGetMoveSymbol(m, e)) });
+      }
+      return {
+        kind: ['', 'shift', 'reduce', 'emit', 'patch', 'accept'][mod._WebGetMoveKind(m)] ?? '',
+        line: text(mod._WebGetMoveLine(m)),
+        token: { offset: mod._WebGetMoveTokenOffset(m), row: mod._WebGetMoveTokenRow(m), col: mod._WebGetMoveTokenCol(m), len: mod._WebGetMoveTokenLen(m) },
+        stack,
+        instr: mod._WebGetMoveInstr(m),
+        instrSize: mod._WebGetMoveInstrSize(m),
+        instrText: text(mod._WebGetMoveInstrText(m)),
+      };
+    },
+    // The listing's part of the k-th numbered line (its source rows and
+    // its instructions, up to a compile error), '' for a line without code.
+    lineCode: (k) => text(mod._WebGetLineCode(k)),
     // The machine between two steps: the place, the stack bottom first, the
     // variables with up to `elements` values each, the line table and the
     // counts with their limits.

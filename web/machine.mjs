@@ -30,6 +30,53 @@ import { plural } from './run.mjs';
 const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
 const ELEMENTS_SHOWN = 8; // first elements of an array shown
 
+// Fills `listing` with the rows of the listing `text` as `basic --code`
+// writes it, grouped by source line: a group per numbered line, its source
+// rows first, then its instructions; then the end of the code (the tables
+// after it are shown beside the listing). `explain(row)` is an instruction
+// row's title. Returns the rows by code index and the end of the code (-1
+// when the text does not say).
+export function fillListing(listing, text, explain) {
+  listing.replaceChildren();
+  const rows = new Map();
+  let endPc = -1;
+  let group = null;
+  let lastWasSource = false;
+  const newGroup = (cls) => {
+    group = document.createElement('div');
+    group.className = cls;
+    listing.append(group);
+  };
+  for (const line of text.split('\n')) {
+    if (line === '') continue;
+    const end = /^; end of code at ([0-9]+)/.exec(line);
+    if (end) endPc = Number(end[1]);
+    const m = /^([0-9]+) /.exec(line);
+    const row = document.createElement('div');
+    row.textContent = line;
+    if (m) {
+      if (!group) newGroup('line');
+      row.className = 'instruction';
+      row.dataset.index = m[1];
+      row.title = explain(line);
+      rows.set(Number(m[1]), row);
+      lastWasSource = false;
+    } else if (line.startsWith('; end of code')) {
+      newGroup('end');
+      row.className = 'source';
+      lastWasSource = false;
+    } else if (line.startsWith(';')) {
+      if (!lastWasSource) newGroup('line');
+      row.className = 'source';
+      lastWasSource = true;
+    } else {
+      continue;
+    }
+    group.append(row);
+  }
+  return { rows, endPc };
+}
+
 export function createMachine(el, state, runner, host) {
   let listed = null; // the run (state.run) whose code the listing shows
   let lines = []; // the numbered lines: { row, pc }
@@ -48,45 +95,8 @@ export function createMachine(el, state, runner, host) {
     el.runOn.setAttribute('aria-pressed', String(state === 'running'));
   }
 
-  // The listing, grouped by source line: a group per numbered line, its
-  // source rows first, then its instructions; then the tables after it.
   function buildListing() {
-    el.listing.replaceChildren();
-    rows = new Map();
-    let group = null;
-    let lastWasSource = false;
-    const newGroup = (cls) => {
-      group = document.createElement('div');
-      group.className = cls;
-      el.listing.append(group);
-    };
-    for (const text of engine().listing().split('\n')) {
-      if (text === '') continue;
-      const end = /^; end of code at ([0-9]+)/.exec(text);
-      if (end) endPc = Number(end[1]);
-      const m = /^([0-9]+) /.exec(text);
-      const row = document.createElement('div');
-      row.textContent = text;
-      if (m) {
-        if (!group) newGroup('line');
-        row.className = 'instruction';
-        row.dataset.index = m[1];
-        row.title = host.explain(text);
-        rows.set(Number(m[1]), row);
-        lastWasSource = false;
-      } else if (text.startsWith('; end of code')) {
-        newGroup('end');
-        row.className = 'source';
-        lastWasSource = false;
-      } else if (text.startsWith(';')) {
-        if (!lastWasSource) newGroup('line');
-        row.className = 'source';
-        lastWasSource = true;
-      } else {
-        continue; // the tables are shown beside the listing
-      }
-      group.append(row);
-    }
+    ({ rows, endPc } = fillListing(el.listing, engine().listing(), host.explain));
   }
 
   // Compiles the editor's text when nothing runs or the text changed since

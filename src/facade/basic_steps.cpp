@@ -8,6 +8,7 @@
 
 #include "bison.h"
 #include "bison_grammar.h"
+#include "check.h"
 #include "re2c.h"
 #include "vsm.h"
 #include "vsm_list.h"
@@ -30,6 +31,9 @@ struct BasicStepsRecord {
   const char *tokenAt;
   int tokenLen;
   int patched;  // the placeholder the running action filled, -1 for none
+  // The symbol each entry of the parse stack was entered by: the states
+  // below the top stay as they were at each move, so only the top changes.
+  std::int16_t symbols[BISON_STACK_SIZE];
   char line[BASIC_STEP_LINE];
 };
 
@@ -76,6 +80,16 @@ void BasicStepStatesAdd(BasicStepLine *line, const std::int16_t *states, int cnt
   for (int i = 0; i < cnt; i++) line->Add(" %d", states[i]);
 }
 
+// The stack after a shift or a reduction, whose top was entered by `symbol`.
+void BasicStepStack(BasicStep *step, const std::int16_t *states, int cnt, int symbol) {
+  BASIC_ASSERT(cnt >= 1 && cnt <= BISON_STACK_SIZE);
+  BasicSteps.symbols[0] = -1;
+  if (cnt > 1) BasicSteps.symbols[cnt - 1] = static_cast<std::int16_t>(symbol);
+  step->states = states;
+  step->symbols = BasicSteps.symbols;
+  step->stackCnt = cnt;
+}
+
 // The place of the token pulled last.
 void BasicStepPlace(BasicStep *step) {
   step->token = BasicSteps.token;
@@ -111,6 +125,7 @@ void BasicStepShift(int token, const std::int16_t *states, int cnt) {
   step.kind = BASIC_STEP_SHIFT;
   BasicStepPlace(&step);
   step.token = token;
+  BasicStepStack(&step, states, cnt, token);
   BasicStepLine line{0};
   line.Add("shift %s", BasicStepTokenName(token));
   BasicStepTextAdd(&line);
@@ -124,6 +139,7 @@ void BasicStepReduce(int rule, const std::int16_t *states, int cnt, int codeFrom
   BasicStep step{};
   step.kind = BASIC_STEP_REDUCE;
   step.rule = rule;
+  BasicStepStack(&step, states, cnt, BisonRuleTable[rule].lhs);
   BasicStepLine line{0};
   line.Add("reduce %d %s", rule, BisonSymbolName(BisonRuleTable[rule].lhs));
   BasicStepStatesAdd(&line, states, cnt);
@@ -169,6 +185,11 @@ constexpr BisonWatchRecord BASIC_STEPS_WATCH = {
 };
 
 }  // namespace
+
+const char *BasicStepSymbolName(int symbol) {
+  if (symbol < 0) return "";
+  return BisonIsNt(symbol) ? BisonSymbolName(symbol) : BasicStepTokenName(symbol);
+}
 
 void BasicStepsInit() {
   BasicSteps.step = nullptr;

@@ -5,6 +5,8 @@
 // reported it.
 #pragma once
 
+#include <cstdint>
+
 #include "basic.h"
 
 enum BasicStepKind {
@@ -34,7 +36,18 @@ struct BasicStep {
   int rule;               // REDUCE: the rule's number (bison_grammar.h)
   int index;              // EMIT: the instruction's code index; PATCH: the placeholder's
   int target;             // PATCH: the code index it now holds
+  // SHIFT, REDUCE: the stack after the move, bottom first, `stackCnt`
+  // entries: each state and the symbol it was entered by (the one shifted,
+  // or the left side reduced to), -1 for the bottom state; the symbols are
+  // named by BasicStepSymbolName. Valid while the step is handed over.
+  const std::int16_t *states;
+  const std::int16_t *symbols;
+  int stackCnt;
 };
+
+// A symbol of the parse stack as the steps name it ("TK_NUMBER",
+// "END_OF_INPUT", "expr"); the empty text for -1, the bottom's.
+const char *BasicStepSymbolName(int symbol);
 
 // Hands every step of the next BasicParse to `step` (nullptr: none, as after
 // BasicInit). Called after BasicInit, before BasicParse.

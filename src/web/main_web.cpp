@@ -8,6 +8,7 @@
 
 #include "basic.h"
 #include "basic_list.h"
+#include "basic_steps.h"
 #include "check.h"
 #include "host.h"
 #include "raster.h"
@@ -454,4 +455,192 @@ const char *WebGetWarningText(int warning) {
   BasicErrorPlace place;
   BasicGetWarning(warning, &place, WebWarning, WEB_ERROR_SIZE);
   return WebWarning;
+}
+
+// ---------------------------------------------------------------------------
+// The compiler's moves, recorded as WebCompileMoves compiles, and the code
+// line by line.
+
+inline constexpr int WEB_MOVE_MAX = 1 << 15;         // moves kept
+inline constexpr int WEB_MOVE_TEXT_SIZE = 1 << 20;   // bytes of their lines
+inline constexpr int WEB_MOVE_STACK_SIZE = 1 << 19;  // stack entries kept, all moves'
+
+// A move: where its line and its stack are in the pools, the token being
+// read, and an emit's or a patch's instruction.
+struct WebMove {
+  std::int8_t kind;
+  int line;  // offset into text
+  int tokenOffset, tokenRow, tokenCol, tokenLen;
+  int stack, stackCnt;  // first entry in states and symbols, and the count
+  int instr, instrSize;
+  int instrText;  // offset into text, -1 for none
+};
+
+struct WebMovesRecord {
+  WebMove moves[WEB_MOVE_MAX];
+  int cnt;
+  int cut;
+  char text[WEB_MOVE_TEXT_SIZE];
+  int textCnt;
+  std::int16_t states[WEB_MOVE_STACK_SIZE];
+  std::int16_t symbols[WEB_MOVE_STACK_SIZE];
+  int stackCnt;
+  BasicStep token;              // the last token pulled (its place)
+  int lastStack, lastStackCnt;  // the stack of the last shift or reduction
+};
+
+static WebMovesRecord WebMoves;
+
+// Copies `line` into the text pool: its offset, or -1 when it is full.
+static int WebMoveTextAdd(const char *line) {
+  const int len = static_cast<int>(std::strlen(line));
+  if (len >= WEB_MOVE_TEXT_SIZE - WebMoves.textCnt) return -1;
+  const int at = WebMoves.textCnt;
+  std::memcpy(WebMoves.text + at, line, static_cast<std::size_t>(len) + 1);
+  WebMoves.textCnt += len + 1;
+  return at;
+}
+
+// The instruction that holds code word `index`.
+static int WebInstrAt(int index) {
+  int at = 0;
+  while (at + VsmListInstrSize(at) <= index) at += VsmListInstrSize(at);
+  return at;
+}
+
+static void WebMoveSee(const BasicStep *step) {
+  if (step->kind == BASIC_STEP_TOKEN) {
+    WebMoves.token = *step;
+    return;
+  }
+  if (step->kind == BASIC_STEP_ERROR || WebMoves.cut) return;  // the error is WebGetError...'s
+  WebMove move{};
+  move.kind = static_cast<std::int8_t>(step->kind);
+  move.tokenOffset = WebMoves.token.place.offset;
+  move.tokenRow = WebMoves.token.place.row;
+  move.tokenCol = WebMoves.token.place.col;
+  move.tokenLen = WebMoves.token.len;
+  move.instr = -1;
+  move.instrText = -1;
+  move.line = WebMoveTextAdd(step->line);
+  bool fits = WebMoves.cnt < WEB_MOVE_MAX && move.line >= 0;
+  if (fits && (step->kind == BASIC_STEP_SHIFT || step->kind == BASIC_STEP_REDUCE)) {
+    fits = step->stackCnt <= WEB_MOVE_STACK_SIZE - WebMoves.stackCnt;
+    if (fits) {
+      WebMoves.lastStack = WebMoves.stackCnt;
+      WebMoves.lastStackCnt = step->stackCnt;
+      for (int e = 0; e < step->stackCnt; e++) {
+        WebMoves.states[WebMoves.stackCnt + e] = step->states[e];
+        WebMoves.symbols[WebMoves.stackCnt + e] = step->symbols[e];
+      }
+      WebMoves.stackCnt += step->stackCnt;
+    }
+  }
+  if (fits && (step->kind == BASIC_STEP_EMIT || step->kind == BASIC_STEP_PATCH)) {
+    move.instr = step->kind == BASIC_STEP_EMIT ? step->index : WebInstrAt(step->index);
+    move.instrSize = VsmListInstrSize(move.instr);
+    VsmListInstr(Web.item, WEB_ITEM_SIZE, move.instr);
+    move.instrText = WebMoveTextAdd(Web.item);
+    fits = move.instrText >= 0;
+  }
+  if (!fits) {
+    WebMoves.cut = 1;
+    return;
+  }
+  move.stack = WebMoves.lastStack;
+  move.stackCnt = WebMoves.lastStackCnt;
+  WebMoves.moves[WebMoves.cnt++] = move;
+}
+
+int WebCompileMoves() {
+  WebMoves.cnt = 0;
+  WebMoves.cut = 0;
+  WebMoves.textCnt = 0;
+  WebMoves.stackCnt = 0;
+  WebMoves.token = BasicStep{};
+  WebMoves.lastStack = 0;
+  WebMoves.lastStackCnt = 0;
+  BasicStepsSet(WebMoveSee);
+  const int compiled = WebCompile();
+  BasicStepsSet(nullptr);
+  return compiled;
+}
+
+int WebGetMoveCnt() { return WebMoves.cnt; }
+
+int WebGetMoveCut() { return WebMoves.cut; }
+
+static const WebMove *WebGetMove(int move) {
+  return move >= 0 && move < WebMoves.cnt ? &WebMoves.moves[move] : nullptr;
+}
+
+int WebGetMoveKind(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->kind : 0;
+}
+
+const char *WebGetMoveLine(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? WebMoves.text + m->line : "";
+}
+
+int WebGetMoveTokenOffset(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->tokenOffset : 0;
+}
+
+int WebGetMoveTokenRow(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->tokenRow : 0;
+}
+
+int WebGetMoveTokenCol(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->tokenCol : 0;
+}
+
+int WebGetMoveTokenLen(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->tokenLen : 0;
+}
+
+int WebGetMoveStackCnt(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->stackCnt : 0;
+}
+
+// Entry `entry` of the move's stack, as an index into the pools, or -1.
+static int WebMoveEntry(int move, int entry) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr && entry >= 0 && entry < m->stackCnt ? m->stack + entry : -1;
+}
+
+int WebGetMoveState(int move, int entry) {
+  const int e = WebMoveEntry(move, entry);
+  return e >= 0 ? WebMoves.states[e] : 0;
+}
+
+const char *WebGetMoveSymbol(int move, int entry) {
+  const int e = WebMoveEntry(move, entry);
+  return e >= 0 ? BasicStepSymbolName(WebMoves.symbols[e]) : "";
+}
+
+int WebGetMoveInstr(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr ? m->instr : -1;
+}
+
+int WebGetMoveInstrSize(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr && m->instr >= 0 ? m->instrSize : 0;
+}
+
+const char *WebGetMoveInstrText(int move) {
+  const WebMove *m = WebGetMove(move);
+  return m != nullptr && m->instrText >= 0 ? WebMoves.text + m->instrText : "";
+}
+
+const char *WebGetLineCode(int line) {
+  BasicListGetLineCode(line, Web.listing, WEB_LIST_SIZE);
+  return Web.listing;
 }

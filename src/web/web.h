@@ -227,4 +227,55 @@ int WebGetLinePc(int line);
 // The listing as `basic --code` prints it (with the fast loop's steps when
 // `steps` is 1), a zero-terminated text valid until the next call.
 const char *WebGetListing(int steps);
+
+// ---------------------------------------------------------------------------
+// The compiler, for a page that shows it: its moves replayed one by one,
+// and the code of each numbered line as the text is typed.
+//
+//   WebLoad(size); WebCompileMoves();  // compiles as WebCompile, recording
+//   for m in 0 .. WebGetMoveCnt() - 1: WebGetMove...(m)
+//
+// The moves are those `basic --parse-trace` writes, in its order: shifts,
+// reductions, the words each reduction emitted, the patches, the accept.
+// They are kept in fixed buffers; a compile with more moves than they hold
+// (WEB_MOVE_MAX, or its lines or stacks more than their pools) keeps the
+// first ones and WebGetMoveCut() is 1; the compile itself goes on to its
+// end either way.
+
+// Compiles the loaded text as WebCompile does (the same result, report and
+// errors), recording its moves.
+int WebCompileMoves();
+// The moves recorded, and 1 when some were left out at the end.
+int WebGetMoveCnt();
+int WebGetMoveCut();
+// Move m (0 .. WebGetMoveCnt() - 1; another m gives 0 and empty texts):
+// its kind (basic_steps.h: BASIC_STEP_SHIFT 1, REDUCE 2, EMIT 3, PATCH 4,
+// ACCEPT 5), its line as --parse-trace writes it, and the token being read
+// then (the last one the parser pulled from the scanner): its byte offset,
+// row and byte column as WebGetError... give them, and its bytes.
+int WebGetMoveKind(int move);
+const char *WebGetMoveLine(int move);
+int WebGetMoveTokenOffset(int move);
+int WebGetMoveTokenRow(int move);
+int WebGetMoveTokenCol(int move);
+int WebGetMoveTokenLen(int move);
+// The parse stack after the move, bottom first: its entries, and entry
+// e's state and the symbol it was entered by ("TK_NUMBER", "expr"; the
+// empty text for the bottom).
+int WebGetMoveStackCnt(int move);
+int WebGetMoveState(int move, int entry);
+const char *WebGetMoveSymbol(int move, int entry);
+// An emit's or a patch's instruction: its code index (for a patch the
+// instruction that holds the placeholder), its size in words, and its
+// line as the listing writes it after the move; -1, 0 and the empty text
+// for other moves.
+int WebGetMoveInstr(int move);
+int WebGetMoveInstrSize(int move);
+const char *WebGetMoveInstrText(int move);
+
+// The part of the listing that the k-th numbered line opens (WebGetLineCnt,
+// WebGetLineRow), as `basic --code` writes it: its source rows, then its
+// instructions; after a compile error those of the lines up to the error.
+// A zero-terminated text valid until the next call; empty for another k.
+const char *WebGetLineCode(int line);
 }

@@ -9,6 +9,9 @@
 #   run.sh output                       tests/web/output.mjs (the output pane)
 #   run.sh machine TREE PROGRAMS BASIC  tests/web/machine.mjs on TREE/site,
 #                                       against the command line's BASIC
+#   run.sh compiler TREE PROGRAMS BASIC tests/web/compiler.mjs on TREE/site: the
+#                                       compiler's moves and the live listing,
+#                                       against BASIC; its screenshots go to TREE/
 #   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
 #   run.sh runs   TREE                  tests/web/runs.mjs on TREE/site (WebRun's
 #                                       slices back to back, against one by one)
@@ -62,6 +65,14 @@ case $step in
     tree=$1 programs=$2 basic=$3
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/machine.mjs" "$tree/site" "$programs" "$basic"
+    ;;
+  compiler)
+    tree=$1 programs=$2 basic=$3
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    [ -x "${CHROMIUM:-/usr/bin/chromium}" ] || skip "Chromium is not installed (apt-get install chromium)"
+    command -v python3 >/dev/null || skip "python3 is not installed"
+    [ -d "$top/node_modules/puppeteer-core" ] || skip "the test's node packages are not installed (npm ci)"
+    exec node "$here/compiler.mjs" "$tree/site" "$programs" "$basic" "$tree"
     ;;
   pace)
     exec node "$here/pace.mjs"
