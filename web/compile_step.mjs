@@ -35,7 +35,7 @@ export function createCompileStep(el, state, editor, host) {
   let replay = null; // { text, count, cut, compiled, next, sources, rows, groups }
   const view = editor.view;
   const parent = view.dom.parentElement;
-  view.dispatch({ effects: StateEffect.appendConfig.of(tokenField) });
+  editor.extend(tokenField);
 
   function end() {
     replay = null;

@@ -12,6 +12,7 @@
 //   editor.setHelp({ keywords, opcodes });  // the engine's tables, by name
 //   editor.showCurrent(row); editor.breakpoints(); editor.toggleBreakpoint(row);
 //   const state = editor.fresh(text); editor.swap(state); // a program's own state
+//   editor.extend(extension);            // in every program's state too
 //
 // The element `parent` keeps a `value` property that reads and sets the whole
 // text, as a textarea's does; setting it is an edit like typing. While the
@@ -238,6 +239,10 @@ export function createEditor(parent, { onChange, onRun }) {
   const help = createHelp();
   const language = new Compartment();
   let dialect = StreamLanguage.define(dialectOf(help.keywords));
+  // Extensions that other parts of the page add (editor.extend): every
+  // program's state has them, also one kept from before they were added.
+  const added = new Compartment();
+  const addedList = [];
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -255,6 +260,7 @@ export function createEditor(parent, { onChange, onRun }) {
         highlightActiveLine(),
         indentUnit.of('  '),
         language.of(dialect),
+        added.of(addedList),
         syntaxHighlighting(colours),
         markField,
         warningMarks,
@@ -321,8 +327,8 @@ export function createEditor(parent, { onChange, onRun }) {
   function swap(state) {
     view.setState(state);
     // A state kept from before the engine's keywords were known colours
-    // them as it does now.
-    view.dispatch({ effects: language.reconfigure(dialect) });
+    // them as it does now, and has the extensions added since.
+    view.dispatch({ effects: [language.reconfigure(dialect), added.reconfigure([...addedList])] });
     showMarkAttributes(state.field(markField), state);
     showMachineAttributes({ view });
     view.scrollDOM.scrollTop = 0;
@@ -368,6 +374,12 @@ export function createEditor(parent, { onChange, onRun }) {
     replace,
     fresh,
     swap,
+    // Adds an extension (a state field, say) to the editor's state and to
+    // every program's.
+    extend(extension) {
+      addedList.push(extension);
+      view.dispatch({ effects: added.reconfigure([...addedList]) });
+    },
     focus: () => view.focus(),
     clearMark: () => view.dispatch({ effects: setMark.of(null) }),
 

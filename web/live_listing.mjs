@@ -53,7 +53,7 @@ export function createLiveListing(el, state, editor, host) {
   let hovered = null; // the group marked
   let compiles = 0;
   const view = editor.view;
-  view.dispatch({ effects: StateEffect.appendConfig.of(hoverField) });
+  editor.extend(hoverField);
 
   function changed() {
     clearTimeout(timer);
