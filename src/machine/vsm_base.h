@@ -61,6 +61,21 @@ extern unsigned long long VsmCount;  // base instructions run by both loops
 #endif
 }
 
+// Notes a store for the table of the last stores (vsm_record.h: VsmWrites).
+// `pc` is the code index of the storing instruction.
+[[gnu::always_inline]] inline void VsmWriteNote(Word adr, int pc) {
+#if VSM_WRITES
+  if (VsmWriteNow != 0 && adr < VSM_WORK_SIZE) {
+    VsmWrites.stamp[adr] = VsmWriteNow;
+    VsmWrites.index[adr] = static_cast<Word>(pc);
+    VsmWrites.line[adr] = Vsm.line;
+  }
+#else
+  static_cast<void>(adr);
+  static_cast<void>(pc);
+#endif
+}
+
 // How an instruction or a step ends: it goes on, or the slice stops for one
 // of the reasons after VSM_GO_ON, the reports among them with their text.
 enum VsmGo : int {
@@ -191,7 +206,9 @@ inline Word &VsmExecFrameVar(Word adr) {
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr) return VSM_GO_ARRAY_REG;
   if (index >= array->size) return VSM_GO_ARRAY_SIZE;
-  Vsm.workBuf[VsmWorkGetElem(array->adr, index)] = value;
+  const Word adr = VsmWorkGetElem(array->adr, index);
+  Vsm.workBuf[adr] = value;
+  VsmWriteNote(adr, cpu.pc - 1);
   return VSM_GO_ON;
 }
 
@@ -223,6 +240,7 @@ inline VsmGo VsmExecHalt(Word why) {
       const Word adr = VsmCpuPopNum(cpu);
       const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
+      VsmWriteNote(adr, cpu.pc - 1);
       cpu.pc = start;
       VsmCpuPush(cpu, TYPE_NUM, start);
       VsmCpuPush(cpu, TYPE_NUM, adr);
@@ -310,6 +328,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_FORINIT: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
+      VsmWriteNote(adr, cpu.pc - 1);
       VsmCpuPush(cpu, TYPE_NUM, static_cast<Word>(cpu.pc));
       VsmCpuPush(cpu, TYPE_NUM, adr);
       return VSM_GO_ON;
@@ -340,6 +359,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_VAR: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
+      VsmWriteNote(adr, cpu.pc - 1);
       return VSM_GO_ON;
     }
 

@@ -227,4 +227,37 @@ int WebGetLinePc(int line);
 // The listing as `basic --code` prints it (with the fast loop's steps when
 // `steps` is 1), a zero-terminated text valid until the next call.
 const char *WebGetListing(int steps);
+
+// ---------------------------------------------------------------------------
+// Going back, for a page that moves through a stepped run's history.
+//
+//   WebSnapshotSave();                 // the state now, at WebGetSnapshot()
+//   copy WebSnapshotSize() bytes out, and the canvas (WebGetPixels()) and
+//   the last frame (WebGetFramePixels()) with them
+//   ... WebStep on ...
+//   copy them back in; WebSnapshotLoad();  // the state as it was saved
+//   WebStep on: the run goes on as it went on from there the first time
+//
+// The snapshot holds all that a run changes but the canvas, the last frame
+// and the output: the machine's record but its code, the random numbers,
+// the frame rule and the size of its last frame, the place and the counts,
+// the stop's report and the last stores noted (below). It fits the program
+// compiled since the last WebLoad only, and a run put back goes on by
+// WebStep (the fast loop's decoded views are not in it). Output printed
+// after the saved point is the caller's to cut.
+int WebSnapshotSize();
+std::uint8_t *WebGetSnapshot();
+void WebSnapshotSave();
+void WebSnapshotLoad();
+
+// Who wrote a value: for element i of variable `var` (as WebGetVarValue
+// numbers them), the last store into it that WebStep ran: the count of
+// instructions since WebLoad once it had run (as WebGetRunInstructions
+// counts; 0 when no stepped instruction stored into it, as for a value
+// that the fast loop stored or that is still the 0 it came into being
+// with), the storing instruction's code index and its BASIC line (-1 and
+// 0 when none). Stores are VAR, ARRAY, FORINIT and NEXT.
+double WebGetWriteCount(int var, int element);
+int WebGetWriteIndex(int var, int element);
+int WebGetWriteLine(int var, int element);
 }
