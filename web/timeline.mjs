@@ -141,3 +141,92 @@ export function createHistory(engine, output) {
     interval: () => interval,
   };
 }
+
+// ---------------------------------------------------------------------------
+// The controls, in the machine panel: Back (one instruction), Back a line
+// (to the last line start before this point), the timeline (an input of
+// type range whose value is the count of instructions run: setting it
+// moves the run there) and, in the variables, who wrote each value shown:
+// a click on it goes to just after that store.
+//
+//   const timeline = createTimeline({ back, backLine, timeline }, panel);
+//
+// `panel` ties it to the machine panel: engine() the engine, output the
+// run's output ({ length, cut, take }, as createHistory takes it),
+// ready() whether the panel's run is there to move in, lineStarts() the
+// code indices of the line starts, before() stops the run's frames and
+// brings an ended run back to life, after() shows the state reached.
+
+// The text of who wrote a value, for its title.
+export function wroteText(w) {
+  return w.count > 0
+    ? `stored by index ${w.index} (line ${w.line}) as instruction ${w.count}: click to go back there`
+    : 'not stored by a stepped instruction since it came into being';
+}
+
+export function createTimeline(el, panel) {
+  let history = null; // the panel's run's, from its compile on
+
+  function show() {
+    const on = history !== null && panel.ready();
+    const now = on ? panel.engine().runInstructions() : 0;
+    el.timeline.disabled = !on;
+    el.timeline.max = String(on ? Math.max(history.furthest(), now) : 0);
+    el.timeline.value = String(now);
+    el.timeline.setAttribute('aria-valuetext', `${now} instructions run`);
+    el.back.disabled = el.backLine.disabled = !on || now === 0;
+  }
+
+  function move(how) {
+    if (history === null || !panel.ready()) return;
+    panel.before();
+    how();
+    panel.after();
+  }
+
+  const goTo = (n) => move(() => history.goTo(n));
+  el.back.addEventListener('click', () => goTo(panel.engine().runInstructions() - 1));
+  el.backLine.addEventListener('click', () => move(() => history.backLine((pc) => panel.lineStarts().has(pc))));
+  el.timeline.addEventListener('input', () => goTo(Number(el.timeline.value)));
+
+  // The value cell of a variable of the panel's view (engine.machine()):
+  // each value shown, with who wrote it; the text is that of the values.
+  function valueCell(v) {
+    const td = document.createElement('td');
+    if (v.kind === 'array') td.append(`(${v.size}) `);
+    v.values.forEach((value, i) => {
+      if (i > 0) td.append(', ');
+      const w = v.wrote[i];
+      const node = document.createElement(w.count > 0 ? 'button' : 'span');
+      node.className = 'wrote';
+      node.textContent = String(value);
+      node.title = wroteText(w);
+      Object.assign(node.dataset, { element: String(i), wroteCount: String(w.count), wroteIndex: String(w.index), wroteLine: String(w.line) });
+      if (w.count > 0) {
+        node.type = 'button';
+        node.addEventListener('click', () => goTo(w.count));
+      }
+      td.append(node);
+    });
+    if (v.kind === 'array' && v.size > v.values.length) td.append(', …');
+    return td;
+  }
+
+  return {
+    // The panel's run compiled: its history begins, at count 0.
+    begin() {
+      history = createHistory(panel.engine(), panel.output);
+      history.begin();
+    },
+    clear() {
+      history = null;
+      show();
+    },
+    // After steps forwards.
+    moved() {
+      if (history !== null) history.moved();
+    },
+    show,
+    valueCell,
+  };
+}
