@@ -27,8 +27,9 @@ inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location tex
 inline constexpr int WEB_REFUSAL_SIZE = 512;   // why a renumbering was refused
 inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
 inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
-// A snapshot: the facade's part (the machine's record is most of it), the
-// stores noted, the size of the last frame and the stop's report.
+// A snapshot: the facade's part (the machine's record less its code, and
+// a few hundred bytes more), the stores noted, the size of the last frame
+// and the stop's report; WebSnapshotSize checks that it fits.
 inline constexpr int WEB_SNAPSHOT_SIZE = static_cast<int>(sizeof(VsmRecord)) + 4096 +
                                          static_cast<int>(sizeof(VsmWriteRecord)) + 2 * 128;
 
@@ -63,7 +64,7 @@ struct WebRecord {
   // in which it ended; WebRun clears it.
   volatile std::sig_atomic_t frameEnded;
   unsigned long long countAtLoad;  // the machine's count of instructions at WebLoad
-  // A snapshot, as WebSnapshotSave makes it (WebSnapshotParts).
+  // A snapshot, as WebSnapshotSave makes it: WebSnapParts, then the facade's.
   std::uint8_t snapshot[WEB_SNAPSHOT_SIZE];
 };
 static_assert(VSM_COUNT, "the web build counts the instructions it runs (BASIC_VSM_COUNT)");
@@ -332,11 +333,13 @@ const char *WebGetRenumberErrorText() {
 int WebStep(int count) {
   WebOutDrop();
   int n = 0;
-  // The room is looked at before each instruction, so that the output never
-  // overflows: no instruction prints more than a slice may.
+  // At most one slice's worth at a time, so that the output never overflows.
   while (n < count && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
-    VsmWriteNow = static_cast<long long>(VsmGetCount() - Web.countAtLoad) + 1;
-    n += static_cast<int>(BasicStepRun(1));
+    const int rest = count - n;
+    for (int k = rest < VSM_SLICE ? rest : VSM_SLICE; k > 0 && !BasicIsEnd(); k--) {
+      VsmWriteNow = static_cast<long long>(VsmGetCount() - Web.countAtLoad) + 1;
+      n += static_cast<int>(BasicStepRun(1));
+    }
   }
   VsmWriteNow = 0;
   if (BasicIsEnd()) BasicRunEnd();  // a stepped run's end ends its last frame too
@@ -502,12 +505,12 @@ int WebSnapshotSize() {
 std::uint8_t *WebGetSnapshot() { return Web.snapshot; }
 
 void WebSnapshotSave() {
+  static_cast<void>(WebSnapshotSize());  // which checks that it fits
   std::uint8_t *at = Web.snapshot;
   for (const WebSnapPart &part : WebSnapParts) {
     std::memcpy(at, part.at, part.size);
     at += part.size;
   }
-  BASIC_ASSERT(WebSnapshotSize() <= WEB_SNAPSHOT_SIZE);
   BasicSnapshotSave(at);
 }
 

@@ -157,10 +157,11 @@ const char *WebGetRenumberErrorText();
 // definition of the fast one, and WebRun first ends the slice that steps
 // began, so that every slice keeps its 50 instructions.
 
-// Runs up to `count` instructions by the plain loop, across slices, and
-// returns how many ran (the one that stopped the run included): fewer when
-// the program ended, or when the output not yet taken leaves less room than
-// one slice may print. 0 when the program is not running.
+// Runs up to `count` instructions by the plain loop, across slices, noting
+// each store for WebGetWrite... below, and returns how many ran (the one
+// that stopped the run included): fewer when the program ended, or when
+// the output not yet taken leaves less room than one slice may print. 0
+// when the program is not running.
 int WebStep(int count);
 
 // The place: the index of the next code word, the BASIC line of the last
