@@ -30,8 +30,8 @@ inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as te
 // A snapshot: the facade's part (the machine's record less its code, and
 // a few hundred bytes more), the stores noted, the size of the last frame
 // and the stop's report; WebSnapshotSize checks that it fits.
-inline constexpr int WEB_SNAPSHOT_SIZE = static_cast<int>(sizeof(VsmRecord)) + 4096 +
-                                         static_cast<int>(sizeof(VsmWriteRecord)) + 2 * 128;
+inline constexpr int WEB_SNAPSHOT_SIZE =
+    static_cast<int>(sizeof(VsmRecord)) + 4096 + static_cast<int>(sizeof(VsmWriteRecord)) + 2 * 128;
 
 // The most one slice prints, WEB_OUT_PRINT: an instruction prints at most
 // one item, which is a string of at most RE2C_TEXT_MAX characters with its
