@@ -1897,10 +1897,26 @@ try {
     await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state === 'stepping');
     m = await panel(mpage);
     check('and Run again starts afresh, to the same first stop', stepped2 === nextStart[0] + 2 && m.instructions === nextStart[0], JSON.stringify([stepped2, m.instructions, nextStart[0]]));
+    const firstStop = m;
     await mpage.click('#run-on');
     await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
     m = await panel(mpage);
     check('Run on from there goes on to the next pass', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
+    // The timeline covers Run with breakpoints and Run on: back to the
+    // first stop shows what it showed.
+    const seen = (v) => JSON.stringify([v.current, v.stack, Object.entries(v.vars).map(([k, x]) => [k, x.value]), v.instructions, v.slices, v.row, v.output]);
+    const runTimeline = await mpage.$eval('#timeline', (e) => [e.disabled, Number(e.max), Number(e.value)]);
+    await mpage.$eval('#timeline', (e, n) => {
+      e.value = String(n);
+      e.dispatchEvent(new Event('input'));
+    }, nextStart[0]);
+    m = await panel(mpage);
+    check('the timeline covers Run with a breakpoint and Run on: back to the first stop is as it was', !runTimeline[0] && runTimeline[1] === nextStart[1] && runTimeline[2] === nextStart[1] && seen(m) === seen(firstStop),
+      JSON.stringify([runTimeline, seen(m), seen(firstStop)]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('and Run on from there pauses at the next pass again', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
     await (await lineNumber(3)).click();
     s = await runToEnd(mpage);
     check('without a breakpoint, Run runs to the end with the output of basic', s.exit === '0' && s.output === loopTrace.output, JSON.stringify(s));
