@@ -394,6 +394,10 @@ const runner = createRunner(state, scheduler, {
   },
   compiled: () => editor.markWarnings(state.engine.warnings()),
   finished: markError,
+  resumed() {
+    showExplanation('');
+    editor.clearMark();
+  },
 });
 
 // Run: a new run from a full reset, by the fast loop; by the plain loop,
@@ -435,10 +439,14 @@ const machine = createMachine(
     vars: $('vars'),
     lines: $('lines'),
     counts: $('counts'),
+    back: $('back'),
+    backLine: $('back-line'),
+    timeline: $('timeline'),
   },
   state,
   runner,
   {
+    output,
     text: () => editor.text(),
     breakpoints: () => editor.breakpoints(),
     showRow: (row) => editor.showCurrent(row),

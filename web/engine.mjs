@@ -93,6 +93,8 @@ export async function createEngine(factory, wasmBinary) {
     // it for a change), and the last of them, laid out as the canvas.
     frames: () => mod._WebGetFrameCnt(),
     framePixels: () => view(mod._WebGetFramePixels()),
+    // The index of the next code word.
+    pc: () => mod._WebGetPc(),
     // Runs up to `count` instructions by the plain loop; returns how many ran.
     step: (count) => mod._WebStep(count),
     // The listing as `basic --code` prints it, with the steps when asked.
@@ -135,8 +137,24 @@ export async function createEngine(factory, wasmBinary) {
     // The listing's part of the k-th numbered line (its source rows and
     // its instructions, up to a compile error), '' for a line without code.
     lineCode: (k) => text(mod._WebGetLineCode(k)),
+
+    // Going back: the state of a stepped run now, as bytes of its own (the
+    // machine's part, the canvas and the last frame), and that state put
+    // back; the run goes on from it by step(). The output is the caller's.
+    snapshot() {
+      mod._WebSnapshotSave();
+      const ptr = mod._WebGetSnapshot();
+      return { state: heap().slice(ptr, ptr + mod._WebSnapshotSize()), canvas: view(mod._WebGetPixels()).slice(), frame: view(mod._WebGetFramePixels()).slice() };
+    },
+    restore({ state, canvas, frame }) {
+      heap().set(state, mod._WebGetSnapshot());
+      mod._WebSnapshotLoad();
+      heap().set(canvas, mod._WebGetPixels());
+      heap().set(frame, mod._WebGetFramePixels());
+    },
     // The machine between two steps: the place, the stack bottom first, the
-    // variables with up to `elements` values each, the line table and the
+    // variables with up to `elements` values each (and for each who wrote
+    // it: { count, index, line }, count 0 for none), the line table and the
     // counts with their limits.
     machine(elements = 8) {
       const stack = [];
@@ -148,8 +166,12 @@ export async function createEngine(factory, wasmBinary) {
       for (let v = 0, n = mod._WebGetVarCnt(); v < n; v++) {
         const size = mod._WebGetVarSize(v);
         const values = [];
-        for (let i = 0; i < Math.min(size, elements); i++) values.push(mod._WebGetVarValue(v, i));
-        vars.push({ name: text(mod._WebGetVarName(v)), kind: mod._WebGetVarKind(v) === 3 ? 'array' : 'scalar', size, values });
+        const wrote = [];
+        for (let i = 0; i < Math.min(size, elements); i++) {
+          values.push(mod._WebGetVarValue(v, i));
+          wrote.push({ count: mod._WebGetWriteCount(v, i), index: mod._WebGetWriteIndex(v, i), line: mod._WebGetWriteLine(v, i) });
+        }
+        vars.push({ name: text(mod._WebGetVarName(v)), kind: mod._WebGetVarKind(v) === 3 ? 'array' : 'scalar', size, values, wrote });
       }
       const adr = [];
       for (let a = 0, n = mod._WebGetAdrCnt(); a < n; a++) adr.push({ line: mod._WebGetAdrLine(a), pc: mod._WebGetAdrPc(a) });

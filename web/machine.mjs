@@ -23,9 +23,12 @@
 // data-value (the value, for an array its first elements joined by
 // commas), data-size and, when the last step made them, data-new; the
 // counts element data-instructions and data-slices; the panel
-// data-state (idle, stepping, running, done).
+// data-state (idle, stepping, running, done). Back, Back line and the
+// timeline go back through the run (timeline.mjs); each value in #vars
+// says who wrote it (data-wrote-count, -index, -line on its .wrote child).
 
 import { plural } from './run.mjs';
+import { createTimeline } from './timeline.mjs';
 
 const STEP_LINE_MAX = 1_000_000; // instructions Step line runs before it gives up
 const ELEMENTS_SHOWN = 8; // first elements of an array shown
@@ -85,6 +88,7 @@ export function createMachine(el, state, runner, host) {
   let varsBefore = 0;
   let endPc = -1; // where the code ends
 
+  let starts = new Set(); // the code indices of the line starts
   const engine = () => state.engine;
   // The panel shows a run of the plain loop that goes on.
   const mine = () => listed !== null && listed === state.run && state.phase === 'running' && state.mode === 'plain';
@@ -121,8 +125,10 @@ export function createMachine(el, state, runner, host) {
     state.mode = 'plain';
     listed = state.run;
     lines = engine().lines();
+    starts = new Set(lines.map((l) => l.pc));
     varsBefore = 0;
     buildListing();
+    timeline.begin();
     return 'compiled';
   }
 
@@ -160,6 +166,7 @@ export function createMachine(el, state, runner, host) {
       el.vars.replaceChildren();
       el.lines.replaceChildren();
       host.showRow(null);
+      timeline.show();
       return;
     }
     const m = engine().machine(ELEMENTS_SHOWN);
@@ -190,8 +197,8 @@ export function createMachine(el, state, runner, host) {
     // The variables; those the last step made are marked.
     const vars = m.vars.map((v, i) => {
       const value = v.kind === 'array' ? v.values.join(',') : String(v.values[0]);
-      const shown = v.kind === 'array' ? `(${v.size}) ${v.values.join(', ')}${v.size > v.values.length ? ', …' : ''}` : value;
-      const tr = cells([v.name, v.kind, shown]);
+      const tr = cells([v.name, v.kind]);
+      tr.append(timeline.valueCell(v));
       Object.assign(tr.dataset, { name: v.name, kind: v.kind, value, size: String(v.size) });
       if (i >= varsBefore) {
         tr.dataset.new = 'true';
@@ -211,6 +218,7 @@ export function createMachine(el, state, runner, host) {
       `(${m.place} of ${m.sliceMax} in this one) · work ${m.work} / ${m.workMax} words · ` +
       `stack ${m.stackWords} / ${m.stackMax} words · variables ${m.vars.length} / ${m.varMax}` +
       (line === null ? '' : ` · line ${line}`);
+    timeline.show();
   }
 
   // Scrolls the listing so that `row` is in its middle third, when it is
@@ -229,6 +237,7 @@ export function createMachine(el, state, runner, host) {
   // last instruction.
   function ran() {
     if (engine().status() < 0 && engine().machine(0).pc === endPc) engine().step(1);
+    timeline.moved();
     runner.ran();
     show();
     if (engine().status() >= 0) {
@@ -318,8 +327,41 @@ export function createMachine(el, state, runner, host) {
     }
   }
 
+  // Back and forwards through the panel's run, which an end does not end:
+  // it goes on from where it went back to.
+  const timeline = createTimeline(
+    { back: el.back, backLine: el.backLine, timeline: el.timeline },
+    {
+      engine,
+      output: {
+        length: () => host.output.length(),
+        cut(length) {
+          host.output.cut(length);
+          state.run.decoder = new TextDecoder();
+        },
+        take: () => runner.takeOutput(),
+      },
+      ready: () => listed !== null && listed === state.run && state.engine !== null,
+      lineStarts: () => starts,
+      before() {
+        stopFrames();
+        runner.resume();
+        varsBefore = engine().machine(0).vars.length;
+      },
+      after() {
+        setState(engine().status() < 0 ? 'stepping' : 'done');
+        ran();
+        if (engine().status() < 0) {
+          const next = rows.get(engine().pc());
+          host.say(`At ${plural(engine().runInstructions(), 'instruction')}; next: ${next ? next.textContent : 'the end of the code'}`);
+        }
+      },
+    },
+  );
+
   // Another run of the page took the engine over: what was stepped is gone.
   function forget() {
+    timeline.clear();
     listed = null;
     el.listing.replaceChildren();
     current = null;

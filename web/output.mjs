@@ -46,6 +46,7 @@ export function createOutput(pane, mark) {
   let pendingLength = 0;
   let behind = false; // the pane shows only the newest blocks
   let dropped = -1; // the lines of the oldest output that went (-1: none did)
+  let total = 0; // characters added since clear(), those dropped among them
   // The pane follows the end of the output while it is scrolled to the end,
   // also when it changes its height.
   // A scroll to where the page itself put it (its event comes a frame
@@ -72,6 +73,7 @@ export function createOutput(pane, mark) {
     pendingLength = 0;
     behind = false;
     dropped = -1;
+    total = 0;
     stick = true;
     showMark();
   }
@@ -84,6 +86,7 @@ export function createOutput(pane, mark) {
   // What the program printed since the last call; kept at the next show().
   function add(text) {
     if (!text) return;
+    total += text.length;
     pending.push(text);
     pendingLength += text.length;
     if (pendingLength > 2 * OUTPUT_MAX) {
@@ -241,5 +244,39 @@ export function createOutput(pane, mark) {
   // All that is kept, as the pane shows it at the end of a run.
   const text = () => blocks.map((block) => block.text).join('') + pending.join('');
 
-  return { clear, add, show, markReport, text };
+  // Going back in a run: the output as it was when `length` characters
+  // had been added, the newest characters dropped (and the report's mark
+  // with them). What was dropped as the oldest output stays dropped.
+  function cut(length) {
+    let excess = total - length;
+    if (excess <= 0) return;
+    total = length;
+    while (excess > 0 && pending.length) {
+      const last = pending.pop();
+      pendingLength -= last.length;
+      if (last.length > excess) {
+        pending.push(last.slice(0, last.length - excess));
+        pendingLength += last.length - excess;
+      }
+      excess -= Math.min(excess, last.length);
+    }
+    while (excess > 0 && blocks.length) {
+      const last = blocks[blocks.length - 1];
+      const cutHere = Math.min(excess, last.text.length);
+      last.text = last.text.slice(0, last.text.length - cutHere);
+      kept -= cutHere;
+      excess -= cutHere;
+      if (last.text === '') {
+        blocks.pop();
+        dirty.delete(last);
+        if (last.el) last.el.remove();
+      } else {
+        // Its element anew, without a report's mark.
+        if (last.el) last.el.replaceChildren(document.createTextNode(last.text));
+        dirty.add(last);
+      }
+    }
+  }
+
+  return { clear, add, show, markReport, text, cut, length: () => total };
 }

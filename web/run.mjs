@@ -11,12 +11,15 @@
 //   runner.hold();                    // no more frames: the run waits for steps
 //   runner.timed(() => engine.step(1)); // steps, their time counted
 //   runner.stop();                    // Stop
+//   runner.takeOutput();              // what the run printed, into the output
+//   runner.resume();                  // an ended plain run goes on (gone back)
 //
 // `view` is the page: output (output.mjs), pacer (pace.mjs), present(pixels)
 // (the canvas as it is, or the pixels given), say(text), setPhase(phase,
 // exit), begin() (a run begins: the text saved, the marks cleared),
-// compiled() (the text compiled: its warnings marked) and finished(exit,
-// why) (a run ended: the place of an error marked).
+// compiled() (the text compiled: its warnings marked), finished(exit,
+// why) (a run ended: the place of an error marked) and resumed() (that
+// end is undone: its marks cleared).
 import { newRun } from './state.mjs';
 
 // Slices per call between two looks at the clock: doubled while a call
@@ -263,6 +266,15 @@ export function createRunner(state, scheduler, view) {
     return true;
   }
 
+  // A run of the plain loop that ended goes on again (it went back in
+  // time, web/timeline.mjs): running, its end's marks gone.
+  function resume() {
+    if (state.phase === 'running') return;
+    view.resumed();
+    setPhase('running');
+    state.mode = 'plain';
+  }
+
   // The frames end and the run stays where it is, to go on by steps.
   const hold = () => scheduler.stop();
 
@@ -274,5 +286,5 @@ export function createRunner(state, scheduler, view) {
     state.run.ranMs += performance.now() - begin;
   }
 
-  return { run, compile, runPlain, ran, hold, timed, stop, counted };
+  return { run, compile, runPlain, ran, hold, timed, stop, counted, takeOutput, resume };
 }

@@ -2,16 +2,21 @@
 // and the run instruction by instruction (see basic_list.h).
 #include "basic_list.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "basic_look.h"
 #include "basic_steps.h"
 #include "basic_warn.h"
 #include "bison.h"
+#include "host.h"
+#include "rand.h"
 #include "re2c.h"
 #include "vsm.h"
 #include "vsm_list.h"
+#include "vsm_plain.h"
 
 namespace {
 
@@ -246,6 +251,58 @@ int BasicStepExecSlices(int slices, const volatile std::sig_atomic_t *flag) {
   const int ran = VsmExecSlices(slices - n, flag);
   BasicList.slices += ran;
   return n + ran;
+}
+
+namespace {
+
+// The parts of a snapshot that are plain memory, in their order: the
+// machine's record around its code buffer, the frame rule, the place.
+struct BasicSnapPart {
+  void *at;
+  std::size_t size;
+};
+static_assert(std::is_standard_layout_v<VsmRecord>);
+constexpr std::size_t BASIC_SNAP_CODE_END = offsetof(VsmRecord, codeBuf) + sizeof Vsm.codeBuf;
+static_assert(offsetof(VsmRecord, workCnt) >= BASIC_SNAP_CODE_END);
+
+const BasicSnapPart BasicSnapParts[] = {
+    {&Vsm, offsetof(VsmRecord, codeBuf)},
+    {reinterpret_cast<char *>(&Vsm) + BASIC_SNAP_CODE_END, sizeof Vsm - BASIC_SNAP_CODE_END},
+    {&BasicFrame, sizeof BasicFrame},
+    {&BasicList.place, sizeof BasicList.place},
+    {&BasicList.slices, sizeof BasicList.slices},
+    {&BasicList.instructions, sizeof BasicList.instructions},
+};
+
+}  // namespace
+
+int BasicSnapshotGetSize() {
+  std::size_t size = sizeof(unsigned long long) + static_cast<std::size_t>(BasicRandGetSize());
+  for (const BasicSnapPart &part : BasicSnapParts) size += part.size;
+  return static_cast<int>(size);
+}
+
+void BasicSnapshotSave(void *out) {
+  auto *at = static_cast<unsigned char *>(out);
+  for (const BasicSnapPart &part : BasicSnapParts) {
+    std::memcpy(at, part.at, part.size);
+    at += part.size;
+  }
+  const unsigned long long count = VsmGetCount();
+  std::memcpy(at, &count, sizeof count);
+  BasicRandSave(at + sizeof count);
+}
+
+void BasicSnapshotLoad(const void *in) {
+  const auto *at = static_cast<const unsigned char *>(in);
+  for (const BasicSnapPart &part : BasicSnapParts) {
+    std::memcpy(part.at, at, part.size);
+    at += part.size;
+  }
+  unsigned long long count = 0;
+  std::memcpy(&count, at, sizeof count);
+  VsmSetCount(count);
+  BasicRandLoad(at + sizeof count);
 }
 
 long BasicStepGetSlices() { return BasicList.slices; }

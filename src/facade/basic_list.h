@@ -94,6 +94,18 @@ void BasicStepExec();
 // program stopped included; the end is exact as BasicExecSlices's is.
 int BasicStepExecSlices(int slices, const volatile std::sig_atomic_t *flag);
 
+// The state of a run that changes while it runs, for a host that goes
+// back to an earlier point: the machine's record but its code (which a run
+// never writes), the random numbers, the frame rule, the place and counts
+// below and the machine's count of instructions; BasicSnapshotGetSize()
+// bytes. BasicSnapshotLoad puts back what BasicSnapshotSave copied from the
+// same compiled program (no BasicInit between), and BasicStepRun goes on
+// from there exactly as it went on from there the first time. What the
+// host keeps (its canvas, its output) is the host's to copy.
+int BasicSnapshotGetSize();
+void BasicSnapshotSave(void *out);
+void BasicSnapshotLoad(const void *in);
+
 // The place of the run: the slices begun (counted from 1 once the first
 // instruction runs), the instructions run by BasicStepRun and by the plain
 // part of BasicStepExec, and those run so far in the current slice.

@@ -5,6 +5,8 @@
 // generator is ready before the first BasicInit and a restart is a copy.
 #include "rand.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr int RAND_DEG = 31;  // words of state
@@ -62,3 +64,9 @@ std::uint16_t BasicGetRand(std::uint16_t n) {
   if (n == 0) return 0;
   return static_cast<std::uint16_t>(BasicRandNext() % n);
 }
+
+int BasicRandGetSize() { return static_cast<int>(sizeof Rand); }
+
+void BasicRandSave(void *out) { std::memcpy(out, &Rand, sizeof Rand); }
+
+void BasicRandLoad(const void *in) { std::memcpy(&Rand, in, sizeof Rand); }

@@ -62,6 +62,21 @@ extern unsigned long long VsmCount;  // base instructions run by both loops
 #endif
 }
 
+// Notes a store for the table of the last stores (vsm_record.h: VsmWrites).
+// `pc` is the code index of the storing instruction.
+[[gnu::always_inline]] inline void VsmWriteNote(Word adr, int pc) {
+#if VSM_WRITES
+  if (VsmWriteNow != 0 && adr < VSM_WORK_SIZE) {
+    VsmWrites.stamp[adr] = VsmWriteNow;
+    VsmWrites.index[adr] = static_cast<Word>(pc);
+    VsmWrites.line[adr] = Vsm.line;
+  }
+#else
+  static_cast<void>(adr);
+  static_cast<void>(pc);
+#endif
+}
+
 // How an instruction or a step ends: it goes on, or the slice stops for one
 // of the reasons after VSM_GO_ON, the reports among them with their text.
 enum VsmGo : int {
@@ -189,7 +204,9 @@ inline Word &VsmExecFrameVar(Word adr) {
   const Word index = VsmCpuPopNum(cpu);
   const VsmVar *array = VsmVarFind(name, VAR_ARRAY);
   if (array == nullptr) return VSM_GO_ARRAY_REG;
-  return VsmVarStoreElem(*array, index, value) ? VSM_GO_ON : VSM_GO_ARRAY_SIZE;
+  if (!VsmVarStoreElem(*array, index, value)) return VSM_GO_ARRAY_SIZE;
+  VsmWriteNote(VsmWorkGetElem(array->adr, index), cpu.pc - 1);
+  return VSM_GO_ON;
 }
 
 inline VsmGo VsmExecHalt(Word why) {
@@ -230,6 +247,7 @@ inline VsmGo VsmExecHalt(Word why) {
       const Word adr = VsmCpuPopNum(cpu);
       const Word start = VsmCpuPopNum(cpu);
       VsmExecFrameVar(adr)++;
+      VsmWriteNote(adr, cpu.pc - 1);
       cpu.pc = start;
       cpu.sp = VsmFramePushOpen(cpu.sp, start, adr);
       return VSM_GO_ON;
@@ -316,6 +334,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_FORINIT: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
+      VsmWriteNote(adr, cpu.pc - 1);
       cpu.sp = VsmFramePushOpen(cpu.sp, static_cast<Word>(cpu.pc), adr);
       return VSM_GO_ON;
     }
@@ -345,6 +364,7 @@ inline VsmGo VsmExecHalt(Word why) {
     case OP_VAR: {
       const Word adr = VsmCpuPopAdr(cpu);
       Vsm.workBuf[adr] = VsmCpuPopNum(cpu);
+      VsmWriteNote(adr, cpu.pc - 1);
       return VSM_GO_ON;
     }
 

@@ -48,3 +48,11 @@ unsigned long long VsmGetCount() {
   return 0;
 #endif
 }
+
+void VsmSetCount(unsigned long long count) {
+#if VSM_COUNT
+  VsmCount = count;
+#else
+  static_cast<void>(count);
+#endif
+}

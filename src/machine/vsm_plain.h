@@ -22,3 +22,5 @@ int VsmExecPlainPart(int done, int count);
 // stopped a run among them (as VsmExecPlainPart counts); the counting
 // build prints it to standard error at exit. Always 0 otherwise.
 unsigned long long VsmGetCount();
+// Sets that count, for a host that puts an earlier state of a run back.
+void VsmSetCount(unsigned long long count);

@@ -14,7 +14,17 @@ static_assert(sizeof(VsmVar) == 4 * sizeof(Word) && sizeof(VsmAdr) == 2 * sizeof
 // ---------------------------------------------------------------------------
 // Lifecycle and mode.
 
-void VsmInit() { std::memset(&Vsm, 0, sizeof Vsm); }
+#if VSM_WRITES
+VsmWriteRecord VsmWrites;
+long long VsmWriteNow;
+#endif
+
+void VsmInit() {
+  std::memset(&Vsm, 0, sizeof Vsm);
+#if VSM_WRITES
+  std::memset(&VsmWrites, 0, sizeof VsmWrites);
+#endif
+}
 
 int VsmIsExecEnd() { return Vsm.mode != MODE_EXEC; }
 

@@ -429,6 +429,30 @@ struct VsmRecord {
 
 extern VsmRecord Vsm;
 
+#ifndef VSM_WRITES
+#define VSM_WRITES 0
+#endif
+
+// With VSM_WRITES=1 (the web build), the last store into each work word,
+// beside the record, for a host that shows where a value came from; VsmInit
+// clears it. While VsmWriteNow is not 0, the stores of VsmBaseRun (VAR,
+// ARRAY, FORINIT and NEXT, vsm_base.h) note in the word's entry
+// VsmWriteNow, the code index of the storing instruction and the line it
+// is in; the host sets VsmWriteNow before each instruction (to its count of
+// instructions) and back to 0 after them. The plain loop runs every
+// instruction through VsmBaseRun, the fast loop's combined steps do not: a
+// host notes only around the plain loop.
+struct VsmWriteRecord {
+  long long stamp[VSM_WORK_SIZE];  // 0: no store noted
+  Word index[VSM_WORK_SIZE];
+  std::int16_t line[VSM_WORK_SIZE];
+};
+
+#if VSM_WRITES
+extern VsmWriteRecord VsmWrites;
+extern long long VsmWriteNow;
+#endif
+
 // ---------------------------------------------------------------------------
 // Lifecycle and mode (VsmReset, which decodes the code, is in vsm_decode.h).
 

@@ -28,6 +28,11 @@ inline constexpr int WEB_ERROR_SIZE = 256;     // a compile error's location tex
 inline constexpr int WEB_REFUSAL_SIZE = 512;   // why a renumbering was refused
 inline constexpr int WEB_LIST_SIZE = 1 << 19;  // the listing
 inline constexpr int WEB_ITEM_SIZE = 300;      // a stack entry or a name, as text
+// A snapshot: the facade's part (the machine's record less its code, and
+// a few hundred bytes more), the stores noted, the size of the last frame
+// and the stop's report; WebSnapshotSize checks that it fits.
+inline constexpr int WEB_SNAPSHOT_SIZE =
+    static_cast<int>(sizeof(VsmRecord)) + 4096 + static_cast<int>(sizeof(VsmWriteRecord)) + 2 * 128;
 
 // The most one slice prints, WEB_OUT_PRINT: an instruction prints at most
 // one item, which is a string of at most RE2C_TEXT_MAX characters with its
@@ -60,6 +65,8 @@ struct WebRecord {
   // in which it ended; WebRun clears it.
   volatile std::sig_atomic_t frameEnded;
   unsigned long long countAtLoad;  // the machine's count of instructions at WebLoad
+  // A snapshot, as WebSnapshotSave makes it: WebSnapParts, then the facade's.
+  std::uint8_t snapshot[WEB_SNAPSHOT_SIZE];
 };
 static_assert(VSM_COUNT, "the web build counts the instructions it runs (BASIC_VSM_COUNT)");
 
@@ -322,14 +329,20 @@ const char *WebGetRenumberErrorText() {
 // ---------------------------------------------------------------------------
 // The machine.
 
+// One instruction at a time, each store noted with the count the
+// instruction brings the run to (VsmWriteNote).
 int WebStep(int count) {
   WebOutDrop();
   int n = 0;
-  // At most one slice at a time, so that the output never overflows.
+  // At most one slice's worth at a time, so that the output never overflows.
   while (n < count && !BasicIsEnd() && Web.outCnt <= WEB_OUT_SIZE - WEB_OUT_SLICE) {
     const int rest = count - n;
-    n += static_cast<int>(BasicStepRun(rest < VSM_SLICE ? rest : VSM_SLICE));
+    for (int k = rest < VSM_SLICE ? rest : VSM_SLICE; k > 0 && !BasicIsEnd(); k--) {
+      VsmWriteNow = static_cast<long long>(VsmGetCount() - Web.countAtLoad) + 1;
+      n += static_cast<int>(BasicStepRun(1));
+    }
   }
+  VsmWriteNow = 0;
   if (BasicIsEnd()) BasicRunEnd();  // a stepped run's end ends its last frame too
   return n;
 }
@@ -392,12 +405,18 @@ int WebGetVarSize(int var) {
   return v != nullptr ? v->size : 0;
 }
 
-int WebGetVarValue(int var, int element) {
+// The work word of element i of variable `var`, or -1: a variable without
+// room of its own has the scratch word.
+static int WebGetVarWord(int var, int element) {
   const VsmVar *v = WebGetVar(var);
-  if (v == nullptr || element < 0 || element >= v->size) return 0;
-  // A variable without room of its own reads the scratch word.
+  if (v == nullptr || element < 0 || element >= v->size) return -1;
   const int adr = v->adr == ADR_ERR ? ADR_ERR : v->adr + element;
-  return static_cast<std::int16_t>(Vsm.workBuf[adr < VSM_WORK_SIZE ? adr : ADR_ERR]);
+  return adr < VSM_WORK_SIZE ? adr : ADR_ERR;
+}
+
+int WebGetVarValue(int var, int element) {
+  const int adr = WebGetVarWord(var, element);
+  return adr < 0 ? 0 : static_cast<std::int16_t>(Vsm.workBuf[adr]);
 }
 
 int WebGetVarMax() { return VSM_VAR_SIZE; }
@@ -643,4 +662,65 @@ const char *WebGetMoveInstrText(int move) {
 const char *WebGetLineCode(int line) {
   BasicListGetLineCode(line, Web.listing, WEB_LIST_SIZE);
   return Web.listing;
+
+// Going back.
+
+namespace {
+
+// The parts of a snapshot beyond the facade's, in their order.
+struct WebSnapPart {
+  void *at;
+  std::size_t size;
+};
+
+const WebSnapPart WebSnapParts[] = {
+    {&VsmWrites, sizeof VsmWrites},
+    {&RasterFrame.width, sizeof RasterFrame.width},
+    {&RasterFrame.height, sizeof RasterFrame.height},
+    {Web.report, sizeof Web.report},
+};
+
+}  // namespace
+
+int WebSnapshotSize() {
+  std::size_t size = static_cast<std::size_t>(BasicSnapshotGetSize());
+  for (const WebSnapPart &part : WebSnapParts) size += part.size;
+  BASIC_ASSERT(size <= sizeof Web.snapshot);
+  return static_cast<int>(size);
+}
+
+std::uint8_t *WebGetSnapshot() { return Web.snapshot; }
+
+void WebSnapshotSave() {
+  static_cast<void>(WebSnapshotSize());  // which checks that it fits
+  std::uint8_t *at = Web.snapshot;
+  for (const WebSnapPart &part : WebSnapParts) {
+    std::memcpy(at, part.at, part.size);
+    at += part.size;
+  }
+  BasicSnapshotSave(at);
+}
+
+void WebSnapshotLoad() {
+  const std::uint8_t *at = Web.snapshot;
+  for (const WebSnapPart &part : WebSnapParts) {
+    std::memcpy(part.at, at, part.size);
+    at += part.size;
+  }
+  BasicSnapshotLoad(at);
+}
+
+double WebGetWriteCount(int var, int element) {
+  const int adr = WebGetVarWord(var, element);
+  return adr < 0 ? 0 : static_cast<double>(VsmWrites.stamp[adr]);
+}
+
+int WebGetWriteIndex(int var, int element) {
+  const int adr = WebGetVarWord(var, element);
+  return adr < 0 || VsmWrites.stamp[adr] == 0 ? -1 : VsmWrites.index[adr];
+}
+
+int WebGetWriteLine(int var, int element) {
+  const int adr = WebGetVarWord(var, element);
+  return adr < 0 || VsmWrites.stamp[adr] == 0 ? 0 : VsmWrites.line[adr];
 }

@@ -157,10 +157,11 @@ const char *WebGetRenumberErrorText();
 // definition of the fast one, and WebRun first ends the slice that steps
 // began, so that every slice keeps its 50 instructions.
 
-// Runs up to `count` instructions by the plain loop, across slices, and
-// returns how many ran (the one that stopped the run included): fewer when
-// the program ended, or when the output not yet taken leaves less room than
-// one slice may print. 0 when the program is not running.
+// Runs up to `count` instructions by the plain loop, across slices, noting
+// each store for WebGetWrite... below, and returns how many ran (the one
+// that stopped the run included): fewer when the program ended, or when
+// the output not yet taken leaves less room than one slice may print. 0
+// when the program is not running.
 int WebStep(int count);
 
 // The place: the index of the next code word, the BASIC line of the last
@@ -278,4 +279,36 @@ const char *WebGetMoveInstrText(int move);
 // instructions; after a compile error those of the lines up to the error.
 // A zero-terminated text valid until the next call; empty for another k.
 const char *WebGetLineCode(int line);
+
+// Going back, for a page that moves through a stepped run's history.
+//
+//   WebSnapshotSave();                 // the state now, at WebGetSnapshot()
+//   copy WebSnapshotSize() bytes out, and the canvas (WebGetPixels()) and
+//   the last frame (WebGetFramePixels()) with them
+//   ... WebStep on ...
+//   copy them back in; WebSnapshotLoad();  // the state as it was saved
+//   WebStep on: the run goes on as it went on from there the first time
+//
+// The snapshot holds all that a run changes but the canvas, the last frame
+// and the output: the machine's record but its code, the random numbers,
+// the frame rule and the size of its last frame, the place and the counts,
+// the stop's report and the last stores noted (below). It fits the program
+// compiled since the last WebLoad only, and a run put back goes on by
+// WebStep (the fast loop's decoded views are not in it). Output printed
+// after the saved point is the caller's to cut.
+int WebSnapshotSize();
+std::uint8_t *WebGetSnapshot();
+void WebSnapshotSave();
+void WebSnapshotLoad();
+
+// Who wrote a value: for element i of variable `var` (as WebGetVarValue
+// numbers them), the last store into it that WebStep ran: the count of
+// instructions since WebLoad once it had run (as WebGetRunInstructions
+// counts; 0 when no stepped instruction stored into it, as for a value
+// that the fast loop stored or that is still the 0 it came into being
+// with), the storing instruction's code index and its BASIC line (-1 and
+// 0 when none). Stores are VAR, ARRAY, FORINIT and NEXT.
+double WebGetWriteCount(int var, int element);
+int WebGetWriteIndex(int var, int element);
+int WebGetWriteLine(int var, int element);
 }

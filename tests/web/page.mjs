@@ -1903,10 +1903,26 @@ try {
     await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state === 'stepping');
     m = await panel(mpage);
     check('and Run again starts afresh, to the same first stop', stepped2 === nextStart[0] + 2 && m.instructions === nextStart[0], JSON.stringify([stepped2, m.instructions, nextStart[0]]));
+    const firstStop = m;
     await mpage.click('#run-on');
     await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
     m = await panel(mpage);
     check('Run on from there goes on to the next pass', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
+    // The timeline covers Run with breakpoints and Run on: back to the
+    // first stop shows what it showed.
+    const seen = (v) => JSON.stringify([v.current, v.stack, Object.entries(v.vars).map(([k, x]) => [k, x.value]), v.instructions, v.slices, v.row, v.output]);
+    const runTimeline = await mpage.$eval('#timeline', (e) => [e.disabled, Number(e.max), Number(e.value)]);
+    await mpage.$eval('#timeline', (e, n) => {
+      e.value = String(n);
+      e.dispatchEvent(new Event('input'));
+    }, nextStart[0]);
+    m = await panel(mpage);
+    check('the timeline covers Run with a breakpoint and Run on: back to the first stop is as it was', !runTimeline[0] && runTimeline[1] === nextStart[1] && runTimeline[2] === nextStart[1] && seen(m) === seen(firstStop),
+      JSON.stringify([runTimeline, seen(m), seen(firstStop)]));
+    await mpage.click('#run-on');
+    await mpage.waitForFunction(() => document.querySelector('#machine-pane').dataset.state !== 'running');
+    m = await panel(mpage);
+    check('and Run on from there pauses at the next pass again', m.instructions === nextStart[1], JSON.stringify([m.instructions, nextStart.slice(0, 2)]));
     await (await lineNumber(3)).click();
     s = await runToEnd(mpage);
     check('without a breakpoint, Run runs to the end with the output of basic', s.exit === '0' && s.output === loopTrace.output, JSON.stringify(s));
@@ -1993,6 +2009,140 @@ try {
       return { rows: row.getBoundingClientRect().height / line, overflows: listing.scrollWidth > listing.clientWidth, cut: row.scrollWidth > row.clientWidth };
     });
     check('a long source line wraps in the listing, never cut', comment.rows >= 2 && !comment.overflows && !comment.cut, JSON.stringify(comment));
+    // Going back: after Back, Back line, the timeline or a click on who
+    // wrote a value, all that the panel and the page show is what stepping
+    // forwards to the same count shows: the listing's mark, the stack, the
+    // variables with who wrote them, the canvas, the output and the count.
+    {
+      const tpage = await openPage();
+      await tpage.click('#machine');
+      const backProgram =
+        '10 DIM A(5)\n20 FOR I = 0 TO 3\n30 A(I) = RND(50) : GOSUB 100\n40 NEXT\n' +
+        '50 CLS 0 : PSET (5, 5), 7 : CLS 1 : LINE (0, 0)-(30, 20), 2 : CIRCLE (40, 30), 9, 5\n' +
+        '60 PRINT "SUM", S\n70 PRINT S / (S - S)\n100 S = S + A(I) : PRINT A(I)\n110 RETURN\n';
+      await setProgram(tpage, backProgram);
+      const visible = () =>
+        tpage.evaluate(() => {
+          const c = document.querySelector('#screen');
+          const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+          let h = 2166136261;
+          for (let i = 0; i < data.length; i++) h = Math.imul(h ^ data[i], 16777619);
+          return JSON.stringify({
+            current: [...document.querySelectorAll('#listing [aria-current="true"]')].map((e) => e.dataset.index),
+            stack: [...document.querySelector('#stack').children].map((e) => [e.dataset.tag, e.dataset.value, e.textContent]),
+            vars: [...document.querySelector('#vars').children].map((e) => [
+              e.dataset.name, e.dataset.kind, e.dataset.value, e.dataset.size, e.textContent,
+              [...e.querySelectorAll('.wrote')].map((w) => `${w.dataset.wroteCount}/${w.dataset.wroteIndex}/${w.dataset.wroteLine}`).join(' '),
+            ]),
+            instructions: document.querySelector('#counts').dataset.instructions,
+            slices: document.querySelector('#counts').dataset.slices,
+            output: document.querySelector('#output').textContent,
+            canvas: h >>> 0,
+            exit: document.body.dataset.exit ?? '',
+            row: document.querySelector('#program').dataset.currentRow ?? '',
+          });
+        });
+      await tpage.click('#step'); // compiles: count 0
+      const forwards = [await visible()];
+      // To the end (a Step after it would compile anew).
+      for (let n = 0; n < 1000 && JSON.parse(forwards[forwards.length - 1]).exit === ''; n++) {
+        await tpage.click('#step');
+        forwards.push(await visible());
+      }
+      const last = forwards.length - 1;
+      const ended = JSON.parse(forwards[last]);
+      check('going back: the program steps to its division by zero', ended.exit === '3' && /Division by zero! in 70/.test(ended.output) && last > 100, `${last} ${ended.exit}`);
+      const setTimeline = (n) =>
+        tpage.$eval('#timeline', (e, v) => {
+          e.value = String(v);
+          e.dispatchEvent(new Event('input'));
+        }, n);
+      const bad = [];
+      const expect = async (n, how) => {
+        const v = await visible();
+        if (v !== forwards[n]) {
+          const a = JSON.parse(v);
+          const b = JSON.parse(forwards[n]);
+          bad.push(`${how}: ${Object.keys(a).filter((k) => JSON.stringify(a[k]) !== JSON.stringify(b[k])).join(',')}`);
+        }
+      };
+      // Back one at a time from the end, across the error, the frames, the
+      // GOSUBs and the slice ends.
+      for (let n = last - 1; n >= last - 60; n--) {
+        await tpage.click('#back');
+        await expect(n, `back to ${n}`);
+      }
+      check('Back, one instruction at a time from the end: each state is that of stepping forwards to it', bad.length === 0, bad.slice(0, 4).join('; '));
+      const timeline = await tpage.$eval('#timeline', (e) => [e.max, e.value, e.disabled]);
+      check('the timeline runs from 0 to the furthest count reached, at the count shown', timeline[0] === String(last) && timeline[1] === String(last - 60) && !timeline[2], JSON.stringify(timeline));
+      const resumed = await tpage.evaluate(() => ({ state: document.body.dataset.state, panel: document.querySelector('#machine-pane').dataset.state, report: document.querySelectorAll('#output .report').length }));
+      check('going back from the end: the run goes on again, the report gone from the output', resumed.state === 'running' && resumed.panel === 'stepping' && resumed.report === 0, JSON.stringify(resumed));
+      bad.length = 0;
+      for (let n = 0; n <= last; n += 10) {
+        await setTimeline(n);
+        await expect(n, `timeline up to ${n}`);
+      }
+      for (let n = last - (last % 10); n >= 0; n -= 10) {
+        await setTimeline(n);
+        await expect(n, `timeline down to ${n}`);
+      }
+      await setTimeline(last);
+      await expect(last, 'timeline to the end');
+      check('the timeline set to every tenth instruction, up and down, and to the end', bad.length === 0, bad.slice(0, 4).join('; '));
+      bad.length = 0;
+      // Forwards N by steps, then back M by the timeline.
+      for (const [n, m] of [[37, 1], [50, 1], [51, 2], [88, 40], [last, 13], [last, last]]) {
+        await setTimeline(0);
+        for (let k = 0; k < n; k++) await tpage.click('#step');
+        await expect(n, `stepped to ${n}`);
+        await setTimeline(n - m);
+        await expect(n - m, `${n} back ${m}`);
+      }
+      check('stepping forwards N then the timeline back M is stepping forwards N - M', bad.length === 0, bad.slice(0, 4).join('; '));
+      // Back line: to the start of the line before.
+      await setTimeline(75);
+      const starts = new Set(await tpage.evaluate(() => [...document.querySelectorAll('#listing .instruction')].filter((r) => / ADR /.test(r.textContent)).map((r) => r.dataset.index)));
+      const backLines = [];
+      bad.length = 0;
+      for (let i = 0; i < 3; i++) {
+        await tpage.click('#back-line');
+        const v = JSON.parse(await visible());
+        backLines.push(v);
+        await expect(Number(v.instructions), 'back line');
+      }
+      const counts = backLines.map((v) => Number(v.instructions));
+      check('Back line goes to the start of a line, further back each time, as stepping forwards shows it',
+        bad.length === 0 && backLines.every((v) => starts.has(v.current[0])) && counts[0] < 75 && counts[1] < counts[0] && counts[2] < counts[1],
+        `${bad.join('; ')} ${JSON.stringify(backLines.map((v) => [v.instructions, v.current]))}`);
+      // Who wrote: a click on a value goes to just after its store.
+      await setTimeline(last);
+      const writers = await tpage.$$eval('#vars .wrote', (ws) => ws.map((w) => ({ ...w.dataset, tag: w.tagName, title: w.title, text: w.textContent })));
+      const code = new Map(await tpage.$$eval('#listing .instruction', (rows) => rows.map((r) => [r.dataset.index, r.textContent])));
+      const written = writers.filter((w) => w.wroteCount !== '0');
+      check('who wrote: each value stored by a step names its store, its line and its count', written.length >= 6 &&
+        written.every((w) => w.tag === 'BUTTON' && / (VAR|ARRAY|FORINIT|NEXT)\b/.test(code.get(w.wroteIndex)) && w.title.includes(`index ${w.wroteIndex} (line ${w.wroteLine})`)),
+        JSON.stringify(written.slice(0, 3)));
+      const never = writers.find((w) => w.wroteCount === '0');
+      check('who wrote: an element never stored says so and is no button', never && never.tag === 'SPAN' && /not stored/.test(never.title), JSON.stringify(never));
+      bad.length = 0;
+      const sVar = await tpage.$eval('#vars tr[data-name="S"] .wrote', (w) => ({ ...w.dataset }));
+      await tpage.click('#vars tr[data-name="S"] .wrote');
+      await expect(Number(sVar.wroteCount), 'who wrote S');
+      const afterClick = JSON.parse(await visible());
+      const aElement = await tpage.$eval('#vars tr[data-name="A"] .wrote[data-element="2"]', (w) => ({ ...w.dataset }));
+      await tpage.click('#vars tr[data-name="A"] .wrote[data-element="2"]');
+      await expect(Number(aElement.wroteCount), 'who wrote A(2)');
+      check('who wrote: a click on a scalar or an element goes to just after its store', bad.length === 0 && afterClick.instructions === sVar.wroteCount && sVar.wroteLine === '100' && aElement.wroteLine === '30',
+        `${bad.join('; ')} ${JSON.stringify([sVar, aElement])}`);
+      if (screenshot) {
+        for (const [width, height] of [[1400, 900], [760, 1000]]) {
+          await tpage.setViewport({ width, height });
+          await setTimeline(93);
+          await tpage.screenshot({ path: join(dirname(screenshot), `back-${width}x${height}.png`) });
+        }
+      }
+      await tpage.close();
+    }
     // The machine's row and an error's row look different, in either theme.
     const rowLooks = async () =>
       mpage.evaluate(() => {
