@@ -662,6 +662,7 @@ const char *WebGetMoveInstrText(int move) {
 const char *WebGetLineCode(int line) {
   BasicListGetLineCode(line, Web.listing, WEB_LIST_SIZE);
   return Web.listing;
+}
 
 // Going back.
 
