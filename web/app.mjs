@@ -479,7 +479,8 @@ const compileStep = createCompileStep(
   },
 );
 const liveListing = createLiveListing({ panel: $('machine-pane'), listing: $('listing') }, state, editor, {
-  busy: () => compileStep.text() === editor.text(),
+  // Nothing to list when the stepper or the panel's run shows this text.
+  busy: () => compileStep.text() === editor.text() || machine.shows(editor.text()),
   before() {
     if (compileStep.text() !== null) say('The text changed: Compile step starts over.');
     compileStep.end();

@@ -400,5 +400,8 @@ export function createMachine(el, state, runner, host) {
     runOn,
     pause,
     forget,
+    // Whether the listing is that of a panel run of `text` (going on or
+    // ended): the code as --code lists it, with the run's history.
+    shows: (text) => listed !== null && listed.text === text,
   };
 }

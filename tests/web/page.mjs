@@ -2141,6 +2141,22 @@ try {
           await tpage.screenshot({ path: join(dirname(screenshot), `back-${width}x${height}.png`) });
         }
       }
+      // A text typed while a run goes on is listed once the run ends; when
+      // the panel has meanwhile stepped that very text to its end, the
+      // listing is already its code, and its history stays.
+      await tpage.setViewport({ width: 1400, height: 900 });
+      await setProgram(tpage, '10 PRINT 1\n20 GOTO 10\n');
+      await tpage.click('#step');
+      await tpage.click('#step');
+      await setProgram(tpage, '10 PRINT 2\n20 PRINT 3\n');
+      // Past the live listing's delay, while the old run is still going.
+      await new Promise((r) => setTimeout(r, 300));
+      for (let k = 0; k < 30 && (await tpage.$eval('#machine-pane', (e) => e.dataset.state)) !== 'done'; k++) await tpage.click('#step');
+      const endedAt = await tpage.$eval('#timeline', (e) => e.max);
+      // A minimum wait: past the live listing's look every 100 ms.
+      await new Promise((r) => setTimeout(r, 300));
+      const kept = await tpage.evaluate(() => ({ state: document.querySelector('#machine-pane').dataset.state, max: document.querySelector('#timeline').max, rows: document.querySelectorAll('#listing .instruction').length }));
+      check('a text typed during a run and then stepped to its end keeps its history when the live listing looks again', kept.state === 'done' && kept.max === endedAt && Number(endedAt) > 0 && kept.rows > 0, JSON.stringify({ endedAt, kept }));
       await tpage.close();
     }
     // The machine's row and an error's row look different, in either theme.
