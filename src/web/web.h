@@ -227,4 +227,24 @@ int WebGetLinePc(int line);
 // The listing as `basic --code` prints it (with the fast loop's steps when
 // `steps` is 1), a zero-terminated text valid until the next call.
 const char *WebGetListing(int steps);
+// ---------------------------------------------------------------------------
+// Native code for the regions (the machine's vsm_native.h), for a run that
+// WebCompile readied: WebNativeBuild writes the WebAssembly module of the
+// run's regions and gives its size (0: none, the run goes on without), at
+// WebNativeModule(), for build WebNativeBuildId(). The caller instantiates
+// it with the module's memory and table as env.memory and env.table, puts
+// its export "f" (no params, no results) in a table slot, and hands the
+// slot to WebNativeInstall with the build: 1 when it is in use from the
+// next slice on, 0 when the program was loaded or compiled anew since
+// (nothing is installed). Whether and when it is installed changes nothing
+// a run shows.
+int WebNativeBuild();
+const unsigned char *WebNativeModule();
+unsigned WebNativeBuildId();
+int WebNativeInstall(unsigned build, int slot);
+// The engine of the runs loaded from now on: 0 the regions (with native
+// code where it is installed), 1 the combined steps, 2 the plain loop
+// (the facade's BasicEngine). Set before WebLoad.
+void WebNativeEngineSet(int engine);
+
 }
