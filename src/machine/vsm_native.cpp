@@ -3,8 +3,11 @@
 #include "vsm_native.h"
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 
 #include "check.h"
+#include "vsm_frames.h"
 #include "vsm_record.h"
 #include "vsm_tables.h"
 #include "vsm_wasm.h"
@@ -26,6 +29,7 @@ enum : std::uint32_t {
   L_UNDER,
   L_HANDOVER,
   L_T,  // a value on the way
+  L_SP,
   L_COUNT
 };
 
@@ -81,17 +85,8 @@ void Inside(const VsmUop &u) {
 // Whether the runner's code for the block at b may run natively.
 bool Native(const VsmBlock &b) {
   for (const VsmUop *u = b.first;; u++) {
-    switch (u->op) {
-      case VSM_UOP_FORINIT:
-      case VSM_UOP_FORTEST:
-      case VSM_UOP_GOTO:
-      case VSM_UOP_NEXT:
-      case VSM_UOP_GOSUB:
-      case VSM_UOP_RETURN:
-        return false;
-      default:
-        if (VsmUopEnds(u->op)) return true;
-    }
+    if (u->op == VSM_UOP_GOTO) return false;
+    if (VsmUopEnds(u->op)) return true;
   }
 }
 
@@ -173,6 +168,74 @@ void Biased(Word k) {
   Op(VSM_WASM_I32_ADD);
 }
 
+// The stack word `i` words from the top (negative: below it).
+void StackAdr(int i) {
+  Get(L_SP);
+  if (i != 0) {
+    VsmWasmAddConst(2 * i);
+    Op(VSM_WASM_I32_ADD);
+  }
+}
+void StackRead(int i) {
+  StackAdr(i);
+  VsmWasmAddMem(VSM_WASM_I32_LOAD16_U, 0);
+}
+void StackWriteConst(int i, std::int32_t v) {
+  StackAdr(i);
+  VsmWasmAddConst(v);
+  VsmWasmAddMem(VSM_WASM_I32_STORE16, 0);
+}
+void SpMove(int words) {
+  StackAdr(words);
+  Set(L_SP);
+}
+// Pushes whether the stack holds `words` words and the word `at` (from the
+// top) is `tag`, and each further pair in `tags`: VsmFrameIsOpen and the
+// others, computed without a branch (every word read lies in the memory).
+void FrameIs(int words, std::initializer_list<std::pair<int, Word>> tags) {
+  Get(L_SP);
+  VsmWasmAddConst(Adr(Vsm.stackBuf + words));
+  Op(VSM_WASM_I32_GE_U);
+  for (const auto &t : tags) {
+    StackRead(t.first);
+    VsmWasmAddConst(t.second);
+    Op(VSM_WASM_I32_EQ);
+    Op(VSM_WASM_I32_AND);
+  }
+}
+// Pushes whether the word at `at` from the top is below `bound`.
+void StackBelow(int at, std::int32_t bound, VsmWasmOp op) {
+  StackRead(at);
+  VsmWasmAddConst(bound);
+  Op(op);
+}
+// The work buffer's word whose index is the stack word at `at`.
+void WorkAdr(int at) {
+  StackRead(at);
+  VsmWasmAddConst(1);
+  Op(VSM_WASM_I32_SHL);
+  VsmWasmAddConst(Adr(Vsm.workBuf));
+  Op(VSM_WASM_I32_ADD);
+}
+// A transfer by the code index in L_PC, found as it runs.
+void GoPc() {
+  SetConst(L_BLK, -1);
+  Br(VSM_WASM_BR, At.enter);
+}
+// After a push: into e while the stack has room for every block, else out
+// of the region at e's first instruction (the runner's `pushed`).
+void Pushed(const VsmBlock *e) {
+  Get(L_SP);
+  VsmWasmAddConst(Adr(&VsmNative.io.top));
+  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
+  Op(VSM_WASM_I32_GE_U);
+  VsmWasmAddOpen(VSM_WASM_IF);
+  SetConst(L_PC, e->pc);
+  Br(VSM_WASM_BR, At.leave);
+  VsmWasmAddEnd();
+  Go(e);
+}
+
 // The code of micro-operation u of block b. Each writes D last, after its
 // tests, so that a statement that fails has written nothing.
 void UopAdd(const VsmBlock &b, const VsmUop &u) {
@@ -252,6 +315,86 @@ void UopAdd(const VsmBlock &b, const VsmUop &u) {
     case VSM_UOP_TO:
       Go(u.to);
       return;
+    case VSM_UOP_FORINIT:
+      // D = A and the open frame: the limit test (k2) and the variable.
+      OperandAdr(u, 2);
+      Read(u, 0, false);
+      VsmWasmAddMem(VSM_WASM_I32_STORE16, 0);
+      StackWriteConst(0, u.k2);
+      StackWriteConst(1, TYPE_NUM);
+      StackAdr(2);
+      OperandAdr(u, 2);
+      VsmWasmAddConst(Adr(Vsm.workBuf));
+      Op(VSM_WASM_I32_SUB);
+      VsmWasmAddConst(1);
+      Op(VSM_WASM_I32_SHR_U);
+      VsmWasmAddMem(VSM_WASM_I32_STORE16, 0);
+      StackWriteConst(3, TYPE_NUM);
+      SpMove(VSM_FRAME_OPEN);
+      Pushed(u.to);
+      return;
+    case VSM_UOP_FORTEST:
+      // The open frame on top, its variable inside the work buffer.
+      FrameIs(VSM_FRAME_OPEN, {{-1, TYPE_NUM}, {-3, TYPE_NUM}});
+      StackBelow(-2, VSM_WORK_SIZE, VSM_WASM_I32_LT_U);
+      Op(VSM_WASM_I32_AND);
+      Op(VSM_WASM_I32_EQZ);
+      FailIf(b, u);
+      // Past the limit: the frame goes; else its marker, and the body.
+      WorkAdr(-2);
+      VsmWasmAddMem(VSM_WASM_I32_LOAD16_U, 0);
+      Read(u, 0, false);
+      Op(VSM_WASM_I32_GT_U);
+      VsmWasmAddOpen(VSM_WASM_IF);
+      SpMove(-VSM_FRAME_OPEN);
+      Go(u.to2);
+      VsmWasmAddEnd();
+      StackWriteConst(0, 0);
+      StackWriteConst(1, TYPE_FOR);
+      SpMove(VSM_FRAME_ENTRY);
+      Pushed(u.to);
+      return;
+    case VSM_UOP_NEXT:
+      // The running frame on top, its variable and test inside their
+      // buffers; the variable stepped, the marker dropped, and the test.
+      FrameIs(VSM_FRAME_FOR, {{-1, TYPE_FOR}, {-3, TYPE_NUM}, {-5, TYPE_NUM}});
+      StackBelow(-4, VSM_WORK_SIZE, VSM_WASM_I32_LT_U);
+      Op(VSM_WASM_I32_AND);
+      StackBelow(-6, Vsm.codeCnt, VSM_WASM_I32_LT_U);
+      Op(VSM_WASM_I32_AND);
+      Op(VSM_WASM_I32_EQZ);
+      FailIf(b, u);
+      WorkAdr(-4);
+      WorkAdr(-4);
+      VsmWasmAddMem(VSM_WASM_I32_LOAD16_U, 0);
+      VsmWasmAddConst(1);
+      Op(VSM_WASM_I32_ADD);
+      VsmWasmAddMem(VSM_WASM_I32_STORE16, 0);
+      StackRead(-6);
+      Set(L_PC);
+      SpMove(-VSM_FRAME_ENTRY);
+      GoPc();
+      return;
+    case VSM_UOP_GOSUB:
+      StackWriteConst(0, u.k2);
+      StackWriteConst(1, TYPE_NUM);
+      StackWriteConst(2, 0);
+      StackWriteConst(3, TYPE_GOSUB);
+      SpMove(VSM_FRAME_GOSUB);
+      Pushed(u.to);
+      return;
+    case VSM_UOP_RETURN:
+      // A GOSUB frame on top, returning inside the code.
+      FrameIs(VSM_FRAME_GOSUB, {{-1, TYPE_GOSUB}, {-3, TYPE_NUM}});
+      StackBelow(-4, Vsm.codeCnt, VSM_WASM_I32_LE_U);
+      Op(VSM_WASM_I32_AND);
+      Op(VSM_WASM_I32_EQZ);
+      FailIf(b, u);
+      StackRead(-4);
+      Set(L_PC);
+      SpMove(-VSM_FRAME_GOSUB);
+      GoPc();
+      return;
     case VSM_UOP_EXIT:
       SetConst(L_PC, u.k);
       Br(VSM_WASM_BR, At.leave);
@@ -278,8 +421,8 @@ void BlockAdd(const VsmBlock &b) {
     Br(VSM_WASM_BR, At.handover);
     return;
   }
-  // Too few instructions left: declines, or hands over to the runner to
-  // resolve the block's names first.
+  // Too few instructions left: declines, or leaves for the block's names
+  // to be found first, after which it is entered again.
   VsmWasmAddConst(Adr(&b.need));
   VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
   Set(L_T);
@@ -290,9 +433,10 @@ void BlockAdd(const VsmBlock &b) {
   SetConst(L_PC, b.pc);
   Get(L_T);
   VsmWasmAddConst(VSM_REGION_PENDING);
-  Op(VSM_WASM_I32_EQ);
-  Br(VSM_WASM_BR_IF, At.handover);
-  Br(VSM_WASM_BR, At.decline);
+  Op(VSM_WASM_I32_NE);
+  Br(VSM_WASM_BR_IF, At.decline);
+  SetConst(L_HANDOVER, VSM_NATIVE_RESOLVE);
+  Br(VSM_WASM_BR, At.leave);
   VsmWasmAddEnd();
   Get(L_LEFT);
   Get(L_T);
@@ -327,6 +471,9 @@ int VsmNativeBuild() {
   VsmWasmAddConst(Adr(&VsmNative.io.pc));
   VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
   Set(L_PC);
+  VsmWasmAddConst(Adr(&VsmNative.io.sp));
+  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
+  Set(L_SP);
   VsmWasmAddConst(Adr(&VsmNative.io.left));
   VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
   Set(L_LEFT);
@@ -336,17 +483,7 @@ int VsmNativeBuild() {
   VsmWasmAddConst(Adr(&Vsm.flag));
   VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
   Set(L_FLAG);
-  // The block at pc: its entry's index in the table of blocks (one past
-  // it for an exit, which the dispatch hands over).
-  Get(L_PC);
-  VsmWasmAddConst(2);
-  Op(VSM_WASM_I32_SHL);
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, static_cast<std::uint32_t>(Adr(&R.entry[0])));
-  VsmWasmAddConst(Adr(&R.block[0]));
-  Op(VSM_WASM_I32_SUB);
-  VsmWasmAddConst(static_cast<std::int32_t>(sizeof(VsmBlock)));
-  Op(VSM_WASM_I32_DIV_U);
-  Set(L_BLK);
+  SetConst(L_BLK, -1);
 
   VsmWasmAddOpen(VSM_WASM_BLOCK);
   At.leave = VsmWasm.depth;
@@ -356,6 +493,23 @@ int VsmNativeBuild() {
   At.handover = VsmWasm.depth;
   VsmWasmAddOpen(VSM_WASM_LOOP);
   At.enter = VsmWasm.depth;
+  // A transfer found as it runs (L_BLK -1): the block of the entry at pc,
+  // by its index in the table of blocks (past it for an exit, which the
+  // dispatch hands over).
+  Get(L_BLK);
+  VsmWasmAddConst(0);
+  Op(VSM_WASM_I32_LT_S);
+  VsmWasmAddOpen(VSM_WASM_IF);
+  Get(L_PC);
+  VsmWasmAddConst(2);
+  Op(VSM_WASM_I32_SHL);
+  VsmWasmAddMem(VSM_WASM_I32_LOAD, static_cast<std::uint32_t>(Adr(&R.entry[0])));
+  VsmWasmAddConst(Adr(&R.block[0]));
+  Op(VSM_WASM_I32_SUB);
+  VsmWasmAddConst(static_cast<std::int32_t>(sizeof(VsmBlock)));
+  Op(VSM_WASM_I32_DIV_U);
+  Set(L_BLK);
+  VsmWasmAddEnd();
   VsmWasmAddOpen(VSM_WASM_BLOCK);  // none of the blocks
   const int n = R.blockCnt;
   for (int i = 0; i < n; i++) VsmWasmAddOpen(VSM_WASM_BLOCK);
@@ -372,7 +526,7 @@ int VsmNativeBuild() {
   Br(VSM_WASM_BR, At.handover);  // pc has no block
   VsmWasmAddEnd();                // the loop
   VsmWasmAddEnd();                // handover:
-  SetConst(L_HANDOVER, 1);
+  SetConst(L_HANDOVER, VSM_NATIVE_RUNNER);
   Br(VSM_WASM_BR, At.leave);
   VsmWasmAddEnd();  // decline:
   SetConst(L_UNDER, 1);
@@ -388,6 +542,9 @@ int VsmNativeBuild() {
   VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
   VsmWasmAddConst(Adr(&VsmNative.io.left));
   Get(L_LEFT);
+  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
+  VsmWasmAddConst(Adr(&VsmNative.io.sp));
+  Get(L_SP);
   VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
   VsmWasmAddConst(Adr(&VsmNative.io.under));
   Get(L_UNDER);
@@ -406,13 +563,21 @@ bool VsmNativeInstall(std::uint32_t build, std::int32_t slot) {
 
 VsmRegionOut VsmNativeRun(Word *sp, int pc, int left, Word *guard) {
   // A stack without room for every block: the runner declines.
-  if (reinterpret_cast<std::uintptr_t>(sp) >=
-      reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth)) {
-    return VsmRegionRun(sp, pc, left, guard);
-  }
-  VsmNative.io = VsmNativeIo{pc, left, 0, 0};
-  reinterpret_cast<void (*)()>(static_cast<std::uintptr_t>(VsmNative.slot))();
+  const std::uintptr_t top = reinterpret_cast<std::uintptr_t>(guard) - static_cast<unsigned>(R.growth);
+  if (reinterpret_cast<std::uintptr_t>(sp) >= top) return VsmRegionRun(sp, pc, left, guard);
   const VsmNativeIo &io = VsmNative.io;
-  if (io.handover != 0) return VsmRegionRun(sp, io.pc, io.left, guard);
-  return VsmRegionOut{sp, static_cast<std::uint16_t>(io.pc), io.under != 0, io.left};
+  VsmNative.io = VsmNativeIo{sp, top, pc, left, 0, VSM_NATIVE_DONE};
+  for (;;) {
+    reinterpret_cast<void (*)()>(static_cast<std::uintptr_t>(VsmNative.slot))();
+    if (io.handover == VSM_NATIVE_RUNNER) return VsmRegionRun(io.sp, io.pc, io.left, guard);
+    if (io.handover == VSM_NATIVE_DONE) break;
+    // A block whose names were not all found: entered again once they
+    // are, else declined, as the runner does.
+    if (!VsmRegionResolve(R.at[io.pc])) {
+      VsmNative.io.under = 1;
+      break;
+    }
+    VsmNative.io.handover = VSM_NATIVE_DONE;
+  }
+  return VsmRegionOut{io.sp, static_cast<std::uint16_t>(io.pc), io.under != 0, io.left};
 }

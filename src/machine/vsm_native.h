@@ -13,10 +13,11 @@
 // code reads and writes the machine's words in place (no copies), so that
 // every exit is exact with nothing to write back but those four.
 //
-// What runs natively: the blocks made of MOV, ELEM, the operators, DIVP,
-// MODP and ASTORE, ending in TO, an IF or EXIT. A block with a transfer
-// that pushes or pops a frame (FOR, NEXT, GOSUB, RETURN) or a computed
-// GOTO is handed to the runner when it is entered.
+// What runs natively: every block but those that end in a computed GOTO,
+// which are handed to the runner when they are entered. NEXT takes the
+// runner's general path (the frame tested whole, the marker dropped, the
+// limit test's block entered), which leaves the machine as its shortcut
+// for a loop it knows does.
 #pragma once
 
 #include <cstdint>
@@ -28,14 +29,18 @@ inline constexpr int VSM_NATIVE_SLOTS = 1;
 
 // What the function reads at its start and writes at its exit: the code
 // index, the instructions left, whether the step at pc must run in the
-// region's place (`under`, as VsmRegionOut's), and whether the runner
-// goes on at pc (`handover`: the block there has no native code).
+// region's place (`under`, as VsmRegionOut's), and what is to be done at
+// pc (`handover`): nothing, the runner goes on there (the block has no
+// native code), or its names are to be found first (VsmRegionResolve).
 struct VsmNativeIo {
+  Word *sp;
+  std::uintptr_t top;  // the stack has room for every block below it (the runner's `full`)
   std::int32_t pc;
   std::int32_t left;
   std::int32_t under;
   std::int32_t handover;
 };
+enum : std::int32_t { VSM_NATIVE_DONE, VSM_NATIVE_RUNNER, VSM_NATIVE_RESOLVE };
 
 // The native code of the run: the table slot of its function (0: none),
 // the build it belongs to, and the io record.

@@ -449,6 +449,8 @@ bool BuildRun(int b) {
 
 }  // namespace
 
+bool VsmRegionResolve(int block) { return Resolve(R.block[block]); }
+
 // Builds the regions of the decoded code (vsm_region.h).
 void VsmRegionBuild() {
   VsmNativeForget();
