@@ -55,13 +55,22 @@ void Op(VsmWasmOp op) { VsmWasmAddOp(op); }
 // A branch to the label opened at depth `label`.
 void Br(VsmWasmOp op, int label) { VsmWasmAddBr(op, static_cast<std::uint32_t>(VsmWasm.depth - label)); }
 
-// The address of operand i of u, read from u as the runner reads it, so
-// that a name resolved later is found.
+// The address of operand i of u: a constant once its name is found (a
+// name's word never moves in a run), else read from u as the runner reads
+// it, so that a name found later is seen.
 void OperandAdr(const VsmUop &u, int i) {
+  if (u.p[i] != nullptr) {
+    VsmWasmAddConst(Adr(u.p[i]));
+    return;
+  }
   VsmWasmAddConst(Adr(&u.p[i]));
   VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
 }
 void Read(const VsmUop &u, int i, bool isSigned) {
+  if (u.ref[i] == VSM_UREF_NUM) {
+    VsmWasmAddConst(isSigned ? static_cast<std::int16_t>(u.n[i]) : u.n[i]);
+    return;
+  }
   OperandAdr(u, i);
   VsmWasmAddMem(isSigned ? VSM_WASM_I32_LOAD16_S : VSM_WASM_I32_LOAD16_U, 0);
 }
@@ -77,8 +86,12 @@ void ElemAdr(const VsmUop &u) {
 // Pushes whether the index in L_T is inside array A (VsmElemInside).
 void Inside(const VsmUop &u) {
   Get(L_T);
-  VsmWasmAddConst(Adr(&u.size));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD16_U, 0);
+  if (u.p[0] != nullptr) {
+    VsmWasmAddConst(u.size);  // found with the array, and as fixed
+  } else {
+    VsmWasmAddConst(Adr(&u.size));
+    VsmWasmAddMem(VSM_WASM_I32_LOAD16_U, 0);
+  }
   Op(VSM_WASM_I32_LT_U);
 }
 
@@ -423,8 +436,13 @@ void BlockAdd(const VsmBlock &b) {
   }
   // Too few instructions left: declines, or leaves for the block's names
   // to be found first, after which it is entered again.
-  VsmWasmAddConst(Adr(&b.need));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
+  // (`need` only ever goes from pending to the block's count.)
+  if (b.need != VSM_REGION_PENDING) {
+    VsmWasmAddConst(b.need);
+  } else {
+    VsmWasmAddConst(Adr(&b.need));
+    VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
+  }
   Set(L_T);
   Get(L_LEFT);
   Get(L_T);

@@ -3,8 +3,8 @@
 // module with the regions' native code, and must end exactly as on the
 // plain loop: the same output bytes, status, stop and its place, and the
 // same count of instructions run. Each runs in calls of 1 to 17 slices,
-// with the native code installed before the first slice, after the third
-// call, or never.
+// with the native code made and installed before the first slice, after
+// the third call (with the names found by then), or never.
 //
 //   node native.mjs SITE_DIR PROGRAMS_DIR...
 import { readdirSync, readFileSync, existsSync, statSync } from 'node:fs';
@@ -26,12 +26,13 @@ function runProgram(bytes, name, chunk, installAt) {
   engine.setEngine(name);
   const chunks = [];
   if (!engine.load(bytes)) throw new Error('program text too long');
-  let native = null;
   let installed = false;
   if (engine.compile()) {
-    if (installAt >= 0) native = engine.nativeModule();
     for (let n = 0, calls = 0; engine.status() < 0 && n < MAX_SLICES; calls++) {
-      if (native && calls === installAt) installed = engine.nativeInstall(native, engine.nativeCompileNow(native));
+      // Made when it is installed: after some calls, with the names found
+      // by then as constants in it.
+      const native = calls === installAt ? engine.nativeModule() : null;
+      if (native) installed = engine.nativeInstall(native, engine.nativeCompileNow(native));
       n += engine.run(Math.min(chunk, MAX_SLICES - n));
       chunks.push(engine.takeOutput());
     }
