@@ -20,7 +20,7 @@
 #include <cstdint>
 
 // The module's bytes at the most: the largest function the back end makes.
-inline constexpr int VSM_WASM_MODULE_SIZE = 16384;
+inline constexpr int VSM_WASM_MODULE_SIZE = 65536;
 // The params and results of the one function type, and its locals.
 inline constexpr int VSM_WASM_PARAMS = 4;
 inline constexpr int VSM_WASM_LOCALS = 64;

@@ -20,6 +20,16 @@ const { check, finish } = checks('native', { quiet: true });
 
 const MAX_SLICES = 20000; // the endless programs stop after this many slices
 
+// The functions of the modules compiled for the program under test, by
+// their bytes: a module made at the same point is the same at every chunk
+// size, and compiled once (V8 keeps the code of every module for a while).
+const modules = new Map();
+function compiled(native) {
+  const key = Buffer.from(native.bytes).toString('latin1');
+  if (!modules.has(key)) modules.set(key, engine.nativeCompileNow(native));
+  return modules.get(key);
+}
+
 // Runs `bytes` on `name` in calls of `chunk` slices, the native code
 // installed after `installAt` calls (-1: never).
 function runProgram(bytes, name, chunk, installAt) {
@@ -32,7 +42,7 @@ function runProgram(bytes, name, chunk, installAt) {
       // Made when it is installed: after some calls, with the names found
       // by then as constants in it.
       const native = calls === installAt ? engine.nativeModule() : null;
-      if (native) installed = engine.nativeInstall(native, engine.nativeCompileNow(native));
+      if (native) installed = engine.nativeInstall(native, compiled(native));
       n += engine.run(Math.min(chunk, MAX_SLICES - n));
       chunks.push(engine.takeOutput());
     }
@@ -64,6 +74,7 @@ let withNative = 0;
 for (const file of files) {
   // The benchmarks' repetitions, a placeholder in their text, are 2 here.
   const bytes = Buffer.from(readFileSync(file, 'latin1').replaceAll('{REPS}', '2'), 'latin1');
+  modules.clear();
   const plain = JSON.stringify(runProgram(bytes, 'plain', 4096, -1).result);
   let used = false;
   for (let chunk = 1; chunk <= 17; chunk++) {
