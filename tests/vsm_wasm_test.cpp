@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, WasmLeb, testing::ValuesIn(LebCases),
 TEST(WasmModule, FullAtTheLimitExactly) {
   for (int extra = 0; extra <= 1; extra++) {
     VsmWasmBegin(0, 0, 0, 0, 0);
-    while (VsmWasm.cnt < VSM_WASM_MODULE_SIZE - 1 + extra) VsmWasmAddByte(0x01);  // nop
+    while (VsmWasm.cnt < VSM_WASM_MODULE_SIZE - 1 + extra && !VsmWasm.full) VsmWasmAddByte(0x01);  // nop
     const int size = VsmWasmEnd();
     EXPECT_EQ(size, extra == 0 ? VSM_WASM_MODULE_SIZE : 0) << extra;
     EXPECT_LE(VsmWasm.cnt, VSM_WASM_MODULE_SIZE);
