@@ -83,6 +83,7 @@ case $step in
     trap 'rm -rf "$dir"' EXIT
     "$corpus" "$dir" || exit 1
     node "$here/native.mjs" "$tree/site" "$dir" "$@"
+    exit
     ;;
   animation)
     tree=$1 draw=$2 compare=$3 examples=$4
