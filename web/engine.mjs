@@ -25,7 +25,31 @@ export async function createEngine(factory, wasmBinary) {
     return entries;
   };
   const view = (ptr) => heap().subarray(ptr, ptr + mod._WebGetWidth() * mod._WebGetHeight() * 4);
+  // Native code for the regions (web.h's WebNativeBuild): one table slot,
+  // reused from run to run.
+  let nativeSlot = 0;
+  const nativeEnv = () => ({ env: { memory: mod.nativeMemory, table: mod.nativeTable } });
   return {
+    // The native module of the run that compile() readied: { build, bytes },
+    // or null when it has none. nativeCompile makes its function (at once
+    // under node, which compiles any size at once), nativeInstall puts it
+    // in use from the next slice on: false when the run is another's now.
+    nativeModule() {
+      const size = mod._WebNativeBuild();
+      if (size === 0) return null;
+      const ptr = mod._WebNativeModule();
+      return { build: mod._WebNativeBuildId(), bytes: heap().slice(ptr, ptr + size) };
+    },
+    // The engine of the runs loaded from now on: 'regions', 'steps', 'plain'.
+    setEngine: (name) => mod._WebNativeEngineSet(['regions', 'steps', 'plain'].indexOf(name)),
+    nativeCompileNow: (native) => new WebAssembly.Instance(new WebAssembly.Module(native.bytes), nativeEnv()).exports.f,
+    nativeCompile: async (native) => (await WebAssembly.instantiate(native.bytes, nativeEnv())).instance.exports.f,
+    nativeInstall(native, f) {
+      if (mod._WebNativeBuildId() !== native.build) return false;
+      if (nativeSlot === 0) nativeSlot = mod.addFunction(f, 'v');
+      else mod.nativeTable.set(nativeSlot, f);
+      return mod._WebNativeInstall(native.build, nativeSlot) === 1;
+    },
     textMax,
     // A full reset for the program `bytes`; false when it is too long.
     load(bytes) {

@@ -191,9 +191,19 @@ export function createRunner(state, scheduler, view) {
     return true;
   }
 
-  // Run: the first slices at once, the rest frame by frame.
+  // The regions' native code of the run just compiled, compiled in the
+  // background and installed when it is ready: nothing the run shows
+  // depends on when that is, or whether it is at all.
+  function nativeStart(e) {
+    const native = e.nativeModule ? e.nativeModule() : null;
+    if (native) e.nativeCompile(native).then((f) => e.nativeInstall(native, f), () => {});
+  }
+
+  // Run: the first slices at once, the rest frame by frame, with native
+  // code once it is ready.
   function run(text) {
     if (!compile(text)) return;
+    nativeStart(engine());
     state.mode = 'fast';
     scheduler.start(fastFrame, { atOnce: true });
   }

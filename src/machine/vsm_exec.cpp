@@ -7,6 +7,7 @@
 #include "check.h"
 #include "vsm_base.h"
 #include "vsm_bodies.h"
+#include "vsm_native.h"
 #include "vsm_record.h"
 #include "vsm_region.h"
 #include "vsm_stack.h"
@@ -181,7 +182,8 @@ dispatch:
       // the fast loop goes on where it left, with the step there when the
       // region declined to run it. The regions call no host service.
       VSM_OTHER_LABEL(REGION) {
-        const VsmRegionOut out = VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
+        const VsmRegionOut out = VsmNative.slot != 0 ? VsmNativeRun(cpu.sp, cpu.pc, left, cpu.guard)
+                                                     : VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
         cpu.sp = out.sp;
         cpu.pc = out.pc;
         left = out.left;

@@ -9,6 +9,7 @@
 #include "check.h"
 #include "vsm_base.h"
 #include "vsm_frames.h"
+#include "vsm_native.h"
 #include "vsm_record.h"
 #include "vsm_stack.h"
 #include "vsm_steps.h"
@@ -448,8 +449,11 @@ bool BuildRun(int b) {
 
 }  // namespace
 
+bool VsmRegionResolve(int block) { return Resolve(R.block[block]); }
+
 // Builds the regions of the decoded code (vsm_region.h).
 void VsmRegionBuild() {
+  VsmNativeForget();
   R.uopCnt = 0;
   R.blockCnt = 0;
   R.stmtCnt = 0;

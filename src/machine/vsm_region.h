@@ -214,6 +214,11 @@ static_assert(VSM_CODE_SIZE <= UINT16_MAX && (sizeof(VsmRegionOut) == 16 || size
 // hands VsmRegionThread its table of labels.
 VsmRegionOut VsmRegionRun(Word *sp, int pc, int left, Word *guard);
 
+// Looks for the names of block `block` that were not found yet, as the
+// runner does on entering it: true when all are found now (its `need` is
+// then its instructions).
+bool VsmRegionResolve(int block);
+
 // Writes into every micro-operation the place of the runner's code for its
 // op (`go`); VsmRegionBuild calls it, and so must what changes an op.
 void VsmRegionThread();

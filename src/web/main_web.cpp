@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <emscripten.h>
+
 #include "basic.h"
 #include "basic_list.h"
 #include "basic_steps.h"
@@ -16,6 +18,8 @@
 #include "vsm.h"
 #include "vsm_base.h"
 #include "vsm_list.h"
+#include "vsm_native.h"
+#include "vsm_wasm.h"
 #include "vsm_plain.h"
 #include "web.h"
 
@@ -725,3 +729,25 @@ int WebGetWriteLine(int var, int element) {
   const int adr = WebGetVarWord(var, element);
   return adr < 0 || VsmWrites.stamp[adr] == 0 ? 0 : VsmWrites.line[adr];
 }
+
+// Native code for the regions. The module's memory and table, which the
+// caller instantiates the native module with, are handed to it as the
+// module object's nativeMemory and nativeTable.
+
+EM_JS(void, WebNativeShare, (), {
+  Module["nativeMemory"] = wasmMemory;
+  Module["nativeTable"] = wasmTable;
+});
+
+int WebNativeBuild() {
+  WebNativeShare();
+  return VsmNativeBuild();
+}
+
+const unsigned char *WebNativeModule() { return VsmWasm.byte; }
+
+unsigned WebNativeBuildId() { return VsmNative.build; }
+
+int WebNativeInstall(unsigned build, int slot) { return VsmNativeInstall(build, slot) ? 1 : 0; }
+
+void WebNativeEngineSet(int engine) { BasicEngineSet(engine); }

@@ -311,4 +311,25 @@ void WebSnapshotLoad();
 double WebGetWriteCount(int var, int element);
 int WebGetWriteIndex(int var, int element);
 int WebGetWriteLine(int var, int element);
+
+// ---------------------------------------------------------------------------
+// Native code for the regions (the machine's vsm_native.h), for a run that
+// WebCompile readied: WebNativeBuild writes the WebAssembly module of the
+// run's regions and gives its size (0: none, the run goes on without), at
+// WebNativeModule(), for build WebNativeBuildId(). The caller instantiates
+// it with the module's memory and table as env.memory and env.table, puts
+// its export "f" (no params, no results) in a table slot, and hands the
+// slot to WebNativeInstall with the build: 1 when it is in use from the
+// next slice on, 0 when the program was loaded or compiled anew since
+// (nothing is installed). Whether and when it is installed changes nothing
+// a run shows.
+int WebNativeBuild();
+const unsigned char *WebNativeModule();
+unsigned WebNativeBuildId();
+int WebNativeInstall(unsigned build, int slot);
+// The engine of the runs loaded from now on: 0 the regions (with native
+// code where it is installed), 1 the combined steps, 2 the plain loop
+// (the facade's BasicEngine). Set before WebLoad.
+void WebNativeEngineSet(int engine);
+
 }

@@ -15,6 +15,10 @@
 #   run.sh pace                         tests/web/pace.mjs (the frames' pacing)
 #   run.sh runs   TREE                  tests/web/runs.mjs on TREE/site (WebRun's
 #                                       slices back to back, against one by one)
+#   run.sh native TREE CORPUS DIR...   tests/web/native.mjs on TREE/site (the
+#                                       regions' native code against the plain
+#                                       loop on the programs that CORPUS writes
+#                                       and those of each DIR)
 #   run.sh animation TREE BASIC_DRAW PICTURE_COMPARE EXAMPLES
 #                                       tests/web/animation.mjs on TREE/site (Save
 #                                       animation's GIF against basic-draw's)
@@ -81,6 +85,16 @@ case $step in
     tree=$1
     [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
     exec node "$here/runs.mjs" "$tree/site"
+    ;;
+  native)
+    tree=$1 corpus=$2
+    shift 2
+    [ -f "$tree/site/basic.wasm" ] || skip "the web tree is not built"
+    dir=$(mktemp -d) || exit 1
+    trap 'rm -rf "$dir"' EXIT
+    "$corpus" "$dir" || exit 1
+    node "$here/native.mjs" "$tree/site" "$dir" "$@"
+    exit
     ;;
   animation)
     tree=$1 draw=$2 compare=$3 examples=$4
