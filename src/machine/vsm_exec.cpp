@@ -182,8 +182,9 @@ dispatch:
       // the fast loop goes on where it left, with the step there when the
       // region declined to run it. The regions call no host service.
       VSM_OTHER_LABEL(REGION) {
-        const VsmRegionOut out = VsmNative.slot != 0 ? VsmNativeRun(cpu.sp, cpu.pc, left, cpu.guard)
-                                                     : VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
+        const bool native = VSM_NATIVE_RUNS && VsmNative.slot != 0;
+        const VsmRegionOut out = native ? VsmNativeRun(cpu.sp, cpu.pc, left, cpu.guard)
+                                        : VsmRegionRun(cpu.sp, cpu.pc, left, cpu.guard);
         cpu.sp = out.sp;
         cpu.pc = out.pc;
         left = out.left;

@@ -52,6 +52,18 @@ void SetConst(std::uint32_t l, std::int32_t v) {
   Set(l);
 }
 void Op(VsmWasmOp op) { VsmWasmAddOp(op); }
+// Local l from the word at p, read with `load`; the word at p from local l,
+// written with `store`.
+void LoadLocal(std::uint32_t l, const void *p, VsmWasmOp load) {
+  VsmWasmAddConst(Adr(p));
+  VsmWasmAddMem(load, 0);
+  Set(l);
+}
+void StoreLocal(const void *p, std::uint32_t l, VsmWasmOp store) {
+  VsmWasmAddConst(Adr(p));
+  Get(l);
+  VsmWasmAddMem(store, 0);
+}
 // A branch to the label opened at depth `label`.
 void Br(VsmWasmOp op, int label) { VsmWasmAddBr(op, static_cast<std::uint32_t>(VsmWasm.depth - label)); }
 
@@ -486,21 +498,11 @@ int VsmNativeBuild() {
   for (int i = 0; i < R.blockCnt; i++) VsmNative.blocks += Native(R.block[i]);
   if (VsmNative.blocks == 0) return 0;
   VsmWasmBegin(0, 0, L_COUNT, 0, VSM_NATIVE_SLOTS);
-  VsmWasmAddConst(Adr(&VsmNative.io.pc));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
-  Set(L_PC);
-  VsmWasmAddConst(Adr(&VsmNative.io.sp));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
-  Set(L_SP);
-  VsmWasmAddConst(Adr(&VsmNative.io.left));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
-  Set(L_LEFT);
-  VsmWasmAddConst(Adr(&Vsm.line));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD16_S, 0);
-  Set(L_LINE);
-  VsmWasmAddConst(Adr(&Vsm.flag));
-  VsmWasmAddMem(VSM_WASM_I32_LOAD, 0);
-  Set(L_FLAG);
+  LoadLocal(L_PC, &VsmNative.io.pc, VSM_WASM_I32_LOAD);
+  LoadLocal(L_SP, &VsmNative.io.sp, VSM_WASM_I32_LOAD);
+  LoadLocal(L_LEFT, &VsmNative.io.left, VSM_WASM_I32_LOAD);
+  LoadLocal(L_LINE, &Vsm.line, VSM_WASM_I32_LOAD16_S);
+  LoadLocal(L_FLAG, &Vsm.flag, VSM_WASM_I32_LOAD);
   SetConst(L_BLK, -1);
 
   VsmWasmAddOpen(VSM_WASM_BLOCK);
@@ -549,32 +551,18 @@ int VsmNativeBuild() {
   VsmWasmAddEnd();  // decline:
   SetConst(L_UNDER, 1);
   VsmWasmAddEnd();  // leave:
-  VsmWasmAddConst(Adr(&Vsm.line));
-  Get(L_LINE);
-  VsmWasmAddMem(VSM_WASM_I32_STORE16, 0);
-  VsmWasmAddConst(Adr(&Vsm.flag));
-  Get(L_FLAG);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
-  VsmWasmAddConst(Adr(&VsmNative.io.pc));
-  Get(L_PC);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
-  VsmWasmAddConst(Adr(&VsmNative.io.left));
-  Get(L_LEFT);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
-  VsmWasmAddConst(Adr(&VsmNative.io.sp));
-  Get(L_SP);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
-  VsmWasmAddConst(Adr(&VsmNative.io.under));
-  Get(L_UNDER);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
-  VsmWasmAddConst(Adr(&VsmNative.io.handover));
-  Get(L_HANDOVER);
-  VsmWasmAddMem(VSM_WASM_I32_STORE, 0);
+  StoreLocal(&Vsm.line, L_LINE, VSM_WASM_I32_STORE16);
+  StoreLocal(&Vsm.flag, L_FLAG, VSM_WASM_I32_STORE);
+  StoreLocal(&VsmNative.io.pc, L_PC, VSM_WASM_I32_STORE);
+  StoreLocal(&VsmNative.io.left, L_LEFT, VSM_WASM_I32_STORE);
+  StoreLocal(&VsmNative.io.sp, L_SP, VSM_WASM_I32_STORE);
+  StoreLocal(&VsmNative.io.under, L_UNDER, VSM_WASM_I32_STORE);
+  StoreLocal(&VsmNative.io.handover, L_HANDOVER, VSM_WASM_I32_STORE);
   return VsmWasmEnd();
 }
 
 bool VsmNativeInstall(std::uint32_t build, std::int32_t slot) {
-  if (build != VsmNative.build || slot <= 0) return false;
+  if (!VSM_NATIVE_RUNS || build != VsmNative.build || slot <= 0) return false;
   VsmNative.slot = slot;
   return true;
 }

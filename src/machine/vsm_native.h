@@ -27,6 +27,14 @@
 // The function's one table slot (the page reuses it run after run).
 inline constexpr int VSM_NATIVE_SLOTS = 1;
 
+// Whether this build can run the function: only a WebAssembly build has a
+// table to install it in, so elsewhere the fast loop never looks for it.
+#ifdef __EMSCRIPTEN__
+inline constexpr bool VSM_NATIVE_RUNS = true;
+#else
+inline constexpr bool VSM_NATIVE_RUNS = false;
+#endif
+
 // What the function reads at its start and writes at its exit: the code
 // index, the instructions left, whether the step at pc must run in the
 // region's place (`under`, as VsmRegionOut's), and what is to be done at

@@ -18,11 +18,12 @@
 //   (compile-hover-1400x900.png).
 //
 //   node compiler.mjs SITE_DIR PROGRAMS_DIR BASIC [SHOTS_DIR]
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { existsSync, readdirSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { checks } from './check.mjs';
+import { serve } from './serve.mjs';
 
 const [site, programs, basic, shots = site] = process.argv.slice(2);
 const { default: BasicModule } = await import(pathToFileURL(join(site, 'basic.mjs')));
@@ -143,23 +144,7 @@ if (puppeteer === null || !existsSync(chromium)) {
   finish();
 }
 
-function serve() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  return new Promise((resolve, reject) => {
-    let seen = '';
-    server.stdout.on('data', (data) => {
-      seen += data;
-      const match = /port (\d+)/.exec(seen);
-      if (match) resolve({ server, url: `http://127.0.0.1:${match[1]}/` });
-    });
-    server.stderr.resume();
-    server.on('exit', (code) => reject(new Error(`http.server exited with ${code}: ${seen}`)));
-  });
-}
-
-const { server, url } = await serve();
+const { server, url } = await serve(site);
 const browser = await puppeteer.launch({
   executablePath: chromium,
   headless: true,

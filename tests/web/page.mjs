@@ -15,13 +15,14 @@
 // Beside SCREENSHOT.png (the README's) go layout-WxH.png for each window size
 // tried and error.png, an error mark. The gaps between frames and the delays
 // measured are printed at the end.
-import { spawn, spawnSync, execFileSync } from 'node:child_process';
+import { spawnSync, execFileSync } from 'node:child_process';
 import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { PNG } from 'pngjs';
 import puppeteer from 'puppeteer-core';
 import { checks } from './check.mjs';
+import { serve } from './serve.mjs';
 import { keepTests } from './page_keep.mjs';
 
 const [site, basicDraw, pictureCompare, examplesDir, screenshot, basicCli] = process.argv.slice(2);
@@ -31,24 +32,7 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 
 const { check, finish } = checks('page');
 
-// The server: python's http.server on port 0, which prints the port it got.
-function serve() {
-  const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1', '--directory', site], {
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  return new Promise((resolve, reject) => {
-    let seen = '';
-    server.stdout.on('data', (data) => {
-      seen += data;
-      const match = /port (\d+)/.exec(seen);
-      if (match) resolve({ server, url: `http://127.0.0.1:${match[1]}/` });
-    });
-    server.stderr.resume(); // the request log
-    server.on('exit', (code) => reject(new Error(`http.server exited with ${code}: ${seen}`)));
-  });
-}
-
-const { server, url } = await serve();
+const { server, url } = await serve(site);
 let browser;
 try {
   browser = await puppeteer.launch({
